@@ -1,0 +1,383 @@
+#include "capture/filter/capture_filter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace satlyx::capture {
+namespace {
+
+using P = FilterParameter;
+
+// The caller's 64-bit integers and text buffers are plain memory of unknown alignment.
+void WriteInt64(void* out, int64_t value) { std::memcpy(out, &value, sizeof value); }
+
+int64_t ReadInt64(const void* in)
+{
+    int64_t value = 0;
+    std::memcpy(&value, in, sizeof value);
+    return value;
+}
+
+void WriteText(void* out, size_t size, std::string_view text)
+{
+    size_t length = std::min(text.size(), size - 1);
+    std::memcpy(out, text.data(), length);
+    static_cast<char*>(out)[length] = '\0';
+}
+
+// A caller's zero-terminated text, read no further than limit characters.
+std::string ReadText(const void* in, size_t limit)
+{
+    const auto* text = static_cast<const char*>(in);
+    size_t length = 0;
+    while (length < limit && text[length] != '\0') {
+        ++length;
+    }
+    return std::string(text, length);
+}
+
+const void* PointerOf(int64_t value)
+{
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(value));
+}
+
+int32_t LowHalf(int64_t value) { return static_cast<int32_t>(static_cast<uint64_t>(value)); }
+uint32_t HighHalf(int64_t value) { return static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32); }
+
+// The parameter code when its upper half is 0 and it lies in 1..last, else 0.
+int32_t ValidCode(int64_t code, int32_t last)
+{
+    if (code < 1 || code > last) {
+        return 0;
+    }
+    return static_cast<int32_t>(code);
+}
+
+constexpr int32_t kLastSetCode = 25;
+constexpr int32_t kLastGetCode = 24;
+
+}  // namespace
+
+CaptureFilter::CaptureFilter(ReceiverAccess& receiver, StreamService& streaming,
+                             PlatformServices& services, const CaptureFilterDefaults& defaults)
+    : receiver_(receiver),
+      streaming_(streaming),
+      services_(services),
+      host_(defaults.host.substr(0, kTextField - 1)),
+      login_(defaults.login.substr(0, kTextField - 1)),
+      password_(defaults.password.substr(0, kTextField - 1)),
+      streamPort_(defaults.streamPort),
+      webPort_(defaults.webPort),
+      telnetPort_(defaults.telnetPort)
+{
+    streaming_.SetUdpMode(false);
+    streaming_.SetAudioMarkerSeen(0);
+    streaming_.SetAudioMarkerEvent(0);
+}
+
+CallResult CaptureFilter::SetParameter(int64_t code, int64_t value)
+{
+    auto parameter = static_cast<P>(ValidCode(code, kLastSetCode));
+    switch (parameter) {
+    case P::IPAddress:
+    case P::Login:
+    case P::Password: {
+        if (value == 0) {
+            return CallResult::NullPointer;
+        }
+        std::string text = ReadText(PointerOf(value), kTextField - 1);
+        (parameter == P::IPAddress ? host_ : parameter == P::Login ? login_ : password_) = text;
+        return CallResult::Ok;
+    }
+    case P::StopPlayback:
+        stopPlayback_ = LowHalf(value);
+        return CallResult::Ok;
+    case P::ZapTo: {
+        picture_ = PictureInfo{};
+        CallResult zapped = receiver_.RequestZap(host_, WebPort(), LowHalf(value));
+        if (zapped != CallResult::Ok) {
+            return zapped;
+        }
+        return RefreshPictureInfo();
+    }
+    case P::SkipPreparation:
+        skipPreparation_ = LowHalf(value);
+        return CallResult::Ok;
+    case P::ForcedPids:
+        forcedVideoPid_ = HighHalf(value);
+        forcedAudioPid_ = static_cast<uint32_t>(LowHalf(value));
+        return CallResult::Ok;
+    case P::RestartDaemons:
+        if (receiver_.ProbePort(host_, TelnetPort()) != 0) {
+            return CallResult::Failed;
+        }
+        return receiver_.RunTelnetSession(kRestartDaemonsCommand, login_, password_, host_,
+                                          TelnetPort());
+    case P::AudioMarker:
+        streaming_.SetAudioMarkerSeen(LowHalf(value));
+        return CallResult::Ok;
+    case P::AudioMarkerEvent:
+        streaming_.SetAudioMarkerEvent(static_cast<uint32_t>(LowHalf(value)));
+        return CallResult::Ok;
+    case P::ReceiverMode:
+        return receiver_.RequestModeSwitch(host_, WebPort(), LowHalf(value) != 0);
+    case P::UDPStreaming:
+        streaming_.SetUdpMode(LowHalf(value) != 0);
+        return CallResult::Ok;
+    case P::WebPort:
+        if (value == 0) {
+            return CallResult::NullPointer;
+        }
+        webPort_ = LowHalf(value);
+        return CallResult::Ok;
+    default:
+        return CallResult::Failed;
+    }
+}
+
+CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
+{
+    if (out1 == nullptr) {
+        return CallResult::NullPointer;
+    }
+    auto parameter = static_cast<P>(ValidCode(code, kLastGetCode));
+    auto needsOut2 = [&] {
+        switch (parameter) {
+        case P::ChannelListEntry:
+        case P::CurrentEvent:
+        case P::Bitrates:
+        case P::PictureSize:
+        case P::EventDetails:
+        case P::ForcedPids: return true;
+        default: return false;
+        }
+    };
+    if (needsOut2() && out2 == nullptr) {
+        return CallResult::NullPointer;
+    }
+    const bool running = state_ == FilterState::Running;
+    switch (parameter) {
+    case P::IPAddress:
+        WriteText(out1, kTextField, host_);
+        return CallResult::Ok;
+    case P::Login:
+        WriteText(out1, kTextField, login_);
+        return CallResult::Ok;
+    case P::Password:
+        WriteText(out1, kTextField, password_);
+        return CallResult::Ok;
+    case P::StopPlayback:
+        WriteInt64(out1, stopPlayback_);
+        return CallResult::Ok;
+    case P::TelnetReachable: {
+        int probe = receiver_.ProbePort(host_, TelnetPort());
+        WriteInt64(out1, probe == 0 ? 1 : 0);
+        return probe == 0 ? CallResult::Ok : CallResult::HelperFailed;
+    }
+    case P::ChannelListEntry: {
+        WriteText(out1, kTextField, "");
+        int64_t index = ReadInt64(out2);
+        if (index < 0) {
+            CallResult loaded = receiver_.RequestChannelList(host_, WebPort());
+            WriteInt64(out2, receiver_.Channels().LastIndex());
+            return loaded;
+        }
+        const ChannelTable& channels = receiver_.Channels();
+        if (index > channels.LastIndex()) {
+            WriteInt64(out2, -1);
+            return CallResult::Failed;
+        }
+        auto entry = static_cast<size_t>(index);
+        WriteText(out1, kTextField, channels.Name(entry));
+        WriteInt64(out2, static_cast<int64_t>(channels.Number(entry)));
+        return CallResult::Ok;
+    }
+    case P::CurrentChannel: {
+        int32_t channel = 0;
+        CallResult result = receiver_.RequestCurrentChannel(host_, WebPort(), channel);
+        // Only the lower half is the answer; the caller's upper half stays as it was.
+        auto previous = static_cast<uint64_t>(ReadInt64(out1));
+        WriteInt64(out1, static_cast<int64_t>((previous & 0xFFFFFFFF00000000ull) |
+                                              static_cast<uint32_t>(channel)));
+        return result;
+    }
+    case P::CurrentEvent: {
+        auto channel = static_cast<uint32_t>(LowHalf(ReadInt64(out1)));
+        std::string line;
+        CallResult result = receiver_.RequestCurrentEvent(host_, WebPort(), channel, line);
+        WriteText(out2, kTextField, line);
+        return result;
+    }
+    case P::SyncState: {
+        auto status = streaming_.Status();
+        if (!status) {
+            WriteInt64(out1, 0);
+            return CallResult::Ok;
+        }
+        if (out2 != nullptr) {
+            int64_t word = 0;
+            if (status->waitingForSync) {
+                word = status->videoSeen ? 0x01 : 0x81;
+                if (!status->audioSeen) {
+                    word |= 0x40;
+                }
+            }
+            WriteInt64(out2, word);
+        }
+        int64_t resyncs = static_cast<int64_t>(status->resyncCount) - 1;
+        WriteInt64(out1, running && resyncs > 0 ? resyncs : 0);
+        return CallResult::Ok;
+    }
+    case P::AspectRatio:
+        WriteInt64(out1, RefreshPictureInfo() == CallResult::Ok ? picture_.aspect4by3 : -1);
+        return CallResult::Ok;
+    case P::Bitrates:
+        if (streaming_.Status() && running) {
+            if (auto rates = streaming_.QueryBitrates()) {
+                WriteInt64(out1, rates->audioBitsPerSecond);
+                WriteInt64(out2, rates->videoBitsPerSecond);
+            }
+        } else {
+            WriteInt64(out1, 0);
+            WriteInt64(out2, 0);
+        }
+        return CallResult::Ok;
+    case P::PictureSize: {
+        bool ok = RefreshPictureInfo() == CallResult::Ok;
+        WriteInt64(out1, ok ? picture_.width : 0);
+        WriteInt64(out2, ok ? picture_.height : 0);
+        return CallResult::Ok;
+    }
+    case P::AudioSampleRate: {
+        auto status = streaming_.Status();
+        WriteInt64(out1, status && running ? status->audioSampleRate : 0);
+        return CallResult::Ok;
+    }
+    case P::EventDetails: {
+        std::string eventId = ReadText(out1, kDetailsField);
+        std::string details;
+        CallResult result = receiver_.RequestEventDetails(host_, WebPort(), eventId, details);
+        WriteText(out2, kDetailsField, details);
+        return result;
+    }
+    case P::SkipPreparation:
+        WriteInt64(out1, skipPreparation_);
+        return CallResult::Ok;
+    case P::ForcedPids:
+        WriteInt64(out1, forcedAudioPid_);
+        WriteInt64(out2, forcedVideoPid_);
+        return CallResult::Ok;
+    case P::AudioMarker:
+        WriteInt64(out1, streaming_.AudioMarkerSeen());
+        return CallResult::Ok;
+    case P::ReceiverMode: {
+        ReceiverMode mode = ReceiverMode::Unknown;
+        CallResult result = receiver_.RequestModeStatus(host_, WebPort(), mode);
+        WriteInt64(out1, static_cast<int64_t>(mode));
+        return result;
+    }
+    case P::UDPStreaming:
+        WriteInt64(out1, streaming_.UdpMode() ? 1 : 0);
+        return CallResult::Ok;
+    default:
+        return CallResult::Failed;
+    }
+}
+
+CallResult CaptureFilter::RefreshPictureInfo()
+{
+    return receiver_.RequestStreamInfo(host_, WebPort(), picture_);
+}
+
+CallResult CaptureFilter::Pause(const PinConnections& pins, const BaseStep& basePause)
+{
+    if (state_ == FilterState::Stopped) {
+        if (StartStep(pins) != CallResult::Ok) {
+            return CallResult::Failed;
+        }
+    }
+    CallResult result = basePause();
+    if (result == CallResult::Ok) {
+        state_ = FilterState::Paused;
+    }
+    return result;
+}
+
+CallResult CaptureFilter::Run(const BaseStep& baseRun)
+{
+    CallResult result = baseRun();
+    if (result == CallResult::Ok) {
+        state_ = FilterState::Running;
+    }
+    return result;
+}
+
+CallResult CaptureFilter::Stop(const BaseStep& baseStop)
+{
+    CallResult kept = baseStop();
+    state_ = FilterState::Stopped;
+    CallResult stepped = StopStep();
+    return skipPreparation_ != 0 ? kept : stepped;
+}
+
+CallResult CaptureFilter::StartStep(const PinConnections& pins)
+{
+    streaming_.SetAudioMarkerSeen(0);
+    restorePlayback_ = 1;
+    pinsConnected_ = pins;
+    streaming_.SetProgramStreamConnected(pins.programStream);
+
+    StreamPids pids;
+    if (forcedVideoPid_ != 0 && forcedAudioPid_ != 0) {
+        pids.video = LowHalf(forcedVideoPid_);
+        pids.audio = LowHalf(forcedAudioPid_);
+    } else if (receiver_.RequestPids(host_, WebPort(), pids) != CallResult::Ok) {
+        return CallResult::Failed;
+    }
+    if (!pins.programStream) {
+        if (!pins.videoElementary) pids.video = 0;
+        if (!pins.audioElementary) pids.audio = 0;
+    }
+    if (pids.video == 0 && pids.audio == 0) {
+        services_.DebugLine("No valid pid(s), ABORTED !\n");
+        restorePlayback_ = 0;
+        return CallResult::Failed;
+    }
+    PlaybackAction silence =
+        stopPlayback_ != 0 ? PlaybackAction::StopPlayback : PlaybackAction::StopSectionsDaemon;
+    if (receiver_.RequestPlaybackControl(host_, WebPort(), silence) != CallResult::Ok) {
+        return CallResult::Failed;
+    }
+    if (skipPreparation_ == 0 &&
+        receiver_.RunTelnetSession(kPrepareCommand, login_, password_, host_, TelnetPort()) !=
+            CallResult::Ok) {
+        return CallResult::Failed;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "VPID:%ld, APID:%ld\n", static_cast<long>(pids.video),
+                  static_cast<long>(pids.audio));
+    services_.DebugLine(line);
+    return streaming_.StartStreaming(pids.video, pids.audio, host_, StreamPort()) == CallResult::Ok
+               ? CallResult::Ok
+               : CallResult::Failed;
+}
+
+CallResult CaptureFilter::StopStep()
+{
+    streaming_.StopStreaming();
+    if (restorePlayback_ != 0) {
+        receiver_.RequestPlaybackControl(host_, WebPort(), PlaybackAction::StartPlayback);
+    }
+    CallResult result = CallResult::Ok;
+    if (skipPreparation_ == 0) {
+        result = receiver_.RunTelnetSession(kResumeCommand, login_, password_, host_,
+                                            TelnetPort());
+    }
+    forcedVideoPid_ = 0;
+    forcedAudioPid_ = 0;
+    streaming_.SetAudioMarkerSeen(0);
+    return result;
+}
+
+}  // namespace satlyx::capture

@@ -1,0 +1,104 @@
+#pragma once
+// The capture filter's own logic, apart from the media framework: its fields and defaults, the
+// parameter interface, and the start and stop steps that prepare and restore the receiver around
+// streaming. The framework shell forwards ISATLYXCapture and its Pause/Run/Stop here unchanged;
+// the command-line capture tool drives it the same way.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "capture/filter/filter_parameter.h"
+#include "capture/receiver/call_result.h"
+#include "capture/receiver/platform_services.h"
+#include "capture/receiver/receiver_access.h"
+#include "capture/stream/stream_service.h"
+
+namespace satlyx::capture {
+
+enum class FilterState { Stopped = 0, Paused = 1, Running = 2 };
+
+// Which programme outputs have a consumer when the filter starts.
+struct PinConnections {
+    bool programStream = false;     // "PS"
+    bool videoElementary = false;   // "V_ES"
+    bool audioElementary = false;   // "A_ES"
+};
+
+// Defaults of the receiver settings. The telnet login and password are settings like the host:
+// they are what the receiver's firmware ships with, and a user changes them through the
+// parameters or the persisted settings.
+struct CaptureFilterDefaults {
+    std::string host = "192.168.1.20";
+    std::string login = "root";
+    std::string password = "plim7";
+    int32_t streamPort = 31338;
+    int32_t webPort = 80;
+    int32_t telnetPort = 23;
+};
+
+class CaptureFilter {
+public:
+    static constexpr size_t kTextField = 264;
+    static constexpr size_t kDetailsField = 1024;
+
+    using BaseStep = std::function<CallResult()>;
+
+    CaptureFilter(ReceiverAccess& receiver, StreamService& streaming, PlatformServices& services,
+                  const CaptureFilterDefaults& defaults = {});
+
+    // ISATLYXCapture. Text values are pointers to zero-terminated texts passed in value; outputs
+    // point to 64-bit integers or to text buffers of the documented size.
+    CallResult SetParameter(int64_t code, int64_t value);
+    CallResult GetParameter(int64_t code, void* out1, void* out2);
+
+    // Stopped -> Paused: the start step, then basePause (the framework activating the pins).
+    // From any other state only basePause.
+    CallResult Pause(const PinConnections& pins, const BaseStep& basePause);
+    CallResult Run(const BaseStep& baseRun);
+    // baseStop (the framework stopping the pins' workers) first, then the stop step.
+    CallResult Stop(const BaseStep& baseStop);
+
+    FilterState State() const { return state_; }
+    const PinConnections& PinsConnected() const { return pinsConnected_; }
+
+    // Fields the output pins and the persisted settings read.
+    const std::string& Host() const { return host_; }
+    const std::string& Login() const { return login_; }
+    const std::string& Password() const { return password_; }
+    int32_t StopPlaybackFlag() const { return stopPlayback_; }
+    int32_t SkipPreparationFlag() const { return skipPreparation_; }
+    int32_t PictureWidth() const { return picture_.width; }
+    int32_t PictureHeight() const { return picture_.height; }
+    int32_t Aspect4by3() const { return picture_.aspect4by3; }
+    int32_t RestorePlayback() const { return restorePlayback_; }
+    uint16_t WebPort() const { return static_cast<uint16_t>(webPort_); }
+
+private:
+    CallResult StartStep(const PinConnections& pins);
+    CallResult StopStep();
+    CallResult RefreshPictureInfo();
+    uint16_t TelnetPort() const { return static_cast<uint16_t>(telnetPort_); }
+    uint16_t StreamPort() const { return static_cast<uint16_t>(streamPort_); }
+
+    ReceiverAccess& receiver_;
+    StreamService& streaming_;
+    PlatformServices& services_;
+    FilterState state_ = FilterState::Stopped;
+    PinConnections pinsConnected_;
+
+    std::string host_;
+    std::string login_;
+    std::string password_;
+    int32_t streamPort_;
+    int32_t webPort_;
+    int32_t telnetPort_;
+    int32_t stopPlayback_ = 1;
+    PictureInfo picture_;
+    int32_t restorePlayback_ = 1;
+    int64_t forcedVideoPid_ = 0;
+    int64_t forcedAudioPid_ = 0;
+    int32_t skipPreparation_ = 0;
+};
+
+}  // namespace satlyx::capture

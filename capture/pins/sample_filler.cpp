@@ -1,0 +1,106 @@
+#include "capture/pins/sample_filler.h"
+
+#include <span>
+
+#include "capture/pins/buffer_request.h"
+#include "capture/pins/colour_bars.h"
+
+namespace satlyx::pins {
+
+uint32_t ProgrammeBlockSize(PinKind kind)
+{
+    switch (kind) {
+        case PinKind::ProgramStream: return 147456;
+        case PinKind::VideoElementary: return 131072;
+        case PinKind::AudioElementary: return 1152;
+        default: return 0;
+    }
+}
+
+PinSampleFiller::PinSampleFiller(PinKind kind, PinSource& source, PinServices& services)
+    : kind_(kind), source_(source), services_(services)
+{
+}
+
+void PinSampleFiller::OnWorkerStart()
+{
+    streamTime_ = 0;
+    stopped_ = false;
+    services_.Wait(kWorkerStartPause);
+}
+
+FilledSample PinSampleFiller::Fill(uint8_t* buffer, int32_t bufferSize)
+{
+    if (source_.StreamThreadEnded() || !source_.RestorePlayback()) {
+        services_.NotifyErrorAbort();
+        stopped_ = true;
+    }
+    if (stopped_) {
+        services_.Wait(kDataPollInterval);
+        FilledSample failed;
+        failed.delivered = false;
+        return failed;
+    }
+    if (kind_ == PinKind::ColourBars) return FillColourBars(buffer, bufferSize);
+    return FillProgramme(buffer, bufferSize);
+}
+
+FilledSample PinSampleFiller::FillColourBars(uint8_t* buffer, int32_t bufferSize)
+{
+    const int32_t width = source_.PictureWidth();
+    const int32_t height = source_.PictureHeight();
+    const int64_t pictureBytes = int64_t{width} * height * 2;
+    // A buffer smaller than the picture would be overrun: deliver nothing instead.
+    if (width <= 0 || height <= 0 || pictureBytes > bufferSize) return {};
+
+    const auto frame = static_cast<int32_t>((streamTime_ / kFrameDuration) % 256);
+    DrawColourBars(std::span(buffer, static_cast<size_t>(bufferSize)), width, height, frame);
+    const int64_t start = streamTime_;
+    streamTime_ += kFrameDuration;
+    FilledSample sample;
+    sample.dataLength = static_cast<int32_t>(pictureBytes);
+    sample.sampleTime = TimeRange{start, streamTime_};
+    sample.mediaTime = TimeRange{start / kFrameDuration, start / kFrameDuration + 1};
+    sample.discontinuity = false;
+    sample.preroll = false;
+    sample.syncPoint = true;
+    return sample;
+}
+
+FilledSample PinSampleFiller::FillProgramme(uint8_t* buffer, int32_t bufferSize)
+{
+    if (bufferSize < kProgrammeBufferSize) return {};
+    const uint32_t block = ProgrammeBlockSize(kind_);
+    if (block == 0) return {};
+    ProgrammeQueue* queue = source_.OutputQueue();
+    if (queue == nullptr) return {};
+
+    int waits = 0;
+    while (!queue->HasData(0, block)) {
+        // A framework stop during the poll ends the sample quietly; the worker then stops.
+        if (!services_.Wait(kDataPollInterval)) return {};
+        ++waits;
+        if (waits >= kDataPollLimit || source_.StreamThreadEnded()) stopped_ = true;
+        if (stopped_) {
+            services_.NotifyErrorAbort();
+            return {};
+        }
+    }
+
+    const int64_t clock = source_.SampleClock();
+    FilledSample sample;
+    sample.sampleTime = TimeRange{clock, clock};
+    sample.mediaTime = TimeRange{0, 0};
+    sample.syncPoint = true;
+    if (kind_ == PinKind::AudioElementary) {
+        bool hitMark = false;
+        sample.dataLength = static_cast<int32_t>(queue->ReadToMark(0, buffer, block, hitMark));
+        if (hitMark) queue->ClearMark();
+        sample.discontinuity = hitMark;
+    } else {
+        sample.dataLength = static_cast<int32_t>(queue->Read(0, buffer, block));
+    }
+    return sample;
+}
+
+}  // namespace satlyx::pins

@@ -1,0 +1,152 @@
+// Audio input stage: finds the PES packets of the one accepted audio stream and cuts each into
+// chunks of whole frames, timestamped by interpolating towards the next packet's PTS.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "capture/pipeline/start_code_scan.h"
+#include "capture/pipeline/stream_pipeline.h"
+#include "common/bytes/byte_order.h"
+
+namespace satlyx::capture {
+
+namespace {
+constexpr size_t kDefaultChunk = 2020;
+constexpr double kDiscontinuityLimit = 10800;
+
+struct PesSearch {
+    size_t start = 0;
+    size_t length = 0;  // 0: no complete packet at start
+};
+
+// Next complete PES packet in p: one of the private/padding ids or one with an MPEG-2 header.
+PesSearch FindAudioPes(const uint8_t* p, size_t len)
+{
+    PesSearch result;
+    if (len < 4) return result;
+    const size_t limit = len - 3;
+    size_t s = 0;
+    for (;;) {
+        s = FindStartCodePrefix(p, s, limit);
+        result.start = s;
+        if (s >= limit) return result;
+        const size_t rem = len - s;
+        // Whether the header is plausible is decided before waiting for the whole packet, so a
+        // false start code with a large length does not hold up the packets behind it.
+        if (rem < 7) return result;
+        const uint8_t id = p[s + 3];
+        if (id == 0xBF || id == 0xBE || (p[s + 6] & 0xC0) == 0x80) {
+            const size_t total = DeclaredPesSize(p + s);
+            if (rem >= total) result.length = total;
+            return result;
+        }
+        s += 1;
+    }
+}
+
+// Frame sizes the chunks keep together: MPEG-1 Layer II at 192 kbit/s and 48 kHz, Dolby Digital
+// at 448 kbit/s and 48 kHz, and a 167-byte frame; the last one dividing the payload wins.
+size_t ChunkSize(size_t payload)
+{
+    size_t chunk = kDefaultChunk;
+    for (const size_t frame : {size_t{576}, size_t{1792}, size_t{167}}) {
+        if (payload % frame == 0) chunk = frame * (kDefaultChunk / frame);
+    }
+    return chunk;
+}
+}  // namespace
+
+bool StreamPipeline::AcceptAudioStream(uint8_t* packet)
+{
+    if (packet[3] >= 0xC0 && packet[3] <= 0xDF) packet[3] = 0xC0;
+    if (audioStreamId_ == 0 && (packet[3] == 0xBC || packet[3] == 0xBD || packet[3] == 0xC0)) {
+        audioStreamId_ = packet[3];
+    }
+    return packet[3] == audioStreamId_;
+}
+
+void StreamPipeline::SplitAudioPes(std::span<const uint8_t> packet, double duration)
+{
+    const auto payload = PesPayload(packet);
+    const double pts = PesPts(packet);
+    // Chunks without a timestamp could not be placed on the output time line; stamping them
+    // from an unknown value would make the multiplexer drop everything queued.
+    if (pts < 0) return;
+    if (previousAudioValue_ >= 0 && !waitingForSync() &&
+        std::fabs(PtsDiff(pts, previousAudioValue_)) > kDiscontinuityLimit) {
+        discontinuity_ = true;
+    }
+    previousAudioValue_ = pts;
+
+    const size_t m = payload.size();
+    if (m == 0) return;
+    const size_t chunk = ChunkSize(m);
+    const uint8_t streamId = packet[3];
+    const auto base = static_cast<int64_t>(std::trunc(pts));
+    size_t remaining = m;
+    while (remaining > 0) {
+        const size_t n = std::min(remaining, chunk);
+        const double done = 1.0 - static_cast<double>(remaining) / static_cast<double>(m);
+        const int64_t chunkPts = static_cast<int64_t>(std::trunc(done * duration)) + base;
+        if (uint8_t* out = audioQueue_.Append(n + kQueuedPesHeaderSize)) {
+            WriteQueuedPesHeader(out, streamId, n, true, chunkPts);
+            std::memcpy(out + kQueuedPesHeaderSize, payload.data() + (m - remaining), n);
+        }
+        remaining -= n;
+    }
+}
+
+void StreamPipeline::PushAudio(const uint8_t* data, size_t n)
+{
+    if (audioFill_ + n > kAudioInputCapacity) {
+        audioFill_ = 0;
+        n = std::min(n, kAudioInputCapacity);
+    }
+    if (n > 0) std::memcpy(audioInput_.get() + audioFill_, data, n);
+    audioFill_ += n;
+
+    uint8_t* const input = audioInput_.get();
+    size_t pos = 0;
+    while (pos < audioFill_) {
+        const PesSearch found = FindAudioPes(input + pos, audioFill_ - pos);
+        if (found.length == 0) {
+            pos += found.start;
+            break;
+        }
+        uint8_t* packet = input + pos + found.start;
+        if (!AcceptAudioStream(packet)) {
+            pos += found.start + found.length;
+            continue;
+        }
+        // The packet's duration is the distance to the next accepted packet, so it waits until
+        // that one is complete.
+        const uint8_t* next = nullptr;
+        size_t nextLength = 0;
+        size_t q = pos + found.start + found.length;
+        while (q < audioFill_) {
+            const PesSearch behind = FindAudioPes(input + q, audioFill_ - q);
+            if (behind.length == 0) break;
+            if (AcceptAudioStream(input + q + behind.start)) {
+                next = input + q + behind.start;
+                nextLength = behind.length;
+                break;
+            }
+            q += behind.start + behind.length;
+        }
+        if (!next) {
+            pos += found.start;
+            break;
+        }
+        const std::span<const uint8_t> current(packet, found.length);
+        const double duration = PtsDiff(PesPts({next, nextLength}), PesPts(current));
+        SplitAudioPes(current, duration);
+        pos += found.start + found.length;
+    }
+    if (pos > 0) {
+        std::memmove(input, input + pos, audioFill_ - pos);
+        audioFill_ -= pos;
+    }
+}
+
+}  // namespace satlyx::capture

@@ -1,0 +1,131 @@
+// Program stream multiplexer: interleaves the queued packets by time into 2048-byte packs.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "capture/pipeline/stream_pipeline.h"
+
+namespace satlyx::capture {
+
+namespace {
+// A piece that would leave less than this free in its pack takes the rest as stuffing, so an
+// open pack always has room for the next PES header.
+constexpr size_t kStuffingLimit = 20;
+
+int64_t Trunc(double v) { return static_cast<int64_t>(std::trunc(v)); }
+
+// Distance on the output time line; before any sync point there is no base and it counts as 0.
+double SinceBase(double v, double base) { return v < 0 || base < 0 ? 0 : PtsDiff(v, base); }
+}  // namespace
+
+void StreamPipeline::EmitPack()
+{
+    WriteOutput(packBuffer_, kPackSize);
+    packFill_ = 0;
+}
+
+void StreamPipeline::PadAndEmitPack()
+{
+    if (packFill_ == 0) return;
+    const size_t padding = kPackSize - kPaddingHeaderSize - packFill_;
+    WritePaddingPacket(packBuffer_ + packFill_, padding);
+    packFill_ = kPackSize;
+    EmitPack();
+}
+
+void StreamPipeline::WritePesToPacks(std::span<const uint8_t> packet, bool writePts,
+                                     bool interpolate, bool systemHeader, double packetDuration,
+                                     double stepToNext)
+{
+    const auto payload = PesPayload(packet);
+    const size_t m = payload.size();
+    const double l = PesPts(packet);
+    const uint8_t streamId = PesStreamId(packet);
+    size_t remaining = m;
+    while (remaining > 0) {
+        const double done = 1.0 - static_cast<double>(remaining) / static_cast<double>(m);
+        if (packFill_ == 0) {
+            int64_t scr = Trunc(timeOffset_) + Trunc(SinceBase(lastOut_, syncBase_));
+            if (stepToNext > 0) scr += Trunc(done * stepToNext);
+            WritePackHeader(packBuffer_, scr, muxRate_);
+            packFill_ = kPackHeaderSize;
+            if (systemHeader) {
+                WriteSystemHeader(packBuffer_ + packFill_, muxRate_, audioStreamId_);
+                packFill_ += kSystemHeaderSize;
+                systemHeader = false;
+                PadAndEmitPack();
+                continue;
+            }
+        }
+        PesPieceHeader piece;
+        piece.streamId = streamId;
+        if (remaining == m) {
+            if (l >= 0 && writePts) {
+                piece.hasPts = true;
+                piece.pts = Trunc(timeOffset_) + ptsOffset_ + Trunc(SinceBase(l, syncBase_));
+            }
+        } else if (interpolate && packetDuration >= 0 && l >= 0 && writePts) {
+            piece.hasPts = true;
+            piece.pts = Trunc(timeOffset_) + ptsOffset_ +
+                        Trunc(SinceBase(l + packetDuration * done, syncBase_));
+        }
+        const size_t headerSize = PesPieceHeaderSize(piece);
+        const size_t space = kPackSize - packFill_;
+        if (space <= headerSize) {
+            // Only reachable when the pack was filled from outside the rules above.
+            PadAndEmitPack();
+            continue;
+        }
+        piece.payload = std::min(remaining, space - headerSize);
+        piece.stuffing = space - headerSize - piece.payload;
+        if (piece.stuffing >= kStuffingLimit) piece.stuffing = 0;
+        uint8_t* out = packBuffer_ + packFill_;
+        const size_t written = WritePesPieceHeader(out, piece);
+        std::memcpy(out + written, payload.data() + (m - remaining), piece.payload);
+        packFill_ += written + piece.payload;
+        remaining -= piece.payload;
+        if (packFill_ == kPackSize) EmitPack();
+    }
+    lastOut_ += stepToNext;
+}
+
+void StreamPipeline::MultiplexStep()
+{
+    if (waitingForSync()) {
+        SearchSync();
+        if (waitingForSync()) return;
+    }
+    while (audioQueue_.Size() >= 3 && videoQueue_.Size() >= 3) {
+        const double v0 = videoQueue_.PtsAt(0);
+        const double v1 = videoQueue_.PtsAt(1);
+        const double a0 = audioQueue_.PtsAt(0);
+        const double a1 = audioQueue_.PtsAt(1);
+        const double a0Led = a0 + audioLead_;
+        const double a1Led = a1 + audioLead_;
+        const double videoDuration = PtsDiff(v1, v0);
+        const double audioDuration = PtsDiff(a1Led, a0Led);
+        if (SyncLost(v0, v1, a0, a1)) {
+            ResetPipeline();
+            return;
+        }
+        if (PtsDiff(a0Led, v0) <= 0) {
+            const double next = PtsDiff(a1Led, v0) < 0 ? a1Led : v0;
+            PadAndEmitPack();
+            lastOut_ = a0Led;
+            WritePesToPacks(audioQueue_.Head(), true, true, false, audioDuration,
+                            PtsDiff(next, a0Led));
+            audioQueue_.DropHead();
+        } else {
+            const double next = PtsDiff(v1, a0Led) < 0 ? v1 : a0Led;
+            const auto video = videoQueue_.Head();
+            const bool unitStart = PesUnitStart(video);
+            if (unitStart) PadAndEmitPack();
+            WritePesToPacks(video, unitStart, false, unitStart, videoDuration,
+                            PtsDiff(next, v0));
+            videoQueue_.DropHead();
+        }
+    }
+}
+
+}  // namespace satlyx::capture

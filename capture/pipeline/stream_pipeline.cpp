@@ -1,0 +1,58 @@
+#include "capture/pipeline/stream_pipeline.h"
+
+#include <thread>
+
+#include "capture/queue/sample_queue.h"
+
+namespace satlyx::capture {
+
+PipelineHooks QuietPipelineHooks()
+{
+    PipelineHooks hooks;
+    hooks.sleep = [](std::chrono::milliseconds) {};
+    hooks.debugLine = [](std::string_view) {};
+    return hooks;
+}
+
+StreamPipeline::StreamPipeline(SampleQueue* outputQueue, PipelineHooks hooks)
+    : outputQueue_(outputQueue),
+      hooks_(std::move(hooks)),
+      audioInput_(new uint8_t[kAudioInputCapacity]),
+      videoInput_(new uint8_t[kVideoInputCapacity])
+{
+}
+
+StreamPipeline::~StreamPipeline() = default;
+
+void StreamPipeline::ResetPipeline()
+{
+    audioQueue_.Clear();
+    videoQueue_.Clear();
+    audioFill_ = 0;
+    videoFill_ = 0;
+    videoSearchResume_ = 0;
+    currentVideoPts_ = kUnknownPts;
+    previousVideoPts_ = kUnknownPts;
+    previousAudioValue_ = kUnknownPts;
+    audioStreamId_ = 0;
+    videoSeen_.store(false, std::memory_order_relaxed);
+    audioSeen_.store(false, std::memory_order_relaxed);
+    discontinuity_ = false;
+    waitingForSync_.store(true, std::memory_order_relaxed);
+}
+
+void StreamPipeline::WriteOutput(const uint8_t* data, size_t n)
+{
+    if (outputQueue_ && n > 0) outputQueue_->Write(data, n);
+}
+
+void StreamPipeline::Sleep(std::chrono::milliseconds duration)
+{
+    if (hooks_.sleep) {
+        hooks_.sleep(duration);
+    } else {
+        std::this_thread::sleep_for(duration);
+    }
+}
+
+}  // namespace satlyx::capture

@@ -1,0 +1,158 @@
+#pragma once
+// Per-session parsing and multiplexing context: reassembles the received video and audio PES
+// byte streams into bounded queues of timestamped packets, finds a common sync point, and writes
+// an MPEG-2 program stream of 2048-byte packs (or the plain elementary streams) into the output
+// queue. Only the stream thread calls its operations; the status readers are safe from any
+// thread.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "capture/pipeline/packet_queue.h"
+#include "capture/pipeline/pes_packet.h"
+#include "capture/pipeline/program_stream_format.h"
+#include "capture/pipeline/pts.h"
+
+namespace satlyx::capture {
+
+class SampleQueue;
+
+// Platform services the pipeline needs, replaceable for tests and tools.
+struct PipelineHooks {
+    // Paces the sync search (5 ms per call while waiting); null sleeps for real.
+    std::function<void(std::chrono::milliseconds)> sleep;
+    // One debugger output line, e.g. "ReSync !!!\r\n"; null discards it.
+    std::function<void(std::string_view)> debugLine;
+    // The audio elementary hand-over met the marker frame: stands in for setting
+    // audioMarkerSeen and signalling audioMarkerEvent. Null ignores it.
+    std::function<void()> audioMarker;
+};
+
+// Hooks for tests and benchmarks: no sleeping, no output.
+PipelineHooks QuietPipelineHooks();
+
+class StreamPipeline {
+public:
+    static constexpr size_t kVideoInputCapacity = 8388608;
+    static constexpr size_t kAudioInputCapacity = 262144;
+    static constexpr uint32_t kMuxRate = 10080000;
+    static constexpr double kFrameRate = 25.0;
+    static constexpr int64_t kPtsOffset = 21600;
+    static constexpr double kAudioLead = 14400;
+    static constexpr std::chrono::milliseconds kSyncSearchPause{5};
+
+    // outputQueue may be null: packs and payloads are then built and dropped. The queue must
+    // outlive the pipeline. Throws std::bad_alloc when the input buffers cannot be allocated.
+    explicit StreamPipeline(SampleQueue* outputQueue, PipelineHooks hooks = {});
+    ~StreamPipeline();
+    StreamPipeline(const StreamPipeline&) = delete;
+    StreamPipeline& operator=(const StreamPipeline&) = delete;
+
+    // Input stages: append received bytes and queue every complete packet they now contain.
+    void PushVideo(const uint8_t* data, size_t n);
+    void PushAudio(const uint8_t* data, size_t n);
+
+    // Output stages, one of them per stream-thread round.
+    void MultiplexStep();
+    void DeliverVideoElementary();
+    void DeliverAudioElementary();
+
+    // Drops both queues and inputs and waits for a new sync point; the output time line, the
+    // open pack and the counters are kept.
+    void ResetPipeline();
+    // Looks for a common start of audio and video in the queue heads, dropping heads that
+    // cannot be one.
+    void SearchSync();
+    // The loss-of-sync test for the first two video (v0, v1) and audio (a0, a1) PTS values.
+    bool SyncLost(double v0, double v1, double a0, double a1) const;
+
+    // Building blocks of the multiplexer, public for tests and tools.
+    void WritePesToPacks(std::span<const uint8_t> packet, bool writePts, bool interpolate,
+                         bool systemHeader, double packetDuration, double stepToNext);
+    void PadAndEmitPack();
+
+    // Status, readable from any thread.
+    uint64_t resyncCount() const { return resyncCount_.load(std::memory_order_relaxed); }
+    bool waitingForSync() const { return waitingForSync_.load(std::memory_order_relaxed); }
+    bool videoSeen() const { return videoSeen_.load(std::memory_order_relaxed); }
+    bool audioSeen() const { return audioSeen_.load(std::memory_order_relaxed); }
+    int32_t audioSampleRate() const { return audioSampleRate_.load(std::memory_order_relaxed); }
+    // 100 ns units; put on the output samples.
+    uint64_t sampleClock() const { return sampleClock_.load(std::memory_order_relaxed); }
+
+    // State for tests and tools; stream thread only.
+    const PacketQueue& VideoQueue() const { return videoQueue_; }
+    const PacketQueue& AudioQueue() const { return audioQueue_; }
+    PacketQueue& VideoQueue() { return videoQueue_; }
+    PacketQueue& AudioQueue() { return audioQueue_; }
+    size_t VideoQueueSize() const { return videoQueue_.Size(); }
+    size_t AudioQueueSize() const { return audioQueue_.Size(); }
+    double VideoPts(size_t i) const { return videoQueue_.PtsAt(i); }
+    double AudioPts(size_t i) const { return audioQueue_.PtsAt(i); }
+    size_t VideoInputFill() const { return videoFill_; }
+    size_t AudioInputFill() const { return audioFill_; }
+    size_t PackFill() const { return packFill_; }
+    double currentVideoPts() const { return currentVideoPts_; }
+    double syncBase() const { return syncBase_; }
+    double lastOut() const { return lastOut_; }
+    double timeOffset() const { return timeOffset_; }
+    bool discontinuity() const { return discontinuity_; }
+    uint8_t audioStreamId() const { return audioStreamId_; }
+    bool audioElementarySynced() const { return audioElementarySynced_; }
+
+private:
+    struct UnitSearch {
+        size_t start = 0;
+        size_t unitLength = 0;
+    };
+    UnitSearch FindVideoUnit(const uint8_t* p, size_t len);
+    void PacketizeVideoUnit(const uint8_t* unit, size_t length);
+    bool AcceptAudioStream(uint8_t* packet);
+    void SplitAudioPes(std::span<const uint8_t> packet, double duration);
+    void EmitPack();
+    void WriteOutput(const uint8_t* data, size_t n);
+    void Sleep(std::chrono::milliseconds duration);
+
+    SampleQueue* outputQueue_;
+    PipelineHooks hooks_;
+
+    std::atomic<uint64_t> sampleClock_{0};
+    std::unique_ptr<uint8_t[]> audioInput_;
+    size_t audioFill_ = 0;
+    PacketQueue audioQueue_;
+    uint8_t audioStreamId_ = 0;
+    std::unique_ptr<uint8_t[]> videoInput_;
+    size_t videoFill_ = 0;
+    PacketQueue videoQueue_;
+    double currentVideoPts_ = kUnknownPts;
+    double previousVideoPts_ = kUnknownPts;
+    double previousAudioValue_ = kUnknownPts;
+    uint8_t packBuffer_[kPackSize] = {};
+    size_t packFill_ = 0;
+    uint32_t muxRate_ = kMuxRate;
+    double frameRate_ = kFrameRate;
+    std::atomic<int32_t> audioSampleRate_{0};
+    std::atomic<bool> waitingForSync_{true};
+    std::atomic<bool> videoSeen_{false};
+    std::atomic<bool> audioSeen_{false};
+    bool discontinuity_ = false;
+    std::atomic<uint64_t> resyncCount_{0};
+    double syncBase_ = kUnknownPts;
+    double lastOut_ = kUnknownPts;
+    double timeOffset_ = 0;
+    int64_t ptsOffset_ = kPtsOffset;
+    double audioLead_ = kAudioLead;
+    bool audioElementarySynced_ = false;
+
+    // Where the search for the sequence header that ends the unit at the front of videoInput
+    // left off, so that a unit growing over many pushes is not scanned again from its start.
+    size_t videoSearchResume_ = 0;
+};
+
+}  // namespace satlyx::capture

@@ -1,0 +1,31 @@
+#pragma once
+// Outcome of a receiver request, a streaming step or a parameter call. The COM layer turns it into
+// an HRESULT with ToHResult; nothing in the portable core deals in HRESULTs.
+
+#include <cstdint>
+
+namespace satlyx::capture {
+
+enum class CallResult {
+    Ok,            // S_OK
+    Failed,        // E_FAIL
+    NullPointer,   // E_POINTER
+    Unexpected,    // E_UNEXPECTED: no reply buffer, or a reply that does not fit it
+    HelperFailed,  // -1: the port probe's own failure value, passed on unchanged by parameter 5
+};
+
+inline constexpr int32_t ToHResult(CallResult result)
+{
+    switch (result) {
+    case CallResult::Ok: return 0;
+    case CallResult::Failed: return static_cast<int32_t>(0x80004005u);
+    case CallResult::NullPointer: return static_cast<int32_t>(0x80004003u);
+    case CallResult::Unexpected: return static_cast<int32_t>(0x8000FFFFu);
+    case CallResult::HelperFailed: return -1;
+    }
+    return static_cast<int32_t>(0x80004005u);
+}
+
+inline constexpr CallResult OkOrFailed(bool ok) { return ok ? CallResult::Ok : CallResult::Failed; }
+
+}  // namespace satlyx::capture

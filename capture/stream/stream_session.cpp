@@ -1,0 +1,287 @@
+#include "capture/stream/stream_session.h"
+
+#include <new>
+#include <vector>
+
+#include "capture/stream/receive_buffer.h"
+#include "common/net/socket_extras.h"
+
+namespace satlyx::capture {
+namespace {
+
+// Only one session per process may stream: the UDP ports and the receiver's streams are shared.
+std::atomic<bool> processStreaming{false};
+
+class SocketReceiveBuffer final : public ReceiveBufferOption {
+public:
+    explicit SocketReceiveBuffer(net::Socket& socket) : socket_(socket) {}
+    bool Set(int32_t size) override { return socket_.SetReceiveBufferSize(size); }
+    std::optional<int32_t> Get() override { return socket_.ReceiveBufferSize(); }
+    bool LastErrorIsUnknownOption() override
+    {
+        return net::IsUnknownOptionError(net::LastSocketError());
+    }
+
+private:
+    net::Socket& socket_;
+};
+
+// Connects one stream and sends its request; in UDP mode the datagram socket is bound first so
+// that nothing the receiver sends is lost. Returns the TCP socket, closed on failure.
+net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uint16_t udpPort,
+                                 int32_t pid, int32_t receiveBufferSize, net::Socket& udpSocket)
+{
+    auto address = net::ResolveIpv4(host);
+    if (!address) {
+        return {};
+    }
+    if (udpPort != 0) {
+        udpSocket = net::Socket::OpenUdp();
+        if (udpSocket.IsOpen()) {
+            udpSocket.Bind(net::kAnyAddress, udpPort);  // a failing bind leaves the stream silent
+        }
+    }
+    if (address->value == 0) {
+        return {};
+    }
+    net::Socket tcp = net::Socket::OpenTcp();
+    if (!tcp.IsOpen() || !tcp.Connect(*address, streamPort)) {
+        return {};
+    }
+    std::string request = StreamRequest(pid, udpPort);
+    SocketReceiveBuffer tcpBuffer(tcp);
+    RequestReceiveBuffer(tcpBuffer, receiveBufferSize);
+    if (udpSocket.IsOpen()) {
+        SocketReceiveBuffer udpBuffer(udpSocket);
+        RequestReceiveBuffer(udpBuffer, receiveBufferSize);
+    }
+    tcp.Send(request.data(), request.size());
+    return tcp;
+}
+
+}  // namespace
+
+StreamSession::StreamSession(PlatformServices& services, StreamSessionOptions options)
+    : services_(services), options_(std::move(options))
+{
+}
+
+StreamSession::~StreamSession() { StopStreaming(); }
+
+CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid,
+                                         std::string_view host, uint16_t port)
+{
+    if (thread_.joinable() || processStreaming.exchange(true)) {
+        return CallResult::Failed;
+    }
+    ownsProcessSlot_ = true;
+    CloseSockets();
+    const bool udp = udpMode_;
+    uint16_t videoUdpPort = udp ? options_.videoUdpPort : 0;
+    uint16_t audioUdpPort = udp ? options_.audioUdpPort : 0;
+
+    auto fail = [this] {
+        // Sockets opened before the failing step go at once.
+        CloseSockets();
+        pipeline_.reset();
+        outputQueue_.reset();
+        processStreaming = false;
+        ownsProcessSlot_ = false;
+        return CallResult::Failed;
+    };
+    if (videoPid > 0) {
+        videoSocket_ = OpenStreamConnection(host, port, videoUdpPort, videoPid,
+                                            kVideoReceiveBuffer, videoUdpSocket_);
+        if (!videoSocket_.IsOpen()) return fail();
+    }
+    if (audioPid > 0) {
+        audioSocket_ = OpenStreamConnection(host, port, audioUdpPort, audioPid,
+                                            kAudioReceiveBuffer, audioUdpSocket_);
+        if (!audioSocket_.IsOpen()) return fail();
+    }
+    uint32_t capacity = OutputQueueCapacity(videoPid > 0, audioPid > 0);
+    if (capacity == 0) return fail();
+    try {
+        outputQueue_ = std::make_unique<SampleQueue>();
+        if (!outputQueue_->Allocate(capacity, 1)) return fail();
+        outputQueue_->Reset();
+        PipelineHooks hooks;
+        hooks.sleep = options_.pipelineSleep;
+        hooks.debugLine = [this](std::string_view line) { services_.DebugLine(line); };
+        hooks.audioMarker = [this] {
+            audioMarkerSeen_ = 1;
+            services_.SignalEvent(audioMarkerEvent_);
+        };
+        pipeline_ = std::make_unique<StreamPipeline>(outputQueue_.get(), std::move(hooks));
+    } catch (const std::bad_alloc&) {
+        return fail();
+    }
+    statistics_.Reset(services_.NowMs());
+    stopRequested_ = false;
+    threadEnded_ = false;
+    videoLost_ = false;
+    audioLost_ = false;
+    thread_ = std::thread(&StreamSession::StreamThread, this);
+    return CallResult::Ok;
+}
+
+void StreamSession::StopStreaming()
+{
+    stopRequested_ = true;
+    if (outputQueue_) {
+        outputQueue_->Abort();
+    }
+    if (thread_.joinable()) {
+        services_.PumpingWait(kStopGraceMs);
+        while (!threadEnded_) {
+            services_.PumpingWait(1);
+        }
+        thread_.join();
+    }
+    CloseSockets();
+    if (outputQueue_) {
+        outputQueue_->Destroy();
+    }
+    outputQueue_.reset();
+    pipeline_.reset();
+    if (ownsProcessSlot_) {
+        processStreaming = false;
+        ownsProcessSlot_ = false;
+    }
+}
+
+std::optional<PipelineStatus> StreamSession::Status() const
+{
+    const StreamPipeline* pipeline = pipeline_.get();
+    if (pipeline == nullptr) {
+        return std::nullopt;
+    }
+    return PipelineStatus{pipeline->waitingForSync(), pipeline->videoSeen(),
+                          pipeline->audioSeen(), pipeline->resyncCount(),
+                          pipeline->audioSampleRate()};
+}
+
+void StreamSession::CloseSockets()
+{
+    videoSocket_.Close();
+    audioSocket_.Close();
+    videoUdpSocket_.Close();
+    audioUdpSocket_.Close();
+}
+
+namespace {
+
+// One stream as the thread reads it.
+struct StreamReader {
+    net::Socket& tcp;
+    net::Socket& udp;
+    std::vector<uint8_t>& buffer;
+    size_t tcpRead;
+    size_t roundLimit;
+    SequenceTracker sequence;
+    bool started = false;
+};
+
+}  // namespace
+
+void StreamSession::StreamThread()
+{
+    std::vector<uint8_t> videoBuffer;
+    std::vector<uint8_t> audioBuffer;
+    try {
+        videoBuffer.resize(kVideoBufferSize);
+        audioBuffer.resize(kAudioBufferSize);
+    } catch (const std::bad_alloc&) {
+        threadEnded_ = true;
+        return;
+    }
+    for (net::Socket* socket : {&videoSocket_, &audioSocket_, &videoUdpSocket_, &audioUdpSocket_}) {
+        if (socket->IsOpen()) socket->SetNonBlocking(true);
+    }
+    StreamReader video{videoSocket_, videoUdpSocket_, videoBuffer, kVideoTcpRead,
+                       kVideoRoundLimit, {}, false};
+    StreamReader audio{audioSocket_, audioUdpSocket_, audioBuffer, kAudioTcpRead,
+                       kAudioRoundLimit, {}, false};
+    StreamPipeline& pipeline = *pipeline_;
+
+    // Reads what has arrived on one stream, up to its round limit; false when nothing came.
+    auto readStream = [&](StreamReader& stream, bool isVideo) {
+        bool any = false;
+        size_t roundTotal = 0;
+        for (;;) {
+            uint8_t* data = stream.buffer.data();
+            size_t payload = 0;
+            size_t length = 0;
+            if (stream.udp.IsOpen()) {
+                net::IoResult result = stream.udp.ReceiveFrom(data, kUdpRead);
+                if (result.status != net::IoStatus::Ok || result.bytes < 1) break;
+                length = result.bytes;
+                auto datagram = SplitDatagram(data, length);
+                if (!datagram) {
+                    // Too short for a trailer: no data and no sequence number to judge.
+                    roundTotal += length;
+                    if (roundTotal > stream.roundLimit) break;
+                    continue;
+                }
+                stream.sequence.Receive(datagram->sequence);
+                payload = datagram->payloadLength;
+            } else {
+                net::IoResult result = stream.tcp.Receive(data, stream.tcpRead);
+                if (result.status == net::IoStatus::Error ||
+                    (result.status == net::IoStatus::Ok && result.bytes == 0)) {
+                    (isVideo ? videoLost_ : audioLost_) = true;
+                    break;
+                }
+                if (result.status != net::IoStatus::Ok) break;
+                length = payload = result.bytes;
+            }
+            if (isVideo) {
+                statistics_.AddVideoBytes(payload);
+                pipeline.PushVideo(data, payload);
+            } else {
+                statistics_.AddAudioBytes(payload);
+                pipeline.PushAudio(data, payload);
+            }
+            any = true;
+            stream.started = true;
+            roundTotal += length;
+            if (roundTotal > stream.roundLimit) break;
+        }
+        return any;
+    };
+
+    const bool videoOpen = videoSocket_.IsOpen();
+    const bool audioOpen = audioSocket_.IsOpen();
+    while (!stopRequested_) {
+        bool idle = true;
+        if (!videoOpen) {
+            video.started = true;
+        } else if (readStream(video, true)) {
+            idle = false;
+        }
+        if (!audioOpen) {
+            audio.started = true;
+        } else if (readStream(audio, false)) {
+            idle = false;
+        }
+        // A gap in either stream throws the whole pipeline back to waiting for sync, once.
+        bool videoGap = video.sequence.TakeGap();
+        bool audioGap = audio.sequence.TakeGap();
+        if (videoGap) pipeline.ResetPipeline();
+        if (audioGap) pipeline.ResetPipeline();
+        if (video.started && audio.started) {
+            switch (ChooseHandOver(videoOpen, audioOpen, programStreamConnected_)) {
+            case HandOver::Multiplex: pipeline.MultiplexStep(); break;
+            case HandOver::VideoElementary: pipeline.DeliverVideoElementary(); break;
+            case HandOver::AudioElementary: pipeline.DeliverAudioElementary(); break;
+            case HandOver::Nothing: break;
+            }
+        }
+        if (idle) {
+            services_.PumpingWait(1);
+        }
+    }
+    threadEnded_ = true;
+}
+
+}  // namespace satlyx::capture

@@ -1,0 +1,111 @@
+#pragma once
+// The streaming session: one connection per wanted PID to the receiver's streaming server (data
+// over TCP, or UDP datagrams announced on the TCP connection), the stream thread that drains them
+// without blocking into the pipeline, and the output queue that the consumer reads.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "capture/pipeline/stream_pipeline.h"
+#include "capture/queue/sample_queue.h"
+#include "capture/receiver/call_result.h"
+#include "capture/receiver/platform_services.h"
+#include "capture/stream/stream_rules.h"
+#include "capture/stream/stream_service.h"
+#include "capture/stream/stream_statistics.h"
+#include "common/net/socket.h"
+
+namespace satlyx::capture {
+
+struct StreamSessionOptions {
+    // Local UDP ports announced to the receiver; tests move them off the fixed ones.
+    uint16_t videoUdpPort = kVideoUdpPort;
+    uint16_t audioUdpPort = kAudioUdpPort;
+    // Replaces the pipeline's 5 ms pause of the sync search (null: real sleep).
+    std::function<void(std::chrono::milliseconds)> pipelineSleep;
+};
+
+class StreamSession final : public StreamService {
+public:
+    static constexpr size_t kVideoBufferSize = 524288;
+    static constexpr size_t kAudioBufferSize = 65536;
+    static constexpr size_t kVideoTcpRead = 131072;
+    static constexpr size_t kAudioTcpRead = 16384;
+    static constexpr size_t kUdpRead = 65536;
+    static constexpr size_t kVideoRoundLimit = 524288;
+    static constexpr size_t kAudioRoundLimit = 65536;
+    static constexpr int32_t kVideoReceiveBuffer = 131072;
+    static constexpr int32_t kAudioReceiveBuffer = 16384;
+    static constexpr uint32_t kStopGraceMs = 500;
+
+    explicit StreamSession(PlatformServices& services, StreamSessionOptions options = {});
+    ~StreamSession();
+    StreamSession(const StreamSession&) = delete;
+    StreamSession& operator=(const StreamSession&) = delete;
+
+    // Opens the wanted streams (PID > 0) and starts the stream thread. Failed when a wanted
+    // connection cannot be opened (nothing stays open then), when nothing is wanted, or when
+    // another session of the process is streaming.
+    CallResult StartStreaming(int32_t videoPid, int32_t audioPid, std::string_view host,
+                              uint16_t port) override;
+    // Ends the thread (also one blocked on a full output queue) and frees everything; harmless
+    // when nothing streams.
+    void StopStreaming() override;
+
+    // Settings and flags shared with the parameter interface.
+    void SetUdpMode(bool udp) override { udpMode_ = udp; }
+    bool UdpMode() const override { return udpMode_; }
+    // Whether the program-stream consumer is connected; decides between multiplexing and nothing
+    // when both streams run.
+    void SetProgramStreamConnected(bool connected) override
+    {
+        programStreamConnected_ = connected;
+    }
+    void SetAudioMarkerSeen(int32_t seen) override { audioMarkerSeen_ = seen; }
+    int32_t AudioMarkerSeen() const override { return audioMarkerSeen_; }
+    void SetAudioMarkerEvent(uint64_t handle) override { audioMarkerEvent_ = handle; }
+    std::optional<PipelineStatus> Status() const override;
+    std::optional<Bitrates> QueryBitrates() override
+    {
+        return statistics_.QueryBitrates(services_.NowMs());
+    }
+
+    // State read by the consumers while streaming (null / false when idle).
+    StreamPipeline* Pipeline() const { return pipeline_.get(); }
+    SampleQueue* OutputQueue() const { return outputQueue_.get(); }
+    bool ThreadEnded() const { return threadEnded_; }
+    // A stream's TCP connection was closed by the receiver (or failed) while streaming over TCP.
+    bool VideoConnectionLost() const { return videoLost_; }
+    bool AudioConnectionLost() const { return audioLost_; }
+    StreamStatistics& Statistics() { return statistics_; }
+
+private:
+    void StreamThread();
+    void CloseSockets();
+
+    PlatformServices& services_;
+    StreamSessionOptions options_;
+
+    net::Socket videoSocket_;
+    net::Socket audioSocket_;
+    net::Socket videoUdpSocket_;
+    net::Socket audioUdpSocket_;
+    std::atomic<bool> udpMode_{false};
+    std::atomic<bool> programStreamConnected_{false};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> threadEnded_{true};
+    std::atomic<bool> videoLost_{false};
+    std::atomic<bool> audioLost_{false};
+    std::atomic<int32_t> audioMarkerSeen_{0};
+    std::atomic<uint64_t> audioMarkerEvent_{0};
+    std::unique_ptr<SampleQueue> outputQueue_;
+    std::unique_ptr<StreamPipeline> pipeline_;
+    StreamStatistics statistics_;
+    std::thread thread_;
+    bool ownsProcessSlot_ = false;
+};
+
+}  // namespace satlyx::capture

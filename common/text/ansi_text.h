@@ -1,0 +1,19 @@
+#pragma once
+// Conversion of UTF-8 text to the user's 8-bit ANSI code page, as the Win32 "A" functions take
+// texts. On Windows the system converters do it (CP_ACP); elsewhere a portable converter targets
+// Windows-1252, the code page of the German installations the viewer is written for.
+
+#include <string>
+#include <string_view>
+
+namespace satlyx::text {
+
+// Invalid UTF-8 bytes become U+FFFD on the way (the platform converter without strict flag);
+// characters the code page lacks become the code page's default character '?'. The conversion
+// stops at the first zero byte.
+std::string Utf8ToAnsi(std::string_view utf8);
+
+// UTF-8 to UTF-16 with the same replacement rule (portable, used by the converter above).
+std::u16string Utf8ToUtf16(std::string_view utf8);
+
+}  // namespace satlyx::text

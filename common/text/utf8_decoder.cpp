@@ -1,0 +1,68 @@
+#include "common/text/ansi_text.h"
+
+#include <cstdint>
+
+namespace satlyx::text {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Length of the well-formed UTF-8 sequence at text[i] and its code point, or 0 when the bytes
+// there do not start one (overlong forms, surrogates and values above U+10FFFF included).
+size_t DecodeOne(std::string_view text, size_t i, uint32_t& codePoint)
+{
+    auto byte = [&](size_t k) { return static_cast<uint8_t>(text[i + k]); };
+    uint8_t lead = byte(0);
+    size_t length;
+    uint32_t minimum;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, codePoint = lead & 0x1Fu, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, codePoint = lead & 0x0Fu, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, codePoint = lead & 0x07u, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        codePoint = codePoint << 6 | (byte(k) & 0x3Fu);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF) return 0;
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    utf8 = utf8.substr(0, utf8.find('\0'));
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t codePoint = 0;
+        size_t length = DecodeOne(utf8, i, codePoint);
+        if (length == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        if (codePoint >= 0x10000) {
+            codePoint -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (codePoint >> 10));
+            out += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(codePoint);
+        }
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace satlyx::text

@@ -1,0 +1,149 @@
+#include "tools/mirado-sim/faults.h"
+
+#include <charconv>
+#include <functional>
+#include <vector>
+
+namespace satlyx::sim {
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ParseFlag(const std::string& text, bool& out)
+{
+    if (text == "1" || text == "on" || text == "true" || text.empty()) {
+        out = true;
+        return true;
+    }
+    if (text == "0" || text == "off" || text == "false") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParsePercent(const std::string& text, double& out)
+{
+    double value = 0;
+    if (!ParseNumber(text, value) || value < 0 || value > 100) return false;
+    out = value;
+    return true;
+}
+
+struct FaultEntry {
+    const char* name;
+    const char* valueForm;
+    const char* help;
+    std::function<bool(Faults&, const std::string&)> set;
+};
+
+const std::vector<FaultEntry>& Table()
+{
+    static const std::vector<FaultEntry> table = {
+        {"delay", "MS", "web and control replies wait MS milliseconds before their first byte",
+         [](Faults& f, const std::string& v) { return ParseNumber(v, f.delayMs); }},
+        {"close", "1", "web and control requests are closed without an answer",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.closeWithoutAnswer); }},
+        {"not-http", "1", "web and control replies do not start with \"HTTP\"",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.notHttp); }},
+        {"garbage", "1", "web and control replies carry a garbage body",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.garbageBody); }},
+        {"truncate", "N", "web and control reply bodies are cut after N bytes",
+         [](Faults& f, const std::string& v) {
+             size_t n = 0;
+             if (!ParseNumber(v, n)) return false;
+             f.truncateBody = n;
+             return true;
+         }},
+        {"reject-auth", "1", "every request of the web interface gets \"401 Unauthorized\"",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.rejectCredentials); }},
+        {"only", "PATH", "the web faults above apply only to request paths starting with PATH",
+         [](Faults& f, const std::string& v) {
+             f.onlyPath = v;
+             return true;
+         }},
+        {"drop-after", "N", "each stream connection is closed after N bytes",
+         [](Faults& f, const std::string& v) {
+             uint64_t n = 0;
+             if (!ParseNumber(v, n)) return false;
+             f.dropAfterBytes = n;
+             return true;
+         }},
+        {"udp-loss", "PCT", "this percentage of UDP datagrams is not sent",
+         [](Faults& f, const std::string& v) { return ParsePercent(v, f.udpLossPercent); }},
+        {"udp-dup", "PCT", "this percentage of UDP datagrams is sent twice",
+         [](Faults& f, const std::string& v) { return ParsePercent(v, f.udpDuplicatePercent); }},
+        {"udp-reorder", "PCT", "this percentage of UDP datagrams swaps places with the next",
+         [](Faults& f, const std::string& v) { return ParsePercent(v, f.udpReorderPercent); }},
+        {"udp-seed", "N", "seed of the UDP fault dice (default 1), for repeatable runs",
+         [](Faults& f, const std::string& v) { return ParseNumber(v, f.udpSeed); }},
+        {"udp-size", "N", "PES bytes per UDP datagram, 188 to 65000 (default 1316)",
+         [](Faults& f, const std::string& v) {
+             size_t n = 0;
+             if (!ParseNumber(v, n) || n < 188 || n > 65000) return false;
+             f.udpPayloadBytes = n;
+             return true;
+         }},
+        {"pts-jump", "MS", "2 s into each stream its timestamps jump forward by MS milliseconds",
+         [](Faults& f, const std::string& v) {
+             return ParseNumber(v, f.ptsJumpMs) && f.ptsJumpMs >= 0;
+         }},
+        {"telnet-no-prompt", "shell|login",
+         "the telnet shell never shows its prompt (shell), or not even \"login: \" (login)",
+         [](Faults& f, const std::string& v) {
+             if (v == "shell" || v == "1") f.telnetPrompt = PromptFault::Shell;
+             else if (v == "login") f.telnetPrompt = PromptFault::Login;
+             else if (v == "0" || v == "off") f.telnetPrompt = PromptFault::None;
+             else return false;
+             return true;
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool Faults::Set(const std::string& name, const std::string& value, std::string& error)
+{
+    if (name == "clear") {
+        *this = Faults{};
+        return true;
+    }
+    for (const auto& entry : Table()) {
+        if (name != entry.name) continue;
+        Faults changed = *this;
+        if (!entry.set(changed, value)) {
+            error = "fault " + name + ": bad value '" + value + "' (expected " + entry.valueForm + ")";
+            return false;
+        }
+        *this = changed;
+        return true;
+    }
+    error = "unknown fault '" + name + "' (see --help)";
+    return false;
+}
+
+bool Faults::WebFaultApplies(const std::string& target) const
+{
+    return onlyPath.empty() || target.rfind(onlyPath, 0) == 0;
+}
+
+std::string FaultHelp()
+{
+    std::string text;
+    for (const auto& entry : Table()) {
+        std::string left = std::string("  ") + entry.name + "=" + entry.valueForm;
+        if (left.size() < 30) left.resize(30, ' ');
+        text += left + entry.help + "\n";
+    }
+    text += "  clear                       turns every fault off\n";
+    return text;
+}
+
+}  // namespace satlyx::sim

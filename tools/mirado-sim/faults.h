@@ -1,0 +1,42 @@
+#pragma once
+// Faults the simulated receiver can be told to show, at start (--fault NAME=VALUE) or while it
+// runs (web path /sim/fault?NAME=VALUE). All off by default.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace satlyx::sim {
+
+enum class PromptFault { None, Shell, Login };
+
+struct Faults {
+    // Web interface and control API.
+    uint32_t delayMs = 0;           // before the first reply byte
+    bool closeWithoutAnswer = false;
+    bool notHttp = false;           // reply does not start with "HTTP"
+    bool garbageBody = false;       // body replaced by bytes no parser knows
+    std::optional<size_t> truncateBody;  // body cut after this many bytes
+    bool rejectCredentials = false;      // every authenticated request gets 401
+    std::string onlyPath;           // when set, the web faults above apply only to these paths
+    // Streaming server.
+    std::optional<uint64_t> dropAfterBytes;  // each stream connection closed after N bytes
+    double udpLossPercent = 0;
+    double udpDuplicatePercent = 0;
+    double udpReorderPercent = 0;
+    uint32_t udpSeed = 1;
+    size_t udpPayloadBytes = 1316;  // PES bytes per datagram
+    int64_t ptsJumpMs = 0;          // timestamps jump forward once, 2 s into each stream
+    // Telnet.
+    PromptFault telnetPrompt = PromptFault::None;
+
+    // Sets one fault from its name and value text; false with a one-line error when either is
+    // not understood. The name "clear" resets every fault.
+    bool Set(const std::string& name, const std::string& value, std::string& error);
+    bool WebFaultApplies(const std::string& target) const;
+};
+
+// One line per fault: "  name=VALUE  what it does", for --help and the README.
+std::string FaultHelp();
+
+}  // namespace satlyx::sim

@@ -1,0 +1,44 @@
+#pragma once
+// The few pieces of HTTP the simulated receiver needs: reading a request head, Basic
+// credentials, and writing a reply.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace satlyx::sim {
+
+struct HttpRequest {
+    std::string method;
+    std::string target;   // as sent, e.g. "/control/zapto?getpids"
+    std::string version;  // "HTTP/1.0" or "HTTP/1.1"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::string Path() const { return target.substr(0, target.find('?')); }
+    std::string Query() const;
+    std::optional<std::string> Header(const std::string& name) const;  // name without case
+    // Length the body must have; nothing when the head has no valid Content-Length.
+    std::optional<size_t> ContentLength() const;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/html; charset=utf-8";
+    std::vector<std::pair<std::string, std::string>> extraHeaders;
+};
+
+// Parses everything up to (not including) the empty line that ends the head.
+std::optional<HttpRequest> ParseRequestHead(const std::string& head);
+// True when the request carries "Authorization: Basic" with exactly user:password.
+bool HasBasicCredentials(const HttpRequest& request, const std::string& user,
+                         const std::string& password);
+std::optional<std::string> DecodeBase64(const std::string& text);
+std::string StatusText(int status);
+// Status line (in the version of the request), headers and body.
+std::string FormatReply(const HttpReply& reply, const std::string& version);
+
+}  // namespace satlyx::sim

@@ -1,0 +1,44 @@
+#pragma once
+// Everything the simulator's services share. All of it is used on the one network thread.
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <string>
+
+#include "tools/mirado-sim/faults.h"
+#include "tools/mirado-sim/media_library.h"
+#include "tools/mirado-sim/receiver_state.h"
+#include "tools/mirado-sim/sim_config.h"
+
+namespace satlyx::sim {
+
+struct SimContext {
+    SimContext(SimConfig configIn, std::string mediaDir, bool fastIn, Faults faultsIn)
+        : config(std::move(configIn)),
+          state(config, UnixNow()),
+          faults(std::move(faultsIn)),
+          media(std::move(mediaDir), [](const std::string& text) { Log("warning " + text); }),
+          fast(fastIn)
+    {
+    }
+
+    // One line per event on standard output, flushed, so tests and the demo can follow.
+    static void Log(const std::string& line) { std::cout << line << std::endl; }
+    static int64_t UnixNow()
+    {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+
+    SimConfig config;
+    ReceiverState state;
+    Faults faults;
+    MediaLibrary media;
+    bool fast = false;
+    // The live timeline: media timestamp ClockBase() is due at clockStart.
+    std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now();
+};
+
+}  // namespace satlyx::sim

@@ -1,0 +1,205 @@
+#include <charconv>
+#include <cstdio>
+
+#include "tools/mirado-sim/net_util.h"
+#include "tools/mirado-sim/services.h"
+#include "tools/mirado-sim/udp_datagrams.h"
+
+namespace satlyx::sim {
+namespace {
+
+using asio::ip::tcp;
+using asio::ip::udp;
+using namespace std::chrono_literals;
+
+constexpr uint64_t kTicksPerSecond = 90000;
+constexpr uint64_t kJumpAfterTicks = 2 * kTicksPerSecond;
+
+struct StreamRequest {
+    uint16_t pid = 0;
+    std::optional<uint16_t> udpPort;
+};
+
+// "GET /<pid hex>[,<udp port>] HTTP/1.0"
+std::optional<StreamRequest> ParseStreamRequest(const std::string& head)
+{
+    if (head.rfind("GET /", 0) != 0) return std::nullopt;
+    const auto space = head.find(' ', 5);
+    if (space == std::string::npos) return std::nullopt;
+    const std::string target = head.substr(5, space - 5);
+    const auto comma = target.find(',');
+    const std::string pidText = target.substr(0, comma);
+    StreamRequest request;
+    unsigned pid = 0;
+    auto [end, ec] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid, 16);
+    if (ec != std::errc() || end != pidText.data() + pidText.size() || pid > 0x1FFF)
+        return std::nullopt;
+    request.pid = static_cast<uint16_t>(pid);
+    if (comma != std::string::npos) {
+        const std::string portText = target.substr(comma + 1);
+        unsigned port = 0;
+        auto [pend, pec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (pec != std::errc() || pend != portText.data() + portText.size() || port == 0 ||
+            port > 65535)
+            return std::nullopt;
+        request.udpPort = static_cast<uint16_t>(port);
+    }
+    return request;
+}
+
+std::string PidText(uint16_t pid)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%x", pid);
+    return text;
+}
+
+// Where the stream stands: which pass through the media and which packet.
+struct Cursor {
+    uint64_t pass = 0;
+    size_t index = 0;
+};
+
+Cursor LiveCursor(const SimContext& ctx, const PesMedia& media)
+{
+    if (ctx.fast) return {};
+    const auto elapsed = std::chrono::steady_clock::now() - ctx.clockStart;
+    const uint64_t now = ctx.media.ClockBase() +
+                         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                   elapsed)
+                                                   .count()) *
+                             kTicksPerSecond / 1000000;
+    const uint64_t since = now > media.FirstTime() ? now - media.FirstTime() : 0;
+    Cursor cursor;
+    cursor.pass = since / media.Period();
+    cursor.index = media.StartIndexFor(media.FirstTime() + since % media.Period());
+    return cursor;
+}
+
+}  // namespace
+
+asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
+{
+    std::string head;
+    {
+        Deadline deadline(socket, 10000ms);
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 1024) {
+            char chunk[512];
+            auto [ec, n] = co_await socket.async_read_some(asio::buffer(chunk), kNoThrow);
+            if (ec) co_return;
+            head.append(chunk, n);
+        }
+    }
+    const std::string line = head.substr(0, head.find("\r\n"));
+    const auto request = ParseStreamRequest(line);
+    if (!request) {
+        ctx.Log("stream bad request");
+        co_return;
+    }
+    const std::string label =
+        "stream " + std::string(request->udpPort ? "UDP /" : "TCP /") + PidText(request->pid) +
+        (request->udpPort ? "," + std::to_string(*request->udpPort) : "");
+    auto source = ctx.state.SourceForPid(request->pid);
+    const PesMedia* media = source ? ctx.media.Get(source->media) : nullptr;
+    if (!media) {
+        ctx.Log(label + " [not on the current transponder]");
+        co_return;
+    }
+    ctx.Log(label);
+
+    std::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) co_return;
+    std::optional<udp::socket> udpSocket;
+    udp::endpoint udpTarget;
+    auto tcpClosed = std::make_shared<bool>(false);
+    if (request->udpPort) {
+        udpSocket.emplace(socket.get_executor());
+        udpSocket->open(udp::v4(), ec);
+        if (!ec) udpSocket->bind(udp::endpoint(socket.local_endpoint(ec).address(), 0), ec);
+        if (ec) {
+            ctx.Log(label + " [cannot open a UDP socket: " + ec.message() + "]");
+            co_return;
+        }
+        udpTarget = udp::endpoint(peer.address(), *request->udpPort);
+        // The TCP connection only announces the stream; its closing ends it.
+        asio::co_spawn(
+            socket.get_executor(),
+            [&socket, tcpClosed]() -> asio::awaitable<void> {
+                char sink[256];
+                for (;;) {
+                    auto [readError, n] = co_await socket.async_read_some(asio::buffer(sink), kNoThrow);
+                    if (readError) break;
+                }
+                *tcpClosed = true;
+            },
+            asio::detached);
+    }
+
+    const Faults faults = ctx.faults;
+    DatagramShaper shaper(faults.udpLossPercent, faults.udpDuplicatePercent,
+                          faults.udpReorderPercent, faults.udpSeed);
+    uint32_t sequence = 0;
+    uint64_t sentBytes = 0;
+    uint64_t generation = ctx.state.Generation();
+    std::optional<uint64_t> firstTime;
+    Cursor cursor = LiveCursor(ctx, *media);
+    asio::steady_timer pace(socket.get_executor());
+    std::string endReason = "client closed";
+
+    for (;;) {
+        if (*tcpClosed) break;
+        if (ctx.state.Generation() != generation) {
+            // A switch ends streams whose PID the new service does not carry.
+            generation = ctx.state.Generation();
+            auto now = ctx.state.SourceForPid(request->pid);
+            if (!now || now->media != source->media) {
+                endReason = "service changed";
+                break;
+            }
+        }
+        const uint64_t time = media->PacingTime(cursor.index) + cursor.pass * media->Period();
+        if (!ctx.fast) {
+            const uint64_t base = ctx.media.ClockBase();
+            const auto due = ctx.clockStart + std::chrono::microseconds(
+                                                  (time > base ? time - base : 0) * 1000000 /
+                                                  kTicksPerSecond);
+            if (due > std::chrono::steady_clock::now()) {
+                pace.expires_at(due);
+                co_await pace.async_wait(kNoThrow);
+                continue;  // re-check the switch and the connection after the wait
+            }
+        }
+        if (!firstTime) firstTime = time;
+        uint64_t offset = cursor.pass * media->Period();
+        if (faults.ptsJumpMs > 0 && time - *firstTime >= kJumpAfterTicks)
+            offset += static_cast<uint64_t>(faults.ptsJumpMs) * (kTicksPerSecond / 1000);
+        auto bytes = ShiftedPacket(media->PacketBytes(cursor.index), offset);
+        if (++cursor.index == media->Packets().size()) {
+            cursor.index = 0;
+            ++cursor.pass;
+        }
+        bool dropNow = false;
+        if (faults.dropAfterBytes && sentBytes + bytes.size() >= *faults.dropAfterBytes) {
+            bytes.resize(static_cast<size_t>(*faults.dropAfterBytes - sentBytes));
+            dropNow = true;
+        }
+        if (udpSocket) {
+            for (auto& datagram : MakeDatagrams(bytes, faults.udpPayloadBytes, sequence))
+                for (const auto& d : shaper.Shape(std::move(datagram)))
+                    co_await udpSocket->async_send_to(asio::buffer(d), udpTarget, kNoThrow);
+        } else if (!bytes.empty()) {
+            auto [writeError, n] = co_await asio::async_write(socket, asio::buffer(bytes), kNoThrow);
+            if (writeError) break;
+        }
+        sentBytes += bytes.size();
+        if (dropNow) {
+            endReason = "fault: dropped after " + std::to_string(sentBytes) + " bytes";
+            break;
+        }
+    }
+    ctx.Log(label + " ended (" + endReason + ", " + std::to_string(sentBytes) + " bytes)");
+    socket.close(ec);
+}
+
+}  // namespace satlyx::sim

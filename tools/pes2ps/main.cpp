@@ -1,0 +1,123 @@
+// pes2ps VIDEO.pes AUDIO.pes OUT.mpg: runs two recorded PES streams through the capture pipeline
+// as the stream thread does and writes what the output pin would deliver.
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "tools/pes2ps/stream_replay.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr size_t kPackSize = 2048;
+
+int Fail(const std::string& message)
+{
+    std::cerr << "pes2ps: " << message << "\n";
+    return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using satlyx::tools::ReplayOutput;
+
+    CLI::App app{"Multiplexes a video and an audio PES recording into an MPEG-2 program stream "
+                 "through the capture pipeline."};
+    std::string videoPath;
+    std::string audioPath;
+    std::string outPath;
+    ReplayOutput output = ReplayOutput::ProgramStream;
+    uint64_t seed = 1;
+    bool verbose = false;
+    app.add_option("VIDEO.pes", videoPath, "video PES recording")->required();
+    app.add_option("AUDIO.pes", audioPath, "audio PES recording")->required();
+    app.add_option("OUT.mpg", outPath, "file to write")->required();
+    const std::map<std::string, ReplayOutput> elementary{
+        {"video", ReplayOutput::VideoElementary}, {"audio", ReplayOutput::AudioElementary}};
+    app.add_option("--elementary", output,
+                   "write only the video or audio elementary stream instead of the program stream")
+        ->transform(CLI::CheckedTransformer(elementary));
+    app.add_option("--seed", seed, "varies the sizes of the simulated network reads");
+    app.add_flag("--verbose", verbose, "show the pipeline's debugger lines");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "pes2ps: " << e.what()
+                  << " (usage: pes2ps [--elementary video|audio] VIDEO.pes AUDIO.pes OUT.mpg)\n";
+        return kExitUsage;
+    }
+
+    std::string error;
+    std::unique_ptr<satlyx::tools::FileSource> video;
+    std::unique_ptr<satlyx::tools::FileSource> audio;
+    if (output != ReplayOutput::AudioElementary &&
+        !(video = satlyx::tools::FileSource::Open(videoPath, &error))) {
+        return Fail(error);
+    }
+    if (output != ReplayOutput::VideoElementary &&
+        !(audio = satlyx::tools::FileSource::Open(audioPath, &error))) {
+        return Fail(error);
+    }
+    // Written under a temporary name so a failed run never leaves a truncated OUT behind.
+    const std::string tempPath = outPath + ".part";
+    std::FILE* out = std::fopen(tempPath.c_str(), "wb");
+    if (!out) {
+        return Fail("cannot create " + tempPath + ": " + std::strerror(errno));
+    }
+
+    satlyx::tools::ReplaySettings settings;
+    settings.output = output;
+    settings.seed = seed;
+    if (verbose) {
+        settings.debugLine = [](std::string_view line) { std::cerr << line; };
+    }
+    satlyx::tools::ReplaySummary summary;
+    try {
+        summary = satlyx::tools::ReplayStreams(
+            video.get(), audio.get(), settings, [out](std::span<const uint8_t> block) {
+                return std::fwrite(block.data(), 1, block.size(), out) == block.size();
+            });
+    } catch (const std::bad_alloc&) {
+        std::fclose(out);
+        std::filesystem::remove(tempPath);
+        return Fail("out of memory");
+    }
+    const bool closed = std::fclose(out) == 0;
+    if ((video && video->Failed()) || (audio && audio->Failed())) {
+        std::filesystem::remove(tempPath);
+        return Fail("read error on " + (video && video->Failed() ? videoPath : audioPath));
+    }
+    if (summary.sinkFailed || !closed) {
+        std::filesystem::remove(tempPath);
+        return Fail("write error on " + tempPath);
+    }
+    std::error_code renameError;
+    std::filesystem::rename(tempPath, outPath, renameError);
+    if (renameError) {
+        std::filesystem::remove(tempPath);
+        return Fail("cannot write " + outPath + ": " + renameError.message());
+    }
+
+    std::cerr << "pes2ps: in " << summary.videoBytesIn << " video + " << summary.audioBytesIn
+              << " audio bytes, out " << summary.bytesOut << " bytes";
+    if (output == ReplayOutput::ProgramStream) {
+        std::cerr << ", " << summary.bytesOut / kPackSize << " packs";
+    }
+    std::cerr << ", resyncCount " << summary.resyncCount << "\n";
+    return 0;
+}
