@@ -113,8 +113,14 @@ void RunTelnetScript(TelnetLink& link, std::string_view command, std::string_vie
         {"ogin: ", login},      {"sword: ", password},  {"", "export PS1='> '"},
         {"> ", command},        {"> ", "echo done"},    {"> ", "exit\r\n"},
     };
+    // A line break inside the login or the password would hand the shell a line of its own.
+    auto isOneLine = [](std::string_view text) {
+        return text.find_first_of("\r\n") == std::string_view::npos;
+    };
+    const bool credentialsUsable = isOneLine(login) && isOneLine(password);
     for (const Step& step : script) {
-        if (TelnetStep(link, latest, step.prompt, step.line, services, timings) !=
+        if (!credentialsUsable ||
+            TelnetStep(link, latest, step.prompt, step.line, services, timings) !=
             CallResult::Ok) {
             break;
         }

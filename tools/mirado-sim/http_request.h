@@ -25,6 +25,9 @@ struct HttpRequest {
 };
 
 struct HttpReply {
+    HttpReply() = default;
+    HttpReply(int statusIn, std::string bodyIn) : status(statusIn), body(std::move(bodyIn)) {}
+
     int status = 200;
     std::string body;
     std::string contentType = "text/html; charset=utf-8";

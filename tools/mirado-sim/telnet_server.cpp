@@ -78,19 +78,18 @@ class TelnetParser {
    private:
     enum class State { Data, Iac, Option, Sub, SubIac };
 
+    // CR LF, CR NUL and a lone LF each end one line.
     void Data(uint8_t b, std::vector<std::string>& lines)
     {
+        const bool afterCr = lastWasCr_;
+        lastWasCr_ = b == '\r';
+        if ((b == '\n' || b == 0) && afterCr) return;
         if (b == '\r' || b == '\n') {
-            // CR LF, CR NUL and a lone LF each end one line.
-            if (!(b == '\n' && lastWasCr_)) lines.push_back(line_);
-            if (b == '\n' || !lastWasCr_) line_.clear();
-            lastWasCr_ = b == '\r';
+            lines.push_back(line_);
             line_.clear();
-            return;
+        } else if (line_.size() < 4096) {
+            line_ += static_cast<char>(b);
         }
-        if (b == 0 && lastWasCr_) return;
-        lastWasCr_ = false;
-        if (line_.size() < 4096) line_ += static_cast<char>(b);
     }
 
     std::string Answer(uint8_t verb, uint8_t option)
@@ -218,6 +217,11 @@ asio::awaitable<void> ServeTelnet(SimContext& ctx, tcp::socket socket)
         for (const auto& line : lines) {
             std::string out;
             if (step == Step::Login) {
+                if (line.empty()) {
+                    out = showLogin ? "mirado login: " : "";
+                    if (!out.empty() && !co_await send(out)) co_return;
+                    continue;
+                }
                 user = line;
                 out = line + "\r\nPassword: ";
                 step = Step::Password;

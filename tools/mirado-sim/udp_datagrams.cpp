@@ -1,5 +1,7 @@
 #include "tools/mirado-sim/udp_datagrams.h"
 
+#include <algorithm>
+
 #include "common/bytes/byte_order.h"
 
 namespace satlyx::sim {

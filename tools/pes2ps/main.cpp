@@ -2,7 +2,6 @@
 // as the stream thread does and writes what the output pin would deliver.
 
 #include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +32,9 @@ int main(int argc, char** argv)
 {
     using satlyx::tools::ReplayOutput;
 
-    CLI::App app{"Multiplexes a video and an audio PES recording into an MPEG-2 program stream "
-                 "through the capture pipeline."};
+    CLI::App app{
+        "Multiplexes a video and an audio PES recording into an MPEG-2 program stream "
+        "through the capture pipeline."};
     std::string videoPath;
     std::string audioPath;
     std::string outPath;
@@ -44,8 +44,8 @@ int main(int argc, char** argv)
     app.add_option("VIDEO.pes", videoPath, "video PES recording")->required();
     app.add_option("AUDIO.pes", audioPath, "audio PES recording")->required();
     app.add_option("OUT.mpg", outPath, "file to write")->required();
-    const std::map<std::string, ReplayOutput> elementary{
-        {"video", ReplayOutput::VideoElementary}, {"audio", ReplayOutput::AudioElementary}};
+    const std::map<std::string, ReplayOutput> elementary{{"video", ReplayOutput::VideoElementary},
+                                                         {"audio", ReplayOutput::AudioElementary}};
     app.add_option("--elementary", output,
                    "write only the video or audio elementary stream instead of the program stream")
         ->transform(CLI::CheckedTransformer(elementary));

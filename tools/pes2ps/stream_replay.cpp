@@ -1,6 +1,7 @@
 #include "tools/pes2ps/stream_replay.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -42,7 +43,7 @@ namespace {
 
 // splitmix64: tiny and fully specified, so the slices are the same with every standard library.
 class SliceRandom {
-public:
+   public:
     explicit SliceRandom(uint64_t seed) : state_(seed) {}
     uint64_t Next()
     {
@@ -53,7 +54,7 @@ public:
     }
     size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
 
-private:
+   private:
     uint64_t state_;
 };
 
@@ -75,13 +76,18 @@ struct Intake {
     }
 };
 
+constexpr std::chrono::milliseconds kPinPollInterval{5};
+
 // Output queue capacity and pin block size for each output.
 uint32_t QueueCapacity(ReplayOutput output)
 {
     switch (output) {
-    case ReplayOutput::ProgramStream: return 4718592;
-    case ReplayOutput::VideoElementary: return 4194304;
-    case ReplayOutput::AudioElementary: return 524288;
+        case ReplayOutput::ProgramStream:
+            return 4718592;
+        case ReplayOutput::VideoElementary:
+            return 4194304;
+        case ReplayOutput::AudioElementary:
+            return 524288;
     }
     return 0;
 }
@@ -89,9 +95,12 @@ uint32_t QueueCapacity(ReplayOutput output)
 size_t BlockSize(ReplayOutput output)
 {
     switch (output) {
-    case ReplayOutput::ProgramStream: return kProgramStreamBlock;
-    case ReplayOutput::VideoElementary: return kVideoElementaryBlock;
-    case ReplayOutput::AudioElementary: return kAudioElementaryBlock;
+        case ReplayOutput::ProgramStream:
+            return kProgramStreamBlock;
+        case ReplayOutput::VideoElementary:
+            return kVideoElementaryBlock;
+        case ReplayOutput::AudioElementary:
+            return kAudioElementaryBlock;
     }
     return 0;
 }
@@ -144,15 +153,21 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
     std::atomic<uint64_t> bytesOut{0};
     std::atomic<uint64_t> blocksOut{0};
     std::atomic<bool> sinkFailed{false};
-    // The output pin's worker: fixed blocks until the queue is aborted and empty. The audio pin
-    // ends a block at the mark, as its samples do.
+    // The output pin's worker: it polls for a whole block every 5 ms, as the pin does, and reads
+    // it; once the queue is aborted it takes the short rest. The audio pin ends a block at the
+    // mark, as its samples do.
     std::thread reader([&] {
-        std::vector<uint8_t> block(BlockSize(output));
+        const size_t blockSize = BlockSize(output);
+        std::vector<uint8_t> block(blockSize);
         for (;;) {
+            if (!queue.HasData(0, blockSize) && !queue.IsAborted()) {
+                std::this_thread::sleep_for(kPinPollInterval);
+                continue;
+            }
             bool hitMark = false;
             const size_t n = output == ReplayOutput::AudioElementary
-                                 ? queue.ReadToMark(0, block.data(), block.size(), &hitMark)
-                                 : queue.Read(0, block.data(), block.size());
+                                 ? queue.ReadToMark(0, block.data(), blockSize, &hitMark)
+                                 : queue.Read(0, block.data(), blockSize);
             if (hitMark) {
                 queue.ClearMark();
             }
@@ -188,9 +203,15 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
         });
         if (videoIntake.started && audioIntake.started) {
             switch (output) {
-            case ReplayOutput::ProgramStream: pipeline.MultiplexStep(); break;
-            case ReplayOutput::VideoElementary: pipeline.DeliverVideoElementary(); break;
-            case ReplayOutput::AudioElementary: pipeline.DeliverAudioElementary(); break;
+                case ReplayOutput::ProgramStream:
+                    pipeline.MultiplexStep();
+                    break;
+                case ReplayOutput::VideoElementary:
+                    pipeline.DeliverVideoElementary();
+                    break;
+                case ReplayOutput::AudioElementary:
+                    pipeline.DeliverAudioElementary();
+                    break;
             }
         }
     }

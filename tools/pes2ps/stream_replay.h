@@ -17,7 +17,7 @@ namespace satlyx::tools {
 
 // Where the recorded bytes of one PID come from.
 class ByteSource {
-public:
+   public:
     virtual ~ByteSource() = default;
     // Copies up to n bytes into dst; 0 at the end (or on a read error, see Failed).
     virtual size_t Read(uint8_t* dst, size_t n) = 0;
@@ -26,26 +26,26 @@ public:
 };
 
 class MemorySource : public ByteSource {
-public:
+   public:
     explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
     size_t Read(uint8_t* dst, size_t n) override;
     uint64_t Size() const override { return bytes_.size(); }
 
-private:
+   private:
     std::span<const uint8_t> bytes_;
     size_t position_ = 0;
 };
 
 // Reads the file as it is consumed, so a long recording never sits in memory whole.
 class FileSource : public ByteSource {
-public:
+   public:
     // Null with error filled when the file cannot be opened.
     static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error);
     size_t Read(uint8_t* dst, size_t n) override;
     uint64_t Size() const override { return size_; }
     bool Failed() const override { return in_.bad(); }
 
-private:
+   private:
     FileSource(std::ifstream in, uint64_t size) : in_(std::move(in)), size_(size) {}
     std::ifstream in_;
     uint64_t size_;

@@ -3,6 +3,7 @@
 // reference clock, graph membership and event notification.
 
 #include <strmif.h>
+#include <vfwmsgs.h>
 
 #include <memory>
 #include <mutex>

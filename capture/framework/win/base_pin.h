@@ -3,6 +3,7 @@
 // pin's identity. A pin's reference count is its filter's.
 
 #include <strmif.h>
+#include <vfwmsgs.h>
 
 #include <string>
 

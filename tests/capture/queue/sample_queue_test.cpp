@@ -286,8 +286,10 @@ TEST_F(SampleQueueTest, BlockedWriterResumesWhenTheReaderMakesRoom)
 
 TEST_F(SampleQueueTest, StreamSurvivesConcurrentWriterAndReader)
 {
-    // Odd sizes on both sides so that writes and reads straddle the wrap at every offset.
-    ASSERT_TRUE(queue.Allocate(1021, 1));
+    // Odd sizes on both sides so that writes and reads straddle the wrap at every offset. The
+    // largest write and read together fit, as they must for a writer and reader that wait on
+    // each other.
+    ASSERT_TRUE(queue.Allocate(1201, 1));
     constexpr size_t kTotal = 200000;
     std::vector<uint8_t> source(kTotal);
     for (size_t i = 0; i < kTotal; ++i) source[i] = static_cast<uint8_t>(i * 7 + i / 251);

@@ -4,7 +4,14 @@
 #include <chrono>
 #include <thread>
 
+#include "common/net/socket.h"
+
 namespace satlyx::capture::testing {
+
+namespace {
+// Every test program that links these doubles talks over sockets; Winsock needs starting.
+const bool socketLibraryStarted = net::StartSocketLibrary();
+}  // namespace
 
 void RecordingServices::DebugLine(std::string_view line)
 {

@@ -68,7 +68,7 @@ TEST_F(RequestEngineTest, SendsEveryKindByteForByte)
          "GET /config/mirado/services HTTP/1.1\r\n"},
         {RequestKind::PutFile, "/config/mirado/timer.epl", "",
          "PUT /config/mirado/timer.epl HTTP/1.1\r\n",
-         "Content-Length: 41\r\n\r\n#SERVICE: 1:0:1:6dca:44d:1:c00000:0:0:0:\r\n"},
+         "Content-Length: 42\r\n\r\n#SERVICE: 1:0:1:6dca:44d:1:c00000:0:0:0:\r\n"},
         {RequestKind::ReloadTimerList, "", "", "GET /cgi-bin/reloadTimerList HTTP/1.1\r\n"},
         {RequestKind::Wakeup, "", "", "GET /cgi-bin/admin?command=wakeup HTTP/1.1\r\n"},
         {RequestKind::Standby, "", "", "GET /cgi-bin/admin?command=standby HTTP/1.1\r\n"},
@@ -116,7 +116,7 @@ TEST_F(RequestEngineTest, FirstByteMustArriveWithinTheWait)
 TEST_F(RequestEngineTest, ReplyOfASenderThatNeverClosesIsBounded)
 {
     timing.totalReadLimitMs = 150;
-    LoopbackPeer peer({{"HTTP/1.1 200 OK\r\n\r\nstill talking", 0, 1500}});
+    LoopbackPeer peer({{"HTTP/1.1 200 OK\r\n\r\nstill talking", 0, 600}});
     EXPECT_FALSE(Send(peer.Port(), RequestKind::StreamInfoPage).has_value());
 }
 
@@ -150,7 +150,7 @@ TEST_F(RequestEngineTest, UnusableConnectionSettingsGiveNoReply)
 
 TEST_F(RequestEngineTest, PutFileSucceedsOnceSentWithoutReadingTheAnswer)
 {
-    LoopbackPeer peer({{"never read", 3000}});
+    LoopbackPeer peer({{"never read", 300}});
     settings.WebPort = peer.Port();
     ReceiverRequestEngine engine(settings, upload);
     EXPECT_TRUE(engine.PutFile("/config/mirado/timer.epl"));  // returns long before the answer

@@ -1,0 +1,93 @@
+// Pipeline throughput on real media: MB of PES input per CPU-second of the whole process (the
+// stream thread's work and the output pin's reader thread), for the program stream and the two
+// elementary outputs. The recordings are read into memory first, so no disk time is counted.
+// SATLYX_BENCH_LONG=1 uses the 5-minute pair of scripts/make-media --long.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/pes2ps/stream_replay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using satlyx::tools::ReplayOutput;
+
+fs::path MediaDir()
+{
+    const char* fromEnvironment = std::getenv("SATLYX_MEDIA");
+    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment)
+                                               : fs::path(SATLYX_MEDIA_DIR);
+}
+
+bool UseLongMedia()
+{
+    const char* value = std::getenv("SATLYX_BENCH_LONG");
+    return value && std::string(value) == "1";
+}
+
+std::vector<uint8_t> Load(const std::string& name)
+{
+    std::ifstream in(MediaDir() / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::vector<uint8_t>& Video()
+{
+    static const std::vector<uint8_t> bytes =
+        Load(UseLongMedia() ? "video-4x3-long.pes" : "video-4x3.pes");
+    return bytes;
+}
+
+const std::vector<uint8_t>& Audio()
+{
+    static const std::vector<uint8_t> bytes =
+        Load(UseLongMedia() ? "audio-mp2-long.pes" : "audio-mp2.pes");
+    return bytes;
+}
+
+void BM_Replay(benchmark::State& state, ReplayOutput output)
+{
+    if (Video().empty() || Audio().empty()) {
+        state.SkipWithError("media missing: run scripts/make-media build/media");
+        return;
+    }
+    satlyx::tools::ReplaySettings settings;
+    settings.output = output;
+    uint64_t inputBytes = 0;
+    uint64_t outputBytes = 0;
+    for (auto _ : state) {
+        satlyx::tools::MemorySource video(Video());
+        satlyx::tools::MemorySource audio(Audio());
+        const auto summary =
+            satlyx::tools::ReplayStreams(&video, &audio, settings, [](std::span<const uint8_t> b) {
+                benchmark::DoNotOptimize(b.data());
+                return true;
+            });
+        inputBytes += summary.videoBytesIn + summary.audioBytesIn;
+        outputBytes += summary.bytesOut;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(inputBytes));
+    state.counters["out_MB"] = benchmark::Counter(static_cast<double>(outputBytes) / 1e6,
+                                                  benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK_CAPTURE(BM_Replay, program_stream, ReplayOutput::ProgramStream)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Replay, video_elementary, ReplayOutput::VideoElementary)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Replay, audio_elementary, ReplayOutput::AudioElementary)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,28 @@
+#pragma once
+// The class identifiers of the capture filter library and its one custom interface.
+
+#include <unknwn.h>
+
+#include <cstdint>
+
+namespace satlyx::capture::com {
+
+// {B0380267-8077-48E1-AAA7-ABA456C200C5}
+inline constexpr GUID CLSID_SATLYXCapture{
+    0xB0380267, 0x8077, 0x48E1, {0xAA, 0xA7, 0xAB, 0xA4, 0x56, 0xC2, 0x00, 0xC5}};
+// {3FCE0451-B93C-4D90-88D7-64EAEFAB41B3}
+inline constexpr GUID IID_ISATLYXCapture{
+    0x3FCE0451, 0xB93C, 0x4D90, {0x88, 0xD7, 0x64, 0xEA, 0xEF, 0xAB, 0x41, 0xB3}};
+// {53FABF59-50FF-4F5C-A794-95E6CFCC57B4}
+inline constexpr GUID CLSID_SATLYXCapturePropertyPage{
+    0x53FABF59, 0x50FF, 0x4F5C, {0xA7, 0x94, 0x95, 0xE6, 0xCF, 0xCC, 0x57, 0xB4}};
+
+// Exactly two methods after IUnknown; callers rely on this slot order.
+struct ISATLYXCapture : public IUnknown {
+    // Texts and handles travel as pointers in value.
+    virtual HRESULT STDMETHODCALLTYPE SetParameter(int64_t code, int64_t value) = 0;
+    // out1 and out2 point to 64-bit integers or text buffers, depending on the code.
+    virtual HRESULT STDMETHODCALLTYPE GetParameter(int64_t code, void* out1, void* out2) = 0;
+};
+
+}  // namespace satlyx::capture::com

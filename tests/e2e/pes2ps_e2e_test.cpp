@@ -1,0 +1,232 @@
+// Recorded PES through the capture pipeline (pes2ps) into a program stream, with ffmpeg as the
+// outside judge: it must decode without a single error, see one MPEG-2 video and one audio
+// stream, the whole length, 2048-byte packs, and audio and video in the source's relation.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+
+namespace satlyx {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr size_t kPackSize = 2048;
+constexpr double kDurationTolerance = 0.5;  // seconds
+// A live pipeline cuts a video unit only when the next sequence header arrives, so the last
+// GOP of a recording (12 pictures at 25 per second) never leaves it.
+constexpr double kHeldBackTail = 12 / 25.0;
+constexpr int64_t kSyncTolerance = 9000;  // 100 ms in 90 kHz ticks
+
+struct Ran {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+std::string Quote(const fs::path& path)
+{
+    std::string quoted = "'";
+    for (char c : path.string()) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+Ran RunCommand(const std::string& command)
+{
+    Ran ran;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return ran;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        ran.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+fs::path MediaDir()
+{
+    const char* fromEnvironment = std::getenv("SATLYX_MEDIA");
+    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment)
+                                               : fs::path(SATLYX_MEDIA_DIR);
+}
+
+struct Pes2psRun {
+    Ran ran;
+    int64_t resyncCount = -1;
+};
+
+Pes2psRun RunPes2ps(const fs::path& video, const fs::path& audio, const fs::path& out)
+{
+    Pes2psRun run;
+    run.ran = RunCommand(std::string(SATLYX_PES2PS) + " " + Quote(video) + " " + Quote(audio) +
+                         " " + Quote(out));
+    std::smatch match;
+    if (std::regex_search(run.ran.output, match, std::regex("resyncCount ([0-9]+)"))) {
+        run.resyncCount = std::stoll(match[1]);
+    }
+    return run;
+}
+
+// Everything ffmpeg reports at error level while decoding the whole file.
+std::string DecodeErrors(const fs::path& file)
+{
+    return RunCommand("ffmpeg -hide_banner -nostdin -v error -i " + Quote(file) + " -f null -")
+        .output;
+}
+
+json Probe(const fs::path& file)
+{
+    const Ran ran = RunCommand("ffprobe -v error -show_streams -show_format -of json " +
+                               Quote(file) + " 2>/dev/null");
+    return json::parse(ran.output, nullptr, false);
+}
+
+// Offset of the first block that does not begin with a pack header, or -1.
+int64_t FirstBlockWithoutPackHeader(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::array<char, kPackSize> block;
+    for (int64_t offset = 0;; offset += kPackSize) {
+        in.read(block.data(), block.size());
+        if (in.gcount() == 0) return -1;
+        if (in.gcount() < 4 || block[0] != 0 || block[1] != 0 || block[2] != 1 ||
+            static_cast<uint8_t>(block[3]) != 0xBA) {
+            return offset;
+        }
+    }
+}
+
+// Skips unless ffmpeg and the media are there; gives each test its own scratch folder.
+class MediaTest : public testing::Test {
+   protected:
+    void SetUp() override
+    {
+        if (RunCommand("ffmpeg -version").exitCode != 0 ||
+            RunCommand("ffprobe -version").exitCode != 0) {
+            GTEST_SKIP() << "ffmpeg/ffprobe not installed (scripts/setup installs them)";
+        }
+        std::ifstream in(MediaDir() / "media.json");
+        media_ = json::parse(in, nullptr, false);
+        if (media_.is_discarded() || !media_.contains("files")) {
+            GTEST_SKIP() << "no media in " << MediaDir()
+                         << " (make it with scripts/make-media build/media)";
+        }
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        scratch_ =
+            fs::temp_directory_path() / ("satlyx-e2e-" + name + "-" + std::to_string(getpid()));
+        fs::create_directories(scratch_);
+    }
+    void TearDown() override
+    {
+        if (!scratch_.empty()) fs::remove_all(scratch_);
+    }
+
+    const json& File(const std::string& name) const { return media_["files"][name]; }
+    fs::path Media(const std::string& name) const { return MediaDir() / name; }
+
+    json media_;
+    fs::path scratch_;
+};
+
+struct PairCase {
+    const char* name;
+    const char* video;
+    const char* audio;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PairCase& pair, std::ostream* os) { *os << pair.video << " + " << pair.audio; }
+
+class ProgramStreamJudge : public MediaTest, public testing::WithParamInterface<PairCase> {};
+
+TEST_P(ProgramStreamJudge, DecodesCleanlyWholeAndInSync)
+{
+    const PairCase& pair = GetParam();
+    const fs::path out = scratch_ / "out.mpg";
+    const Pes2psRun run = RunPes2ps(Media(pair.video), Media(pair.audio), out);
+    ASSERT_EQ(run.ran.exitCode, 0) << run.ran.output;
+
+    EXPECT_EQ(DecodeErrors(out), "");
+    EXPECT_EQ(FirstBlockWithoutPackHeader(out), -1);
+
+    const json probe = Probe(out);
+    ASSERT_FALSE(probe.is_discarded());
+    const json& streams = probe["streams"];
+    ASSERT_EQ(streams.size(), 2u) << probe.dump(2);
+    const json& video = streams[0]["codec_type"] == "video" ? streams[0] : streams[1];
+    const json& audio = streams[0]["codec_type"] == "audio" ? streams[0] : streams[1];
+    ASSERT_EQ(video["codec_type"], "video");
+    ASSERT_EQ(audio["codec_type"], "audio");
+    EXPECT_EQ(video["codec_name"], "mpeg2video");
+    EXPECT_EQ(video["display_aspect_ratio"], File(pair.video)["display_aspect_ratio"]);
+    EXPECT_EQ(audio["codec_name"], File(pair.audio)["codec"]);
+
+    const double inputDuration = File(pair.video)["duration"].get<double>();
+    const double outputDuration = std::stod(probe["format"]["duration"].get<std::string>());
+    EXPECT_NEAR(outputDuration, inputDuration - kHeldBackTail, kDurationTolerance);
+
+    const int64_t sourceOffset =
+        File(pair.audio)["first_pts"].get<int64_t>() - File(pair.video)["first_pts"].get<int64_t>();
+    const int64_t outputOffset =
+        audio["start_pts"].get<int64_t>() - video["start_pts"].get<int64_t>();
+    EXPECT_NEAR(static_cast<double>(outputOffset), static_cast<double>(sourceOffset),
+                kSyncTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, ProgramStreamJudge,
+                         testing::Values(PairCase{"Mp2With4x3", "video-4x3.pes", "audio-mp2.pes"},
+                                         PairCase{"Mp2With16x9", "video-16x9.pes", "audio-mp2.pes"},
+                                         PairCase{"Ac3With4x3", "video-4x3.pes", "audio-ac3.pes"}),
+                         [](const testing::TestParamInfo<PairCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+using VideoLoss = MediaTest;
+
+// About two seconds of video lost in the middle, as when the receiver drops data: the pipeline
+// must notice, find a new sync point, and write nothing ffmpeg cannot decode.
+TEST_F(VideoLoss, ResynchronisesAndStillDecodesCleanly)
+{
+    const fs::path video = Media("video-4x3.pes");
+    const fs::path audio = Media("audio-mp2.pes");
+    const auto size = static_cast<std::streamoff>(fs::file_size(video));
+    constexpr std::streamoff kCut = 1000000;  // about 2 s at 4 Mbit/s
+    const std::streamoff cutStart = size / 2 - kCut / 2;
+
+    const fs::path damaged = scratch_ / "video-cut.pes";
+    {
+        std::ifstream in(video, std::ios::binary);
+        std::ofstream out(damaged, std::ios::binary);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        in.read(bytes.data(), size);
+        out.write(bytes.data(), cutStart);
+        out.write(bytes.data() + cutStart + kCut, size - cutStart - kCut);
+    }
+
+    const Pes2psRun whole = RunPes2ps(video, audio, scratch_ / "whole.mpg");
+    const Pes2psRun cut = RunPes2ps(damaged, audio, scratch_ / "cut.mpg");
+    ASSERT_EQ(whole.ran.exitCode, 0) << whole.ran.output;
+    ASSERT_EQ(cut.ran.exitCode, 0) << cut.ran.output;
+    ASSERT_GE(whole.resyncCount, 1) << whole.ran.output;
+    EXPECT_GE(cut.resyncCount, whole.resyncCount + 1) << cut.ran.output;
+    EXPECT_EQ(DecodeErrors(scratch_ / "cut.mpg"), "");
+}
+
+}  // namespace
+}  // namespace satlyx

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "viewer/shell/startup/command_line.h"
+#include "viewer/shell/startup/message_format.h"
+#include "viewer/shell/startup/startup_rules.h"
+
+namespace satlyx::viewer {
+namespace {
+
+struct CommandLineCase {
+    const char* text;
+    CommandLineAction action;
+    bool alternativeAudio = false;
+    bool capture = true;
+    bool udp = true;
+};
+
+TEST(CommandLineTest, TokensAreFoundAnywhereInTheirOrderOfPrecedence)
+{
+    using A = CommandLineAction;
+    const CommandLineCase cases[] = {
+        {"", A::Run},
+        {"-?", A::ShowUsage},
+        {"/?", A::ShowUsage},
+        {"-a -d -? -t", A::ShowUsage},
+        {"-d", A::DeleteSettings},
+        {"/d -a", A::DeleteSettings},
+        {"-a", A::Run, true},
+        {"/a /c /t", A::Run, true, false, false},
+        {"-abc", A::Run, true},  // a token inside a longer word counts
+        {"x-cy", A::Run, false, false},
+        {"-A -C -T -D", A::Run},  // case matters
+        {"a c t ? d", A::Run},    // the letter alone is no token
+        {"--t", A::Run, false, true, false},
+        {"C:/dir/a", A::DeleteSettings},  // "/d" inside a path counts too
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        CommandLine parsed = ParseCommandLine(c.text);
+        EXPECT_EQ(parsed.action, c.action);
+        if (parsed.action != A::Run) continue;
+        EXPECT_EQ(parsed.options.AlternativeAudioDecoder, c.alternativeAudio);
+        EXPECT_EQ(parsed.options.CaptureEnabled, c.capture);
+        EXPECT_EQ(parsed.options.UdpStreaming, c.udp);
+    }
+}
+
+TEST(StartupRulesTest, PriorityAndWindowPosition)
+{
+    EXPECT_EQ(StartupPriority(0), PriorityChange::Unchanged);
+    EXPECT_EQ(StartupPriority(1), PriorityChange::High);
+    EXPECT_EQ(StartupPriority(2), PriorityChange::Realtime);
+    EXPECT_EQ(StartupPriority(3), PriorityChange::Unchanged);
+    EXPECT_EQ(StartupPriority(-1), PriorityChange::Unchanged);
+
+    EXPECT_EQ(PackWindowPosition(100, 50), 0x00640032u);
+    EXPECT_EQ(PackWindowPosition(-1000, 20), 0xFC180014u);
+    EXPECT_EQ(PackWindowPosition(0x12345, -1), 0x2345FFFFu);
+}
+
+struct FormatCase {
+    const char* format;
+    std::vector<MessageArgument> arguments;
+    std::optional<std::string> expected;
+};
+
+TEST(MessageFormatTest, PlaceholdersMustMatchTheArguments)
+{
+    const FormatCase cases[] = {
+        {"Der Position %d wurde bisher noch kein Kanal zugewiesen.", {5},
+         "Der Position 5 wurde bisher noch kein Kanal zugewiesen."},
+        {"Die Benachrichtigung erfolgt um %d:%.2d Uhr.", {9, 5},
+         "Die Benachrichtigung erfolgt um 9:05 Uhr."},
+        {"Der Ausgabe-PIN \"%s\" wurde nicht gefunden!", {"PS"},
+         "Der Ausgabe-PIN \"PS\" wurde nicht gefunden!"},
+        {"100%% sicher", {}, "100% sicher"},
+        {"%s", {5}, std::nullopt},          // a text placeholder given a number
+        {"%d", {"x"}, std::nullopt},        // and the other way round
+        {"%d %d", {1}, std::nullopt},       // too few arguments
+        {"%d", {1, 2}, std::nullopt},       // too many
+        {"%n", {1}, std::nullopt},          // never writes through a pointer
+        {"%99999d", {1}, std::nullopt},     // no unbounded widths
+        {"%ld", {1}, std::nullopt},
+        {"trailing %", {}, std::nullopt},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(FormatMessageText(c.format, c.arguments), c.expected);
+    }
+    const std::string longText(600, 'x');
+    const MessageArgument argument[] = {std::string_view(longText)};
+    auto cut = FormatMessageText("%s", argument);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->size(), 511u);
+}
+
+}  // namespace
+}  // namespace satlyx::viewer

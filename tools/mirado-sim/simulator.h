@@ -1,0 +1,29 @@
+#pragma once
+// The receiver simulator: binds its three ports on one address and serves them on one network
+// thread until it is stopped.
+
+#include <asio.hpp>
+#include <memory>
+#include <string>
+
+#include "tools/mirado-sim/sim_context.h"
+
+namespace satlyx::sim {
+
+class Simulator {
+   public:
+    Simulator(SimConfig config, std::string mediaDir, bool fast, Faults faults);
+
+    // Reads the media and binds the ports; false with a one-line error.
+    bool Start(std::string& error);
+    // Serves until Stop() or SIGINT/SIGTERM.
+    void Run();
+    void Stop();
+
+   private:
+    asio::io_context io_;
+    SimContext ctx_;
+    std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
+};
+
+}  // namespace satlyx::sim

@@ -1,0 +1,37 @@
+#pragma once
+// Entry points of the startup, close and exit sequences whose work belongs to later parts of the
+// viewer: the main window's layout, the status bar, the commands, the settings dialog, the audio
+// menu and the playback graph. Until those parts exist they do the least that keeps the sequence
+// sound; each later part replaces its function's body.
+
+#include <windows.h>
+
+#include <string>
+
+namespace satlyx::viewer {
+
+// Playback graph: build it with `messageOwner` as owner of its messages, showing the startup
+// steps 502, 503, 505, 504 and 506; false after it has shown its own failure message.
+bool BuildPlaybackGraph(HWND messageOwner);
+// IMediaControl::Run; its result is not used.
+void StartPlayback();
+// The close steps: stop the graph and wait, hide and detach the video window, release every
+// interface and filter, shut COM down.
+void ReleasePlaybackGraph();
+
+// Main window creation (status bar, context menu, saved size and position).
+void OnMainWindowCreate(HWND window);
+// Re-places the video picture for the current size and 16:9 flag.
+void RefreshVideoLayout(HWND window);
+// Status bar part texts.
+void SetStatusBarText(int part, const std::string& text);
+// The audio selection menu, rebuilt from the receiver with `owner` for its messages.
+void RebuildAudioMenu(HWND owner);
+// Mute toggle (the middle mouse button).
+void ToggleMute(HWND window);
+// Keys of the main window; false when the key is not handled.
+bool HandleMainWindowKey(HWND window, WPARAM key);
+// The settings dialog, modal over `owner`.
+void ShowSettingsDialog(HWND owner);
+
+}  // namespace satlyx::viewer

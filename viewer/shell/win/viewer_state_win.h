@@ -1,0 +1,45 @@
+#pragma once
+// The shell's global state: one instance for the whole run, used on the GUI thread only.
+
+#include <windows.h>
+
+#include "viewer/receiver/power_commands.h"
+#include "viewer/receiver/request_engine.h"
+#include "viewer/receiver/stream_info.h"
+#include "viewer/receiver/upload_buffer.h"
+#include "viewer/shell/settings/settings_persistence.h"
+#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/shell/startup/command_line.h"
+#include "viewer/shell/win/dpapi_password_protector_win.h"
+#include "viewer/shell/win/registry_settings_store_win.h"
+
+namespace satlyx::viewer {
+
+struct ViewerState {
+    HINSTANCE programInstance = nullptr;
+    // Where string-table texts, dialogs and menus come from: "vistrel.dll" when it loads, else
+    // the program itself.
+    HMODULE ResourceModule = nullptr;
+    // Set while the startup sequence runs, null afterwards.
+    HWND startupProgressDialog = nullptr;
+    HWND mainWindow = nullptr;
+    // Set by the first close request; the video window is no longer repositioned then.
+    bool closing = false;
+    bool WideFormat = false;
+
+    StartupOptions options;
+    ViewerSettings settings = DefaultViewerSettings();
+    bool settingsExisted = false;
+    PowerResult WakeUpResult = PowerResult::NoAnswer;
+    StreamInfo streamInfo;
+    UploadBuffer uploadBuffer;
+
+    RegistrySettingsStore settingsStore;
+    DpapiPasswordProtector passwordProtector;
+    SettingsPersistence persistence{settingsStore, passwordProtector};
+    ReceiverRequestEngine receiver{settings, uploadBuffer};
+};
+
+ViewerState& Viewer();
+
+}  // namespace satlyx::viewer
