@@ -42,7 +42,8 @@ void StreamPipeline::DeliverAudioElementary()
         } else {
             const bool dolby = PesStreamId(packet) == kPrivateStream1;
             while (n >= 4) {
-                if (dolby ? (p[0] == 0x0B && p[1] == 0x77) : (p[0] == 0xFF && (p[1] & 0xF0) == 0xF0)) {
+                if (dolby ? (p[0] == 0x0B && p[1] == 0x77)
+                          : (p[0] == 0xFF && (p[1] & 0xF0) == 0xF0)) {
                     if (!dolby) {
                         audioSampleRate_.store(kMpegSampleRates[(p[2] >> 2) & 0x03],
                                                std::memory_order_relaxed);

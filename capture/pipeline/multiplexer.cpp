@@ -13,10 +13,16 @@ namespace {
 // open pack always has room for the next PES header.
 constexpr size_t kStuffingLimit = 20;
 
-int64_t Trunc(double v) { return static_cast<int64_t>(std::trunc(v)); }
+int64_t Trunc(double v)
+{
+    return static_cast<int64_t>(std::trunc(v));
+}
 
 // Distance on the output time line; before any sync point there is no base and it counts as 0.
-double SinceBase(double v, double base) { return v < 0 || base < 0 ? 0 : PtsDiff(v, base); }
+double SinceBase(double v, double base)
+{
+    return v < 0 || base < 0 ? 0 : PtsDiff(v, base);
+}
 }  // namespace
 
 void StreamPipeline::EmitPack()
@@ -121,8 +127,7 @@ void StreamPipeline::MultiplexStep()
             const auto video = videoQueue_.Head();
             const bool unitStart = PesUnitStart(video);
             if (unitStart) PadAndEmitPack();
-            WritePesToPacks(video, unitStart, false, unitStart, videoDuration,
-                            PtsDiff(next, v0));
+            WritePesToPacks(video, unitStart, false, unitStart, videoDuration, PtsDiff(next, v0));
             videoQueue_.DropHead();
         }
     }

@@ -11,7 +11,7 @@
 namespace satlyx::capture {
 
 class PacketQueue {
-public:
+   public:
     static constexpr size_t kMaxPackets = 200;
 
     PacketQueue();
@@ -32,7 +32,7 @@ public:
     void DropHead();
     void Clear();
 
-private:
+   private:
     struct Slot {
         std::vector<uint8_t> buffer;
         size_t length = 0;

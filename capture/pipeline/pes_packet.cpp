@@ -22,7 +22,10 @@ std::span<const uint8_t> PesPayload(std::span<const uint8_t> packet)
     return packet.subspan(begin, end - begin);
 }
 
-double PesPts(std::span<const uint8_t> packet) { return DecodePts(packet.data(), packet.size()); }
+double PesPts(std::span<const uint8_t> packet)
+{
+    return DecodePts(packet.data(), packet.size());
+}
 
 void WriteQueuedPesHeader(uint8_t* out, uint8_t streamId, size_t payload, bool unitStart,
                           int64_t pts)

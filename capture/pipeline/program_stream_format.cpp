@@ -17,7 +17,10 @@ void PutStartCode(uint8_t* out, uint8_t code)
 }
 
 // Rates are carried in units of 50 bytes per second.
-uint32_t RateUnits(uint32_t muxRate) { return muxRate / 400; }
+uint32_t RateUnits(uint32_t muxRate)
+{
+    return muxRate / 400;
+}
 }  // namespace
 
 void WritePackHeader(uint8_t* out, int64_t scr, uint32_t muxRate)

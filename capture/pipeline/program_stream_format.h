@@ -27,8 +27,8 @@ struct PesPieceHeader {
     uint8_t streamId = 0;
     bool hasPts = false;
     int64_t pts = 0;
-    size_t stuffing = 0;      // 0xFF bytes after the PTS
-    size_t payload = 0;       // payload bytes that follow the header
+    size_t stuffing = 0;  // 0xFF bytes after the PTS
+    size_t payload = 0;   // payload bytes that follow the header
 };
 
 // Bytes the header of piece takes: 9 or 14, plus stuffing, plus 4 for private stream 1.

@@ -38,7 +38,7 @@ struct PipelineHooks {
 PipelineHooks QuietPipelineHooks();
 
 class StreamPipeline {
-public:
+   public:
     static constexpr size_t kVideoInputCapacity = 8388608;
     static constexpr size_t kAudioInputCapacity = 262144;
     static constexpr uint32_t kMuxRate = 10080000;
@@ -106,7 +106,7 @@ public:
     uint8_t audioStreamId() const { return audioStreamId_; }
     bool audioElementarySynced() const { return audioElementarySynced_; }
 
-private:
+   private:
     struct UnitSearch {
         size_t start = 0;
         size_t unitLength = 0;

@@ -31,7 +31,10 @@ bool StartsWithDolbySync(std::span<const uint8_t> payload)
     return payload.size() >= 4 && payload[0] == 0x0B && payload[1] == 0x77;
 }
 
-bool FarApart(double a, double b) { return std::fabs(PtsDiff(a, b)) > kSyncLostLimit; }
+bool FarApart(double a, double b)
+{
+    return std::fabs(PtsDiff(a, b)) > kSyncLostLimit;
+}
 }  // namespace
 
 void StreamPipeline::SearchSync()

@@ -16,7 +16,10 @@ constexpr size_t kSequenceHeaderCheck = 16;
 constexpr size_t kMinUnitLength = 12;
 constexpr double kDiscontinuityLimit = 90000;
 
-bool IsVideoPesId(uint8_t id) { return id >= 0xE0 && id <= 0xEF; }
+bool IsVideoPesId(uint8_t id)
+{
+    return id >= 0xE0 && id <= 0xEF;
+}
 
 // The plausibility test that tells a real sequence header from start-code emulation.
 bool PlausibleSequenceHeader(const uint8_t* h)
@@ -107,7 +110,8 @@ void StreamPipeline::PacketizeVideoUnit(const uint8_t* unit, size_t length)
     size_t remaining = end;
     for (;;) {
         const size_t d = std::min(end - pos, kMaxVideoPayload);
-        const double done = 1.0 - static_cast<double>(remaining) / static_cast<double>(pictureLength);
+        const double done =
+            1.0 - static_cast<double>(remaining) / static_cast<double>(pictureLength);
         const auto pts = static_cast<int64_t>(std::trunc(currentVideoPts_)) +
                          static_cast<int64_t>(std::trunc(90000.0 * done / frameRate_));
         // A packet that cannot be stored is lost; the time line goes on as if it were queued.

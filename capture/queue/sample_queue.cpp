@@ -26,7 +26,10 @@ bool AutoResetEvent::WaitFor(std::chrono::milliseconds timeout)
 
 SampleQueue::SampleQueue(SleepFunction abortSleep) : abortSleep_(std::move(abortSleep)) {}
 
-SampleQueue::~SampleQueue() { Destroy(); }
+SampleQueue::~SampleQueue()
+{
+    Destroy();
+}
 
 bool SampleQueue::Allocate(uint32_t capacity, int32_t readers)
 {
@@ -84,7 +87,10 @@ void SampleQueue::ReleaseStorage()
     mark_ = -1;
 }
 
-void SampleQueue::Destroy() { ReleaseStorage(); }
+void SampleQueue::Destroy()
+{
+    ReleaseStorage();
+}
 
 uint32_t SampleQueue::AvailableLocked(int32_t reader) const
 {

@@ -16,19 +16,19 @@ namespace satlyx::capture {
 
 // Auto-reset event: a signal wakes one wait (or the next one) and then clears itself.
 class AutoResetEvent {
-public:
+   public:
     void Signal();
     // Returns true when the event was signalled within the timeout.
     bool WaitFor(std::chrono::milliseconds timeout);
 
-private:
+   private:
     std::mutex mutex_;
     std::condition_variable condition_;
     bool signalled_ = false;
 };
 
 class SampleQueue {
-public:
+   public:
     using SleepFunction = std::function<void(std::chrono::milliseconds)>;
 
     // How long a waiting write or read sleeps on the data event before it looks again.
@@ -79,7 +79,7 @@ public:
     int64_t Mark() const;
     uint32_t WritePosition() const;
 
-private:
+   private:
     uint32_t AvailableLocked(int32_t reader) const;
     // Waits (lock released while waiting) until reader has n bytes or the queue is aborted;
     // returns the number of bytes to take, 0 when aborted and empty.

@@ -121,6 +121,7 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid,
     threadEnded_ = false;
     videoLost_ = false;
     audioLost_ = false;
+    gapResets_ = 0;
     thread_ = std::thread(&StreamSession::StreamThread, this);
     return CallResult::Ok;
 }
@@ -267,8 +268,12 @@ void StreamSession::StreamThread()
         // A gap in either stream throws the whole pipeline back to waiting for sync, once.
         bool videoGap = video.sequence.TakeGap();
         bool audioGap = audio.sequence.TakeGap();
-        if (videoGap) pipeline.ResetPipeline();
-        if (audioGap) pipeline.ResetPipeline();
+        for (bool gap : {videoGap, audioGap}) {
+            if (gap) {
+                pipeline.ResetPipeline();
+                ++gapResets_;
+            }
+        }
         if (video.started && audio.started) {
             switch (ChooseHandOver(videoOpen, audioOpen, programStreamConnected_)) {
             case HandOver::Multiplex: pipeline.MultiplexStep(); break;

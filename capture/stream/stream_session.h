@@ -81,6 +81,8 @@ public:
     bool VideoConnectionLost() const { return videoLost_; }
     bool AudioConnectionLost() const { return audioLost_; }
     StreamStatistics& Statistics() { return statistics_; }
+    // Pipeline resets after lost or reordered UDP datagrams in this session.
+    uint64_t GapResets() const { return gapResets_; }
 
 private:
     void StreamThread();
@@ -101,6 +103,7 @@ private:
     std::atomic<bool> audioLost_{false};
     std::atomic<int32_t> audioMarkerSeen_{0};
     std::atomic<uint64_t> audioMarkerEvent_{0};
+    std::atomic<uint64_t> gapResets_{0};
     std::unique_ptr<SampleQueue> outputQueue_;
     std::unique_ptr<StreamPipeline> pipeline_;
     StreamStatistics statistics_;

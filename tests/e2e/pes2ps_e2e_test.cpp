@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -69,11 +70,12 @@ struct Pes2psRun {
     int64_t resyncCount = -1;
 };
 
-Pes2psRun RunPes2ps(const fs::path& video, const fs::path& audio, const fs::path& out)
+Pes2psRun RunPes2ps(const fs::path& video, const fs::path& audio, const fs::path& out,
+                    const std::string& options = "")
 {
     Pes2psRun run;
-    run.ran = RunCommand(std::string(SATLYX_PES2PS) + " " + Quote(video) + " " + Quote(audio) +
-                         " " + Quote(out));
+    run.ran = RunCommand(std::string(SATLYX_PES2PS) + " " + options + " " + Quote(video) + " " +
+                         Quote(audio) + " " + Quote(out));
     std::smatch match;
     if (std::regex_search(run.ran.output, match, std::regex("resyncCount ([0-9]+)"))) {
         run.resyncCount = std::stoll(match[1]);
@@ -82,10 +84,18 @@ Pes2psRun RunPes2ps(const fs::path& video, const fs::path& audio, const fs::path
 }
 
 // Everything ffmpeg reports at error level while decoding the whole file.
-std::string DecodeErrors(const fs::path& file)
+std::string DecodeErrors(const fs::path& file, const std::string& format = "")
 {
-    return RunCommand("ffmpeg -hide_banner -nostdin -v error -i " + Quote(file) + " -f null -")
+    const std::string forced = format.empty() ? "" : " -f " + format;
+    return RunCommand("ffmpeg -hide_banner -nostdin -v error" + forced + " -i " + Quote(file) +
+                      " -f null -")
         .output;
+}
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 json Probe(const fs::path& file)
@@ -151,7 +161,10 @@ struct PairCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const PairCase& pair, std::ostream* os) { *os << pair.video << " + " << pair.audio; }
+void PrintTo(const PairCase& pair, std::ostream* os)
+{
+    *os << pair.video << " + " << pair.audio;
+}
 
 class ProgramStreamJudge : public MediaTest, public testing::WithParamInterface<PairCase> {};
 
@@ -189,6 +202,21 @@ TEST_P(ProgramStreamJudge, DecodesCleanlyWholeAndInSync)
                 kSyncTolerance);
 }
 
+// How the network cut the streams into reads must not change a single output byte.
+TEST_P(ProgramStreamJudge, SameBytesWhateverTheReadSizes)
+{
+    const PairCase& pair = GetParam();
+    const Pes2psRun first =
+        RunPes2ps(Media(pair.video), Media(pair.audio), scratch_ / "seed1.mpg", "--seed 1");
+    const Pes2psRun second =
+        RunPes2ps(Media(pair.video), Media(pair.audio), scratch_ / "seed7.mpg", "--seed 7");
+    ASSERT_EQ(first.ran.exitCode, 0) << first.ran.output;
+    ASSERT_EQ(second.ran.exitCode, 0) << second.ran.output;
+    const std::string bytes = ReadAll(scratch_ / "seed1.mpg");
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == ReadAll(scratch_ / "seed7.mpg"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, ProgramStreamJudge,
                          testing::Values(PairCase{"Mp2With4x3", "video-4x3.pes", "audio-mp2.pes"},
                                          PairCase{"Mp2With16x9", "video-16x9.pes", "audio-mp2.pes"},
@@ -196,6 +224,36 @@ INSTANTIATE_TEST_SUITE_P(Pairs, ProgramStreamJudge,
                          [](const testing::TestParamInfo<PairCase>& param) {
                              return std::string(param.param.name);
                          });
+
+using ElementaryOutput = MediaTest;
+
+// With one stream wanted, the pin gets the plain elementary stream, decodable on its own.
+TEST_F(ElementaryOutput, EachStreamDecodesCleanlyOnItsOwn)
+{
+    struct Case {
+        const char* mode;
+        const char* video;
+        const char* audio;
+        const char* ffmpegFormat;
+        const char* codec;
+    };
+    const Case cases[] = {
+        {"video", "video-16x9.pes", "audio-mp2.pes", "mpegvideo", "mpeg2video"},
+        {"audio", "video-4x3.pes", "audio-mp2.pes", "mp3", "mp2"},
+        {"audio", "video-4x3.pes", "audio-ac3.pes", "ac3", "ac3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.audio);
+        const fs::path out = scratch_ / "elementary.bin";
+        const Pes2psRun run =
+            RunPes2ps(Media(c.video), Media(c.audio), out, std::string("--elementary ") + c.mode);
+        ASSERT_EQ(run.ran.exitCode, 0) << run.ran.output;
+        EXPECT_EQ(DecodeErrors(out, c.ffmpegFormat), "");
+        const Ran probe = RunCommand("ffprobe -v error -f " + std::string(c.ffmpegFormat) +
+                                     " -show_entries stream=codec_name -of csv=p=0 " + Quote(out));
+        EXPECT_EQ(probe.output, std::string(c.codec) + "\n");
+    }
+}
 
 using VideoLoss = MediaTest;
 

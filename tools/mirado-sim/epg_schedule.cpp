@@ -28,7 +28,8 @@ std::vector<EpgEvent> EpgSchedule::Between(size_t channel, int64_t from, int64_t
     uint64_t fixedSlot = 0;
     for (const auto& p : programmes) {
         if (p.start) {
-            EpgEvent e{EventId(channel, kSlotsPerChannel - 1 - fixedSlot++), *p.start, p.minutes * 60, &p};
+            EpgEvent e{EventId(channel, kSlotsPerChannel - 1 - fixedSlot++), *p.start,
+                       p.minutes * 60, &p};
             if (e.start < to && e.start + e.duration > from) events.push_back(e);
         } else {
             repeating.push_back(&p);
@@ -43,7 +44,8 @@ std::vector<EpgEvent> EpgSchedule::Between(size_t channel, int64_t from, int64_t
         uint64_t slot = static_cast<uint64_t>(cycles) * repeating.size();
         for (size_t i = 0; t < to; ++slot, i = (i + 1) % repeating.size()) {
             const auto duration = repeating[i]->minutes * 60;
-            if (t + duration > from) events.push_back({EventId(channel, slot), t, duration, repeating[i]});
+            if (t + duration > from)
+                events.push_back({EventId(channel, slot), t, duration, repeating[i]});
             t += duration;
         }
     }

@@ -1,5 +1,6 @@
 #include "tools/mirado-sim/faults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <vector>
@@ -97,10 +98,14 @@ const std::vector<FaultEntry>& Table()
         {"telnet-no-prompt", "shell|login",
          "the telnet shell never shows its prompt (shell), or not even \"login: \" (login)",
          [](Faults& f, const std::string& v) {
-             if (v == "shell" || v == "1") f.telnetPrompt = PromptFault::Shell;
-             else if (v == "login") f.telnetPrompt = PromptFault::Login;
-             else if (v == "0" || v == "off") f.telnetPrompt = PromptFault::None;
-             else return false;
+             if (v == "shell" || v == "1")
+                 f.telnetPrompt = PromptFault::Shell;
+             else if (v == "login")
+                 f.telnetPrompt = PromptFault::Login;
+             else if (v == "0" || v == "off")
+                 f.telnetPrompt = PromptFault::None;
+             else
+                 return false;
              return true;
          }},
     };
@@ -119,7 +124,8 @@ bool Faults::Set(const std::string& name, const std::string& value, std::string&
         if (name != entry.name) continue;
         Faults changed = *this;
         if (!entry.set(changed, value)) {
-            error = "fault " + name + ": bad value '" + value + "' (expected " + entry.valueForm + ")";
+            error =
+                "fault " + name + ": bad value '" + value + "' (expected " + entry.valueForm + ")";
             return false;
         }
         *this = changed;
@@ -139,10 +145,10 @@ std::string FaultHelp()
     std::string text;
     for (const auto& entry : Table()) {
         std::string left = std::string("  ") + entry.name + "=" + entry.valueForm;
-        if (left.size() < 30) left.resize(30, ' ');
+        left.resize(std::max<size_t>(left.size() + 2, 32), ' ');
         text += left + entry.help + "\n";
     }
-    text += "  clear                       turns every fault off\n";
+    text += "  clear                           turns every fault off\n";
     return text;
 }
 

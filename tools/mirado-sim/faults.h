@@ -12,13 +12,13 @@ enum class PromptFault { None, Shell, Login };
 
 struct Faults {
     // Web interface and control API.
-    uint32_t delayMs = 0;           // before the first reply byte
+    uint32_t delayMs = 0;  // before the first reply byte
     bool closeWithoutAnswer = false;
-    bool notHttp = false;           // reply does not start with "HTTP"
-    bool garbageBody = false;       // body replaced by bytes no parser knows
+    bool notHttp = false;                // reply does not start with "HTTP"
+    bool garbageBody = false;            // body replaced by bytes no parser knows
     std::optional<size_t> truncateBody;  // body cut after this many bytes
     bool rejectCredentials = false;      // every authenticated request gets 401
-    std::string onlyPath;           // when set, the web faults above apply only to these paths
+    std::string onlyPath;                // when set, the web faults above apply only to these paths
     // Streaming server.
     std::optional<uint64_t> dropAfterBytes;  // each stream connection closed after N bytes
     double udpLossPercent = 0;

@@ -9,8 +9,7 @@ namespace {
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -68,8 +67,8 @@ std::optional<HttpRequest> ParseRequestHead(const std::string& head)
     while (lineEnd != std::string::npos) {
         const size_t start = lineEnd + 1;
         lineEnd = head.find('\n', start);
-        std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos
-                                                                           : lineEnd - start);
+        std::string line =
+            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const auto colon = line.find(':');

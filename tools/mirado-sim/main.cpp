@@ -1,10 +1,11 @@
 // mirado-sim: a stand-in for the satellite receiver, for tests and the demo.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 #include "tools/mirado-sim/faults.h"
 #include "tools/mirado-sim/sim_config.h"
@@ -34,11 +35,13 @@ std::string FindMediaDir()
 int main(int argc, char** argv)
 {
     using namespace satlyx::sim;
-    CLI::App app{"mirado-sim: serves the receiver's web interface, control API, PES streaming and "
-                 "telnet shell on one address, until SIGINT or SIGTERM."};
+    CLI::App app{
+        "mirado-sim: serves the receiver's web interface, control API, PES streaming and "
+        "telnet shell on one address, until SIGINT or SIGTERM."};
     std::string address, configFile, mediaDir;
     uint16_t webPort = 0, streamPort = 0, telnetPort = 0;
     bool fast = false;
+    bool printConfig = false;
     std::vector<std::string> faultArgs;
     app.add_option("--address", address, "address to serve on (default 127.0.0.1)");
     app.add_option("--web-port", webPort, "web interface and control API port (default 80)")
@@ -51,11 +54,18 @@ int main(int argc, char** argv)
     app.add_option("--media", mediaDir, "folder of the generated .pes media (default build/media)");
     app.add_flag("--fast", fast, "stream as fast as the reader takes instead of in real time");
     app.add_option("--fault", faultArgs, "NAME=VALUE, repeatable; see the list below");
-    app.footer("Faults (also at run time: GET /sim/fault?NAME=VALUE on the web port, no "
-               "credentials;\nGET /sim/state shows the receiver's state as JSON):\n" +
-               FaultHelp());
+    app.add_flag("--print-config", printConfig,
+                 "print the built-in configuration (a starting point for --config) and exit");
+    app.footer(
+        "Faults (also at run time: GET /sim/fault?NAME=VALUE on the web port, no "
+        "credentials;\nGET /sim/state shows the receiver's state as JSON):\n" +
+        FaultHelp());
     CLI11_PARSE(app, argc, argv);
 
+    if (printConfig) {
+        std::cout << DefaultConfigJson() << "\n";
+        return 0;
+    }
     std::string error;
     SimConfig config;
     if (!configFile.empty()) {
@@ -77,7 +87,8 @@ int main(int argc, char** argv)
     Faults faults;
     for (const auto& arg : faultArgs) {
         const auto eq = arg.find('=');
-        if (!faults.Set(arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1), error)) {
+        if (!faults.Set(arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1),
+                        error)) {
             std::cerr << "mirado-sim: " << error << "\n";
             return 2;
         }

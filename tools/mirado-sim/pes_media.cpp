@@ -9,9 +9,15 @@
 namespace satlyx::sim {
 namespace {
 
-bool IsStartCode(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }
+bool IsStartCode(const uint8_t* p)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 1;
+}
 
-bool IsPesStreamId(uint8_t id) { return id >= 0xBD && id != 0xBE && id != 0xBF; }
+bool IsPesStreamId(uint8_t id)
+{
+    return id >= 0xBD && id != 0xBE && id != 0xBF;
+}
 
 // Stream ids whose packets carry the optional MPEG-2 header with flags and timestamps.
 bool HasOptionalHeader(std::span<const uint8_t> p)
@@ -55,8 +61,9 @@ void AppendPes(std::vector<uint8_t>& out, uint8_t streamId, uint64_t pts,
                const std::vector<uint8_t>& payload)
 {
     const size_t length = 3 + 5 + payload.size();
-    const uint8_t head[9] = {0, 0, 1, streamId, static_cast<uint8_t>(length >> 8),
-                             static_cast<uint8_t>(length), 0x80, 0x80, 5};
+    const uint8_t head[9] = {
+        0,    0,    1, streamId, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+        0x80, 0x80, 5};
     out.insert(out.end(), head, head + 9);
     uint8_t field[5] = {0x20, 0, 0, 0, 0};
     WriteTimestamp(field, pts);
@@ -162,7 +169,8 @@ std::optional<PesMedia> PesMedia::Load(const std::string& path, std::string& err
         error = "cannot read " + path;
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     auto media = FromBytes(std::move(bytes), error);
     if (!media) error = path + ": " + error;
     return media;
@@ -178,13 +186,22 @@ PesMedia PesMedia::Synthetic(SyntheticKind kind, uint32_t seconds)
             std::vector<uint8_t> es;
             if (n % 12 == 0) {
                 // Sequence header 720x576, 16:9, 25 fps, then a GOP header.
-                const uint8_t seq[] = {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x33, 0xFF, 0xFF, 0xE0, 0x18,
-                                       0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x00};
+                const uint8_t seq[] = {0,    0,    1, 0xB3, 0x2D, 0x02, 0x40, 0x33, 0xFF, 0xFF,
+                                       0xE0, 0x18, 0, 0,    1,    0xB8, 0x00, 0x08, 0x00, 0x00};
                 es.insert(es.end(), seq, seq + sizeof seq);
             }
-            const uint8_t picture[] = {0, 0, 1, 0x00, static_cast<uint8_t>(n % 12 >> 2),
+            const uint8_t picture[] = {0,
+                                       0,
+                                       1,
+                                       0x00,
+                                       static_cast<uint8_t>(n % 12 >> 2),
                                        static_cast<uint8_t>((n % 12) << 6 | (n % 12 ? 0x10 : 0x08)),
-                                       0xFF, 0xF8, 0, 0, 1, 0x01};
+                                       0xFF,
+                                       0xF8,
+                                       0,
+                                       0,
+                                       1,
+                                       0x01};
             es.insert(es.end(), picture, picture + sizeof picture);
             es.resize(es.size() + (n % 12 == 0 ? 12000 : 5000), 0x55);
             AppendPes(out, 0xE0, start + n * 3600ull, es);

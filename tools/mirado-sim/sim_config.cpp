@@ -53,7 +53,8 @@ uint16_t Port(const json& object, const char* key, uint16_t fallback)
 {
     if (!object.contains(key)) return fallback;
     auto value = object.at(key).get<int64_t>();
-    if (value < 1 || value > 65535) throw std::runtime_error(std::string("port ") + key + " out of range");
+    if (value < 1 || value > 65535)
+        throw std::runtime_error(std::string("port ") + key + " out of range");
     return static_cast<uint16_t>(value);
 }
 
@@ -66,7 +67,8 @@ std::vector<ProgrammeTemplate> ReadProgrammes(const json& list)
         p.shortText = Text(item, "short");
         p.description = Text(item, "description");
         p.minutes = item.value("minutes", 30u);
-        if (p.minutes == 0) throw std::runtime_error("programme \"" + p.title + "\" lasts 0 minutes");
+        if (p.minutes == 0)
+            throw std::runtime_error("programme \"" + p.title + "\" lasts 0 minutes");
         if (item.contains("start")) p.start = item.at("start").get<int64_t>();
         programmes.push_back(std::move(p));
     }
@@ -97,7 +99,8 @@ Channel ReadChannel(const json& item)
         track.ac3 = a.value("ac3", false);
         track.tableCode = a.value("table_code", false);
         track.media = Text(a, "media", track.ac3 ? "audio-ac3" : "audio-mp2");
-        if (track.pid == 0) throw std::runtime_error("audio track of \"" + c.name + "\" needs a pid");
+        if (track.pid == 0)
+            throw std::runtime_error("audio track of \"" + c.name + "\" needs a pid");
         c.audio.push_back(std::move(track));
     }
     if (c.audio.empty()) throw std::runtime_error("channel \"" + c.name + "\" has no audio track");
@@ -143,7 +146,8 @@ SimConfig ReadConfig(const json& doc)
     config.standby = power == "standby";
     config.startChannel = Text(doc, "start_channel", "");
 
-    for (const auto& item : doc.value("channels", json::array())) config.channels.push_back(ReadChannel(item));
+    for (const auto& item : doc.value("channels", json::array()))
+        config.channels.push_back(ReadChannel(item));
     bool anyTv = false;
     for (const auto& c : config.channels) anyTv = anyTv || !c.radio;
     if (!anyTv) throw std::runtime_error("the configuration needs at least one TV channel");
@@ -162,7 +166,8 @@ SimConfig ReadConfig(const json& doc)
         for (const auto& name : item.value("channels", json::array())) {
             auto text = name.get<std::string>();
             if (text != "---" && !known(text))
-                throw std::runtime_error("bouquet \"" + b.name + "\" names unknown channel \"" + text + "\"");
+                throw std::runtime_error("bouquet \"" + b.name + "\" names unknown channel \"" +
+                                         text + "\"");
             b.channels.push_back(std::move(text));
         }
         config.bouquets.push_back(std::move(b));
@@ -170,7 +175,8 @@ SimConfig ReadConfig(const json& doc)
     for (const auto& item : doc.value("timers", json::array())) {
         TimerEntry t;
         t.channel = RequiredText(item, "channel", "timer");
-        if (!known(t.channel)) throw std::runtime_error("timer names unknown channel \"" + t.channel + "\"");
+        if (!known(t.channel))
+            throw std::runtime_error("timer names unknown channel \"" + t.channel + "\"");
         t.title = Text(item, "title", "");
         t.eventId = IdField<uint16_t>(item, "event_id", 0, 0xFFFF);
         t.type = item.value("type", 0x2Cu);

@@ -81,9 +81,9 @@ struct SimConfig {
     uint16_t telnetPort = 23;
     Credentials web{"root", "quenlaft"};
     Credentials telnet{"root", "plim7"};
-    std::string mediaDir;       // empty: look for the generated media
-    bool standby = false;       // power state at start
-    std::string startChannel;   // name; empty: the first TV channel
+    std::string mediaDir;      // empty: look for the generated media
+    bool standby = false;      // power state at start
+    std::string startChannel;  // name; empty: the first TV channel
     std::vector<Channel> channels;
     std::vector<Bouquet> bouquets;
     std::vector<TimerEntry> timers;

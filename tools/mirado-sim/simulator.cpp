@@ -81,6 +81,9 @@ void Simulator::Run()
     SimContext::Log("stopped");
 }
 
-void Simulator::Stop() { io_.stop(); }
+void Simulator::Stop()
+{
+    io_.stop();
+}
 
 }  // namespace satlyx::sim

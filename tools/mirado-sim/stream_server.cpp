@@ -38,7 +38,8 @@ std::optional<StreamRequest> ParseStreamRequest(const std::string& head)
     if (comma != std::string::npos) {
         const std::string portText = target.substr(comma + 1);
         unsigned port = 0;
-        auto [pend, pec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        auto [pend, pec] =
+            std::from_chars(portText.data(), portText.data() + portText.size(), port);
         if (pec != std::errc() || pend != portText.data() + portText.size() || port == 0 ||
             port > 65535)
             return std::nullopt;
@@ -64,11 +65,11 @@ Cursor LiveCursor(const SimContext& ctx, const PesMedia& media)
 {
     if (ctx.fast) return {};
     const auto elapsed = std::chrono::steady_clock::now() - ctx.clockStart;
-    const uint64_t now = ctx.media.ClockBase() +
-                         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                   elapsed)
-                                                   .count()) *
-                             kTicksPerSecond / 1000000;
+    const uint64_t now =
+        ctx.media.ClockBase() +
+        static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) *
+            kTicksPerSecond / 1000000;
     const uint64_t since = now > media.FirstTime() ? now - media.FirstTime() : 0;
     Cursor cursor;
     cursor.pass = since / media.Period();
@@ -96,9 +97,9 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
         ctx.Log("stream bad request");
         co_return;
     }
-    const std::string label =
-        "stream " + std::string(request->udpPort ? "UDP /" : "TCP /") + PidText(request->pid) +
-        (request->udpPort ? "," + std::to_string(*request->udpPort) : "");
+    const std::string label = "stream " + std::string(request->udpPort ? "UDP /" : "TCP /") +
+                              PidText(request->pid) +
+                              (request->udpPort ? "," + std::to_string(*request->udpPort) : "");
     auto source = ctx.state.SourceForPid(request->pid);
     const PesMedia* media = source ? ctx.media.Get(source->media) : nullptr;
     if (!media) {
@@ -128,7 +129,8 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
             [&socket, tcpClosed]() -> asio::awaitable<void> {
                 char sink[256];
                 for (;;) {
-                    auto [readError, n] = co_await socket.async_read_some(asio::buffer(sink), kNoThrow);
+                    auto [readError, n] =
+                        co_await socket.async_read_some(asio::buffer(sink), kNoThrow);
                     if (readError) break;
                 }
                 *tcpClosed = true;
@@ -161,9 +163,9 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
         const uint64_t time = media->PacingTime(cursor.index) + cursor.pass * media->Period();
         if (!ctx.fast) {
             const uint64_t base = ctx.media.ClockBase();
-            const auto due = ctx.clockStart + std::chrono::microseconds(
-                                                  (time > base ? time - base : 0) * 1000000 /
-                                                  kTicksPerSecond);
+            const auto due =
+                ctx.clockStart + std::chrono::microseconds((time > base ? time - base : 0) *
+                                                           1000000 / kTicksPerSecond);
             if (due > std::chrono::steady_clock::now()) {
                 pace.expires_at(due);
                 co_await pace.async_wait(kNoThrow);
@@ -189,7 +191,8 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
                 for (const auto& d : shaper.Shape(std::move(datagram)))
                     co_await udpSocket->async_send_to(asio::buffer(d), udpTarget, kNoThrow);
         } else if (!bytes.empty()) {
-            auto [writeError, n] = co_await asio::async_write(socket, asio::buffer(bytes), kNoThrow);
+            auto [writeError, n] =
+                co_await asio::async_write(socket, asio::buffer(bytes), kNoThrow);
             if (writeError) break;
         }
         sentBytes += bytes.size();

@@ -27,8 +27,10 @@ class TelnetParser {
             const uint8_t b = bytes[i];
             switch (state_) {
                 case State::Data:
-                    if (b == kIac) state_ = State::Iac;
-                    else Data(b, lines);
+                    if (b == kIac)
+                        state_ = State::Iac;
+                    else
+                        Data(b, lines);
                     break;
                 case State::Iac:
                     if (b == kIac) {
@@ -52,8 +54,10 @@ class TelnetParser {
                     }
                     break;
                 case State::Sub:
-                    if (b == kIac) state_ = State::SubIac;
-                    else sub_ += static_cast<char>(b);
+                    if (b == kIac)
+                        state_ = State::SubIac;
+                    else
+                        sub_ += static_cast<char>(b);
                     break;
                 case State::SubIac:
                     if (b == kSe) {
@@ -99,9 +103,9 @@ class TelnetParser {
             return std::string{static_cast<char>(kIac), static_cast<char>(v), static_cast<char>(o)};
         };
         if (verb == kWill && option == kTerminalType)
-            return std::string{static_cast<char>(kIac), static_cast<char>(kSb),
+            return std::string{static_cast<char>(kIac),          static_cast<char>(kSb),
                                static_cast<char>(kTerminalType), static_cast<char>(kSend),
-                               static_cast<char>(kIac), static_cast<char>(kSe)};
+                               static_cast<char>(kIac),          static_cast<char>(kSe)};
         if (verb == kWont && option == kTerminalType) {
             negotiated_ = true;
             return {};
@@ -156,8 +160,8 @@ std::string RunCommand(SimContext& ctx, const std::string& command, std::string&
         ctx.state.SetSectionsd(true);
         return {};
     }
-    static const std::set<std::string> quiet = {"nhttpd", "/bin/nhttpd", "thttpd", "/bin/thttpd",
-                                                "controld", "true", "sync", "cd"};
+    static const std::set<std::string> quiet = {"nhttpd",   "/bin/nhttpd", "thttpd", "/bin/thttpd",
+                                                "controld", "true",        "sync",   "cd"};
     if (quiet.count(name)) return {};
     return "sh: " + name + ": not found\r\n";
 }
@@ -182,11 +186,10 @@ asio::awaitable<void> ServeTelnet(SimContext& ctx, tcp::socket socket)
         co_return true;
     };
 
-    const std::string offers = {static_cast<char>(kIac), static_cast<char>(kWill),
-                                static_cast<char>(kEcho),  static_cast<char>(kIac),
-                                static_cast<char>(kWill), static_cast<char>(kSuppressGoAhead),
-                                static_cast<char>(kIac),  static_cast<char>(kDo),
-                                static_cast<char>(kTerminalType)};
+    const std::string offers = {
+        static_cast<char>(kIac), static_cast<char>(kWill), static_cast<char>(kEcho),
+        static_cast<char>(kIac), static_cast<char>(kWill), static_cast<char>(kSuppressGoAhead),
+        static_cast<char>(kIac), static_cast<char>(kDo),   static_cast<char>(kTerminalType)};
     if (!co_await send(offers)) co_return;
     {
         // The prompt must be the last thing sent: the client recognises it at the end of the
@@ -226,7 +229,8 @@ asio::awaitable<void> ServeTelnet(SimContext& ctx, tcp::socket socket)
                 out = line + "\r\nPassword: ";
                 step = Step::Password;
             } else if (step == Step::Password) {
-                const bool ok = user == ctx.config.telnet.user && line == ctx.config.telnet.password;
+                const bool ok =
+                    user == ctx.config.telnet.user && line == ctx.config.telnet.password;
                 ctx.Log("telnet login " + user + (ok ? " ok" : " failed"));
                 if (ok) {
                     out = "\r\n\r\nBusyBox built-in shell (ash)\r\n";
@@ -237,7 +241,8 @@ asio::awaitable<void> ServeTelnet(SimContext& ctx, tcp::socket socket)
                     socket.close();
                     co_return;
                 } else {
-                    out = "\r\nLogin incorrect\r\n" + std::string(showLogin ? "mirado login: " : "");
+                    out =
+                        "\r\nLogin incorrect\r\n" + std::string(showLogin ? "mirado login: " : "");
                     step = Step::Login;
                 }
             } else {

@@ -37,9 +37,10 @@ HttpReply Html(const std::string& inner, int status = 200)
 {
     HttpReply reply;
     reply.status = status;
-    reply.body = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-                 "charset=utf-8\"></head><body>" +
-                 inner + "</body></html>\n";
+    reply.body =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+        "charset=utf-8\"></head><body>" +
+        inner + "</body></html>\n";
     return reply;
 }
 
@@ -53,8 +54,10 @@ std::map<std::string, std::string> QueryParameters(const std::string& query)
         const std::string item = query.substr(start, end - start);
         const auto eq = item.find('=');
         if (!item.empty()) {
-            if (eq == std::string::npos) values[item] = "";
-            else values[item.substr(0, eq)] = item.substr(eq + 1);
+            if (eq == std::string::npos)
+                values[item] = "";
+            else
+                values[item.substr(0, eq)] = item.substr(eq + 1);
         }
         start = end + 1;
     }
@@ -226,8 +229,9 @@ std::string StreamInfoPage(const ReceiverState& state)
     const Channel& c = *t.channel;
     // Each value starts 14 bytes after its marker ("name:", "vpid:", "apid:", "vidformat:").
     std::string page = "<!-- " + t.reference + "-->\n";
-    page += "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-            "<title>Stream Info</title></head><body>\n<table border=\"0\">\n";
+    page +=
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+        "<title>Stream Info</title></head><body>\n<table border=\"0\">\n";
     page += "<tr><td>name:</td><td>" + t.name + "</td></tr>\n";
     page += "<tr><td>provider:</td><td>" + c.provider + "</td></tr>\n";
     page += Format("<tr><td>vpid:</td><td>%04xh (%ud)</td></tr>\n", t.videoPid, t.videoPid);
@@ -343,7 +347,8 @@ HttpReply HandleWebRequest(ReceiverState& state, const HttpRequest& request, int
         const auto id = HexId(params["event_id"]);
         const auto channel = GuideChannel(state, params["service"]);
         if (id && channel)
-            if (auto e = state.Schedule().Find(*channel, *id, now)) return Text(EventDetailsText(*e));
+            if (auto e = state.Schedule().Find(*channel, *id, now))
+                return Text(EventDetailsText(*e));
         return Text("event not found\n", 404);
     }
     if (path == "/cgi-bin/getEIT") {
@@ -387,7 +392,8 @@ HttpReply HandleControlRequest(ReceiverState& state, const HttpRequest& request,
     if (path == "/control/zapto") {
         if (query.empty()) return Text(std::to_string(state.CurrentNumber()) + "\n");
         if (query == "getpids")
-            return Text(std::to_string(tuned.videoPid) + "\n" + std::to_string(tuned.audioPid) + "\n");
+            return Text(std::to_string(tuned.videoPid) + "\n" + std::to_string(tuned.audioPid) +
+                        "\n");
         if (query == "startplayback") {
             state.SetPlayback(true);
             return Text("ok\n");
@@ -422,7 +428,8 @@ HttpReply HandleControlRequest(ReceiverState& state, const HttpRequest& request,
                 for (size_t c = 0; c < state.Config().channels.size(); ++c) {
                     if (auto e = state.Schedule().Find(c, *id, now)) {
                         std::string body = e->programme->title + "\n";
-                        if (!e->programme->shortText.empty()) body += e->programme->shortText + "\n";
+                        if (!e->programme->shortText.empty())
+                            body += e->programme->shortText + "\n";
                         if (!e->programme->description.empty())
                             body += e->programme->description + "\n";
                         return Text(body);
@@ -434,10 +441,10 @@ HttpReply HandleControlRequest(ReceiverState& state, const HttpRequest& request,
         size_t channel = state.CurrentChannelIndex();
         if (!query.empty()) {
             const auto list = state.ModeChannels();
-            const auto n = query.find_first_not_of("0123456789") == std::string::npos &&
-                                   query.size() < 10
-                               ? std::stoll(query)
-                               : 0;
+            const auto n =
+                query.find_first_not_of("0123456789") == std::string::npos && query.size() < 10
+                    ? std::stoll(query)
+                    : 0;
             if (n < 1 || n > static_cast<int64_t>(list.size())) return Text("");
             channel = list[static_cast<size_t>(n - 1)];
         }

@@ -88,8 +88,8 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
             data.append(chunk, n);
         }
     }
-    auto request = headEnd == std::string::npos ? std::nullopt
-                                                : ParseRequestHead(data.substr(0, headEnd));
+    auto request =
+        headEnd == std::string::npos ? std::nullopt : ParseRequestHead(data.substr(0, headEnd));
     if (!request) {
         ctx.Log("web bad request");
         const std::string reply = FormatReply({400, "bad request\n"}, "HTTP/1.1");

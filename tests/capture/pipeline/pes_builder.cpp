@@ -7,7 +7,10 @@
 
 namespace satlyx::capture::test {
 
-void Append(Bytes& to, std::span<const uint8_t> from) { to.insert(to.end(), from.begin(), from.end()); }
+void Append(Bytes& to, std::span<const uint8_t> from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
 
 Bytes Filler(size_t n, uint8_t seed)
 {
@@ -23,8 +26,7 @@ Bytes PtsField(int64_t pts)
     return {static_cast<uint8_t>(0x20 | ((v >> 30) & 0x07) << 1 | 1),
             static_cast<uint8_t>((v >> 22) & 0xFF),
             static_cast<uint8_t>(((v >> 15) & 0x7F) << 1 | 1),
-            static_cast<uint8_t>((v >> 7) & 0xFF),
-            static_cast<uint8_t>((v & 0x7F) << 1 | 1)};
+            static_cast<uint8_t>((v >> 7) & 0xFF), static_cast<uint8_t>((v & 0x7F) << 1 | 1)};
 }
 
 Bytes Pes(uint8_t streamId, int64_t pts, std::span<const uint8_t> payload, size_t stuffing,
@@ -32,8 +34,14 @@ Bytes Pes(uint8_t streamId, int64_t pts, std::span<const uint8_t> payload, size_
 {
     const size_t headerData = (pts >= 0 ? 5 : 0) + stuffing;
     const size_t length = 3 + headerData + payload.size();
-    Bytes out = {0x00, 0x00, 0x01, streamId, static_cast<uint8_t>(length >> 8),
-                 static_cast<uint8_t>(length), byte6, static_cast<uint8_t>(pts >= 0 ? 0x80 : 0),
+    Bytes out = {0x00,
+                 0x00,
+                 0x01,
+                 streamId,
+                 static_cast<uint8_t>(length >> 8),
+                 static_cast<uint8_t>(length),
+                 byte6,
+                 static_cast<uint8_t>(pts >= 0 ? 0x80 : 0),
                  static_cast<uint8_t>(headerData)};
     if (pts >= 0) Append(out, PtsField(pts));
     out.insert(out.end(), stuffing, 0xFF);

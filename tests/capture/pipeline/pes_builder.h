@@ -11,7 +11,7 @@ namespace satlyx::capture {
 class SampleQueue;
 class StreamPipeline;
 class PacketQueue;
-}
+}  // namespace satlyx::capture
 
 namespace satlyx::capture::test {
 

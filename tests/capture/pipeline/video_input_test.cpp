@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "capture/pipeline/stream_pipeline.h"
 #include "tests/capture/pipeline/pes_builder.h"
 
@@ -12,7 +14,7 @@ using test::Bytes;
 constexpr int64_t kP = 900000;
 
 class VideoInputTest : public ::testing::Test {
-protected:
+   protected:
     StreamPipeline pipeline{nullptr, QuietPipelineHooks()};
 
     void Push(const Bytes& bytes) { pipeline.PushVideo(bytes.data(), bytes.size()); }
@@ -57,10 +59,11 @@ TEST_F(VideoInputTest, TwelvePictureUnitStepsThePtsPerPicture)
         ASSERT_EQ(p.size(), payload + 14) << i;
         const Bytes header(p.begin(), p.begin() + 9);
         EXPECT_EQ(header, (Bytes{0x00, 0x00, 0x01, 0xE0, static_cast<uint8_t>((payload + 8) >> 8),
-                                 static_cast<uint8_t>(payload + 8), static_cast<uint8_t>(i == 0 ? 0x81 : 0x80),
-                                 0x80, 0x05}))
+                                 static_cast<uint8_t>(payload + 8),
+                                 static_cast<uint8_t>(i == 0 ? 0x81 : 0x80), 0x80, 0x05}))
             << i;
-        EXPECT_EQ(Bytes(p.begin() + 9, p.begin() + 14), test::PtsField(kP + 3600 * static_cast<int64_t>(i)));
+        EXPECT_EQ(Bytes(p.begin() + 9, p.begin() + 14),
+                  test::PtsField(kP + 3600 * static_cast<int64_t>(i)));
     }
     EXPECT_EQ(QueuedPayload(), unit);
     EXPECT_EQ(pipeline.currentVideoPts(), kP + 43200);
@@ -114,8 +117,8 @@ TEST_F(VideoInputTest, ImplausibleSequenceHeadersDoNotStartAUnit)
         if (c.byte == 4) bad[5] &= 0x0F;
         if (c.byte == 6) bad[5] &= 0xF0;
         const Bytes unit = test::VideoUnit({300, 300});
-        const Bytes stream = Stream({test::VideoPesHeader(kP), bad, test::Filler(200), unit,
-                                     test::UnitTerminator()});
+        const Bytes stream = Stream(
+            {test::VideoPesHeader(kP), bad, test::Filler(200), unit, test::UnitTerminator()});
         fresh.PushVideo(stream.data(), stream.size());
         const auto packets = test::Packets(fresh.VideoQueue());
         ASSERT_EQ(packets.size(), 2u) << c.name;
@@ -142,9 +145,9 @@ TEST_F(VideoInputTest, SlicedInputGivesTheSamePacketsAsOnePush)
     StreamPipeline whole(nullptr, QuietPipelineHooks());
     whole.PushVideo(stream.data(), stream.size());
     const auto expected = test::Packets(whole.VideoQueue());
-    ASSERT_EQ(expected.size(), 7u);
+    ASSERT_EQ(expected.size(), 8u);
 
-    for (const size_t slice : {size_t{1}, size_t{7}, size_t{1316}, size_t{65536}}) {
+    for (const size_t slice : {size_t{1}, size_t{7}, size_t{111}, size_t{1316}, size_t{65536}}) {
         StreamPipeline sliced(nullptr, QuietPipelineHooks());
         for (size_t at = 0; at < stream.size(); at += slice) {
             sliced.PushVideo(stream.data() + at, std::min(slice, stream.size() - at));
@@ -162,8 +165,8 @@ TEST_F(VideoInputTest, OverflowingInputStartsAfresh)
     Push(huge);
     EXPECT_GT(pipeline.VideoInputFill(), StreamPipeline::kVideoInputCapacity - 100);
 
-    const Bytes next = Stream({test::VideoPesHeader(2 * kP), test::VideoUnit({700}),
-                               test::UnitTerminator()});
+    const Bytes next =
+        Stream({test::VideoPesHeader(2 * kP), test::VideoUnit({700}), test::UnitTerminator()});
     Push(next);
     ASSERT_EQ(pipeline.VideoQueueSize(), 1u);
     EXPECT_EQ(pipeline.VideoPts(0), 2 * kP);
@@ -181,6 +184,12 @@ struct JumpCase {
     int64_t secondPts;  // PTS of a PES header that the scan meets after a broken header
     bool expectDiscontinuity;
 };
+
+// Parameterised tests show the case name instead of the raw bytes.
+void PrintTo(const JumpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VideoJumpTest : public VideoInputTest, public ::testing::WithParamInterface<JumpCase> {};
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <numeric>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,7 @@ std::vector<uint8_t> Sequence(size_t n, uint8_t first = 1)
 }
 
 class SampleQueueTest : public ::testing::Test {
-protected:
+   protected:
     SampleQueue queue{[](milliseconds) {}};
 
     void Fill(size_t n, uint8_t first = 1)
@@ -116,15 +117,21 @@ TEST_F(SampleQueueTest, UnknownReadersGetNothing)
 
 struct MarkCase {
     const char* name;
-    size_t before;       // bytes written and read before the mark's data
-    size_t ahead;        // bytes between the read position and the mark
+    size_t before;  // bytes written and read before the mark's data
+    size_t ahead;   // bytes between the read position and the mark
     size_t request;
     size_t expectRead;
     bool expectHit;
 };
 
-class SampleQueueMarkTest : public SampleQueueTest, public ::testing::WithParamInterface<MarkCase> {
-};
+// Parameterised tests show the case name instead of the raw bytes.
+void PrintTo(const MarkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SampleQueueMarkTest : public SampleQueueTest,
+                            public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(SampleQueueMarkTest, ReadToMarkStopsAtTheMark)
 {
@@ -151,15 +158,15 @@ TEST_P(SampleQueueMarkTest, ReadToMarkStopsAtTheMark)
     EXPECT_EQ(rest, Sequence(rest.size(), static_cast<uint8_t>(1 + c.expectRead)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SampleQueueMarkTest,
-    ::testing::Values(MarkCase{"MarkAhead", 0, 5, 10, 5, true},
-                      MarkCase{"MarkAtReadPosition", 0, 0, 10, 0, true},
-                      MarkCase{"MarkBeyondRequest", 0, 8, 5, 5, false},
-                      MarkCase{"MarkExactlyAtRequestEnd", 0, 5, 5, 5, false},
-                      MarkCase{"MarkAcrossTheWrap", 10, 7, 10, 7, true},
-                      MarkCase{"ReadAcrossTheWrapBeforeMark", 10, 9, 8, 8, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SampleQueueMarkTest,
+                         ::testing::Values(MarkCase{"MarkAhead", 0, 5, 10, 5, true},
+                                           MarkCase{"MarkAtReadPosition", 0, 0, 10, 0, true},
+                                           MarkCase{"MarkBeyondRequest", 0, 8, 5, 5, false},
+                                           MarkCase{"MarkExactlyAtRequestEnd", 0, 5, 5, 5, false},
+                                           MarkCase{"MarkAcrossTheWrap", 10, 7, 10, 7, true},
+                                           MarkCase{"ReadAcrossTheWrapBeforeMark", 10, 9, 8, 8,
+                                                    false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SampleQueueTest, ReadToMarkWithoutMarkIsARead)
 {

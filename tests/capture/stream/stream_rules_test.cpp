@@ -83,7 +83,8 @@ TEST(SequenceTracker, OneGapPerRoundWithLossOrReordering)
         {{{7, 8, 9}, {10, 11}}, {true, false}, 12},
         {{{7}, {8}, {9}}, {true, false, false}, 10},
         {{{0, 1, 2, 3, 4}, {5, 7, 8}}, {false, true}, 9},
-        {{{0, 2, 1}, {3}}, {true, false}, 4},
+        // The count restarts after the last datagram, so a late one costs a second reset.
+        {{{0, 2, 1}, {3}}, {true, true}, 4},
         {{{0}, {1, 3, 4, 5}}, {false, true}, 6},
     };
     for (const auto& c : cases) {

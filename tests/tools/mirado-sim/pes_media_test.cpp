@@ -1,8 +1,8 @@
+#include "tools/mirado-sim/pes_media.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include "tools/mirado-sim/pes_media.h"
 
 namespace satlyx::sim {
 namespace {
@@ -28,8 +28,9 @@ TEST(PesTimestamp, WritesAndReadsTheFiveByteField)
     }
 }
 
-std::vector<uint8_t> Packet(uint8_t streamId, std::optional<uint64_t> pts, std::optional<uint64_t> dts,
-                            std::vector<uint8_t> payload, bool bounded = true)
+std::vector<uint8_t> Packet(uint8_t streamId, std::optional<uint64_t> pts,
+                            std::optional<uint64_t> dts, std::vector<uint8_t> payload,
+                            bool bounded = true)
 {
     std::vector<uint8_t> p = {0, 0, 1, streamId, 0, 0, 0x80, 0, 0};
     if (pts) {
@@ -57,9 +58,10 @@ TEST(PesMedia, SplitsBoundedAndUnboundedPacketsAndSkipsLeadingBytes)
     const std::vector<uint8_t> sequence = {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x33};
     const std::vector<uint8_t> picture = {0, 0, 1, 0x00, 0x10, 0x08, 0x55, 0x55};
     std::vector<uint8_t> bytes = {0x47, 0x12};  // junk before the first start code
-    for (const auto& p : {Packet(0xE0, 1000, 400, sequence, false), Packet(0xE0, 4600, 4000, picture, false),
-                          Packet(0xE0, std::nullopt, std::nullopt, picture, true),
-                          Packet(0xE0, 8200, 7600, picture, false)})
+    for (const auto& p :
+         {Packet(0xE0, 1000, 400, sequence, false), Packet(0xE0, 4600, 4000, picture, false),
+          Packet(0xE0, std::nullopt, std::nullopt, picture, true),
+          Packet(0xE0, 8200, 7600, picture, false)})
         bytes.insert(bytes.end(), p.begin(), p.end());
     std::string error;
     auto media = PesMedia::FromBytes(bytes, error);
@@ -80,7 +82,8 @@ TEST(PesMedia, RejectsInputWithoutPacketsOrTimestamps)
 {
     std::string error;
     EXPECT_FALSE(PesMedia::FromBytes({1, 2, 3, 4, 5, 6, 7, 8}, error));
-    EXPECT_FALSE(PesMedia::FromBytes(Packet(0xC0, std::nullopt, std::nullopt, {0xFF, 0xFD}), error));
+    EXPECT_FALSE(
+        PesMedia::FromBytes(Packet(0xC0, std::nullopt, std::nullopt, {0xFF, 0xFD}), error));
     EXPECT_EQ(error, "no PES packet carries a timestamp");
 }
 
@@ -93,7 +96,8 @@ TEST(PesMedia, ShiftedPacketMovesOnlyTheTimestamps)
     EXPECT_EQ(ReadTimestamp(&shifted[14]), 0u);
     EXPECT_EQ(shifted[9] & 0xF0, 0x30);  // prefixes kept
     EXPECT_EQ(shifted[14] & 0xF0, 0x10);
-    for (size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 19, 20, 21, 22}) EXPECT_EQ(shifted[i], original[i]) << i;
+    for (size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 19, 20, 21, 22})
+        EXPECT_EQ(shifted[i], original[i]) << i;
 }
 
 TEST(PesMedia, SyntheticStreamsHaveTheirFrameRates)

@@ -1,13 +1,14 @@
 #include "tools/mirado-sim/testing/simulator_process.h"
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
-#include <random>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <random>
 
 namespace satlyx::sim::testing {
 namespace {
@@ -25,14 +26,18 @@ std::string RandomLoopbackAddress()
 
 SimulatorProcess::SimulatorProcess(SimulatorOptions options) : options_(std::move(options)) {}
 
-SimulatorProcess::~SimulatorProcess() { Stop(); }
+SimulatorProcess::~SimulatorProcess()
+{
+    Stop();
+}
 
 bool SimulatorProcess::Start(std::string* error)
 {
     std::string why;
     const int attempts = options_.address.empty() ? 5 : 1;
     for (int i = 0; i < attempts; ++i) {
-        const std::string address = options_.address.empty() ? RandomLoopbackAddress() : options_.address;
+        const std::string address =
+            options_.address.empty() ? RandomLoopbackAddress() : options_.address;
         if (Launch(address, why)) return true;
     }
     if (error) *error = why;
@@ -42,10 +47,14 @@ bool SimulatorProcess::Start(std::string* error)
 bool SimulatorProcess::Launch(const std::string& address, std::string& error)
 {
     std::vector<std::string> args = {options_.binary,
-                                     "--address",     address,
-                                     "--web-port",    std::to_string(options_.webPort),
-                                     "--stream-port", std::to_string(options_.streamPort),
-                                     "--telnet-port", std::to_string(options_.telnetPort)};
+                                     "--address",
+                                     address,
+                                     "--web-port",
+                                     std::to_string(options_.webPort),
+                                     "--stream-port",
+                                     std::to_string(options_.streamPort),
+                                     "--telnet-port",
+                                     std::to_string(options_.telnetPort)};
     if (!options_.mediaDir.empty()) {
         args.push_back("--media");
         args.push_back(options_.mediaDir);
@@ -189,7 +198,8 @@ std::optional<std::string> Exchange(const std::string& address, uint16_t port,
     std::string reply;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -204,7 +214,8 @@ std::optional<std::string> Exchange(const std::string& address, uint16_t port,
 
 std::string Base64(const std::string& text)
 {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     size_t i = 0;
     for (; i + 2 < text.size(); i += 3) {

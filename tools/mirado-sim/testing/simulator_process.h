@@ -7,13 +7,14 @@
 //   ... connect to sim.Address():sim.WebPort() ...
 //   EXPECT_TRUE(sim.WaitForLine("web GET /control/zapto?getpids"));
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct SimulatorOptions {
     uint16_t webPort = 18080;
     uint16_t streamPort = 31338;
     uint16_t telnetPort = 10023;
-    std::string mediaDir;                // empty: the simulator's own default
+    std::string mediaDir;  // empty: the simulator's own default
     std::string binary = SATLYX_MIRADO_SIM_PATH;
 };
 
@@ -52,10 +53,9 @@ class SimulatorProcess {
     std::vector<std::string> Lines() const;
     size_t LineCount() const;
     // Waits for a line containing `text` at index `from` or later; returns it.
-    std::optional<std::string> WaitForLine(const std::string& text,
-                                           std::chrono::milliseconds timeout =
-                                               std::chrono::seconds(5),
-                                           size_t from = 0) const;
+    std::optional<std::string> WaitForLine(
+        const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(5),
+        size_t from = 0) const;
 
    private:
     bool Launch(const std::string& address, std::string& error);

@@ -1,0 +1,242 @@
+#include "capture/stream/stream_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "common/bytes/byte_order.h"
+#include "tests/capture/support/fake_services.h"
+#include "tests/capture/support/loopback_peer.h"
+
+namespace satlyx::capture {
+namespace {
+
+using testing::LoopbackPeer;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kHost = "127.0.0.1";
+
+// Waits (really) up to 5 s for condition.
+template <typename Condition>
+bool Eventually(Condition condition)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+// A UDP port on loopback that is free right now.
+uint16_t FreeUdpPort()
+{
+    net::Socket socket = net::Socket::OpenUdp();
+    socket.Bind(net::kAnyAddress, 0);
+    return socket.LocalPort().value_or(0);
+}
+
+// MPEG audio PES packets (stream id C0) whose payloads start with a Layer II frame header, as the
+// receiver sends them.
+std::string AudioPes(int count, size_t payload = 576)
+{
+    std::string stream;
+    for (int i = 0; i < count; ++i) {
+        std::string packet = {0, 0, 1, static_cast<char>(0xC0), 0, 0, static_cast<char>(0x80),
+                              static_cast<char>(0x80), 5};
+        uint64_t pts = 90000 + static_cast<uint64_t>(i) * 2160;
+        packet += static_cast<char>(0x21 | ((pts >> 29) & 0x0E));
+        packet += static_cast<char>(pts >> 22);
+        packet += static_cast<char>(((pts >> 14) & 0xFE) | 1);
+        packet += static_cast<char>(pts >> 7);
+        packet += static_cast<char>(((pts << 1) & 0xFE) | 1);
+        std::string frame(payload, 0x55);
+        frame[0] = static_cast<char>(0xFF);
+        frame[1] = static_cast<char>(0xFD);
+        frame[2] = static_cast<char>(0x84);
+        packet += frame;
+        PutUInt16BE(reinterpret_cast<uint8_t*>(packet.data() + 4),
+                    static_cast<uint16_t>(packet.size() - 6));
+        stream += packet;
+    }
+    return stream;
+}
+
+// The receiver's streaming server: records each stream request and hands the connection to a
+// feeder; the connection stays open until the session closes it.
+class StreamServer {
+public:
+    using Feeder = std::function<void(net::Socket&, const std::string& request)>;
+    explicit StreamServer(Feeder feeder)
+        : feeder_(std::move(feeder)), peer_([this](net::Socket& connection) { Serve(connection); })
+    {
+    }
+    uint16_t Port() const { return peer_.Port(); }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard guard(lock_);
+        return requests_;
+    }
+    int ClosedBySession() const { return closed_; }
+
+private:
+    void Serve(net::Socket& connection)
+    {
+        std::string request = LoopbackPeer::ReadRequestHead(connection);
+        {
+            std::lock_guard guard(lock_);
+            requests_.push_back(request);
+        }
+        if (feeder_) feeder_(connection, request);
+        LoopbackPeer::ReadUntilClosed(connection, 10000);
+        ++closed_;
+    }
+    Feeder feeder_;
+    std::mutex lock_;
+    std::vector<std::string> requests_;
+    std::atomic<int> closed_{0};
+    LoopbackPeer peer_;
+};
+
+class StreamSessionTest : public ::testing::Test {
+protected:
+    StreamSessionOptions Options()
+    {
+        StreamSessionOptions options;
+        options.videoUdpPort = FreeUdpPort();
+        options.audioUdpPort = FreeUdpPort();
+        options.pipelineSleep = [](std::chrono::milliseconds) {};
+        return options;
+    }
+    testing::ScaledServices services{10};
+};
+
+TEST_F(StreamSessionTest, TcpStreamIsRequestedCountedAndHandedOver)
+{
+    const std::string audio = AudioPes(40);
+    StreamServer server([&](net::Socket& connection, const std::string&) {
+        connection.SendAll(audio.data(), audio.size());
+    });
+    StreamSession session(services, Options());
+    ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+    EXPECT_EQ(session.OutputQueue()->Capacity(), 524288u);
+    EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == audio.size(); }));
+    // The audio elementary hand-over passes the payloads on from the first frame header.
+    EXPECT_TRUE(Eventually([&] { return session.OutputQueue()->AvailableCount(0) > 0; }));
+    EXPECT_EQ(session.Statistics().VideoBytes(), 0u);
+    session.StopStreaming();
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{"GET /200 HTTP/1.0\r\n\r\n"});
+    EXPECT_TRUE(Eventually([&] { return server.ClosedBySession() == 1; }));
+    EXPECT_EQ(session.OutputQueue(), nullptr);
+    EXPECT_EQ(session.Pipeline(), nullptr);
+    EXPECT_TRUE(session.ThreadEnded());
+}
+
+TEST_F(StreamSessionTest, BothStreamsWithoutTheProgramStreamConsumerFillNothing)
+{
+    StreamServer server([&](net::Socket& connection, const std::string& request) {
+        std::string data = request.find("/1ff") != std::string::npos ? std::string(5000, 'v')
+                                                                       : AudioPes(10);
+        connection.SendAll(data.data(), data.size());
+    });
+    StreamSession session(services, Options());
+    session.SetProgramStreamConnected(false);
+    ASSERT_EQ(session.StartStreaming(0x1FF, 0x200, kHost, server.Port()), CallResult::Ok);
+    EXPECT_EQ(session.OutputQueue()->Capacity(), 4718592u);
+    EXPECT_TRUE(Eventually([&] {
+        return session.Statistics().VideoBytes() == 5000 &&
+               session.Statistics().AudioBytes() == AudioPes(10).size();
+    }));
+    EXPECT_EQ(session.OutputQueue()->AvailableCount(0), 0u);
+    session.StopStreaming();
+    auto requests = server.Requests();
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /1ff HTTP/1.0\r\n\r\n",
+                                                  "GET /200 HTTP/1.0\r\n\r\n"}));
+}
+
+TEST_F(StreamSessionTest, UdpDatagramsLoseTheirTrailerAndAGapResetsOnce)
+{
+    StreamSessionOptions options = Options();
+    const uint16_t port = options.audioUdpPort;
+    StreamServer server([&](net::Socket&, const std::string&) {
+        net::Socket udp = net::Socket::OpenUdp();
+        for (uint32_t sequence : {0u, 1u, 2u, 4u}) {
+            std::vector<uint8_t> datagram(1316 + 4, 0);
+            PutUInt32BE(datagram.data() + 1316, sequence);
+            udp.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
+            std::this_thread::sleep_for(50ms);  // one datagram per round
+        }
+    });
+    StreamSession session(services, options);
+    session.SetUdpMode(true);
+    ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+    EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == 4 * 1316u; }));
+    EXPECT_EQ(session.GapResets(), 1u);
+    session.StopStreaming();
+    EXPECT_EQ(server.Requests(),
+              std::vector<std::string>{"GET /200," + std::to_string(port) + " HTTP/1.0\r\n\r\n"});
+}
+
+TEST_F(StreamSessionTest, FailedStartClosesWhatItOpened)
+{
+    StreamSessionOptions options = Options();
+    StreamSession session(services, options);
+    session.SetUdpMode(true);
+    EXPECT_EQ(session.StartStreaming(0x1FF, 0x200, kHost, testing::UnusedLoopbackPort()),
+              CallResult::Failed);
+    EXPECT_EQ(session.OutputQueue(), nullptr);
+    // The datagram socket bound before the refused connection is free again.
+    net::Socket again = net::Socket::OpenUdp();
+    EXPECT_TRUE(again.Bind(net::kAnyAddress, options.videoUdpPort));
+    EXPECT_EQ(session.StartStreaming(0, 0, kHost, 1), CallResult::Failed);
+}
+
+TEST_F(StreamSessionTest, StopCompletesWhileTheThreadWaitsOnAFullQueue)
+{
+    const std::string audio = AudioPes(2000);
+    StreamServer server([&](net::Socket& connection, const std::string&) {
+        connection.SendAll(audio.data(), audio.size());
+    });
+    StreamSession session(services, Options());
+    ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+    // Nobody reads: the queue fills up to its last free byte and the writer waits.
+    EXPECT_TRUE(Eventually([&] {
+        return session.OutputQueue()->AvailableCount(0) > 524288 - 600;
+    }));
+    auto start = std::chrono::steady_clock::now();
+    session.StopStreaming();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(session.ThreadEnded());
+}
+
+TEST_F(StreamSessionTest, ClosedConnectionIsReportedAndTheThreadKeepsRunning)
+{
+    StreamServer server([&](net::Socket& connection, const std::string&) {
+        connection.SendAll("abc", 3);
+        connection.ShutdownSend();
+    });
+    StreamSession session(services, Options());
+    ASSERT_EQ(session.StartStreaming(0x1FF, 0, kHost, server.Port()), CallResult::Ok);
+    EXPECT_TRUE(Eventually([&] { return session.VideoConnectionLost(); }));
+    EXPECT_FALSE(session.ThreadEnded());
+    EXPECT_EQ(session.Statistics().VideoBytes(), 3u);
+    session.StopStreaming();
+}
+
+TEST_F(StreamSessionTest, OnlyOneSessionStreamsAtATime)
+{
+    StreamServer server(nullptr);
+    StreamSession first(services, Options());
+    StreamSession second(services, Options());
+    ASSERT_EQ(first.StartStreaming(0x1FF, 0, kHost, server.Port()), CallResult::Ok);
+    EXPECT_EQ(second.StartStreaming(0x1FF, 0, kHost, server.Port()), CallResult::Failed);
+    first.StopStreaming();
+    EXPECT_EQ(second.StartStreaming(0x1FF, 0, kHost, server.Port()), CallResult::Ok);
+    second.StopStreaming();
+}
+
+}  // namespace
+}  // namespace satlyx::capture

@@ -1,0 +1,270 @@
+// vistrel.exe driven from outside under Wine: command line, settings key, single instance, the
+// wake-up and standby of the receiver, and the startup screen.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/net/socket.h"
+#include "viewer/receiver/request_engine.h"
+#include "viewer/shell/settings/settings_schema.h"
+#include "viewer/shell/win/dpapi_password_protector_win.h"
+#include "viewer_driver_win.h"
+
+namespace satlyx::viewer::testing {
+namespace {
+
+constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
+constexpr DWORD kWindowWaitMs = 60000;
+constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kStartupFailure = static_cast<DWORD>(-1);
+
+const std::wstring kCaption = L" Vistrel";
+const std::wstring kUsage =
+    L"vistrel.exe [-?] [-a] [-c] [-d] [-t]\n\n"
+    L"-?\tunterst\u00fctzte Parameter anzeigen\n"
+    L"-a\talternativen Audio-Decoder verwenden\n"
+    L"-c\tScreencapture deaktivieren\n"
+    L"-d\tEinstellungen aus der Registry l\u00f6schen\n"
+    L"-t\tTCP statt UDP-Streaming verwenden";
+
+void DeleteSettingsKey() { ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath); }
+
+bool SettingsKeyExists()
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    ::RegCloseKey(key);
+    return true;
+}
+
+// A settings key as an earlier run leaves it, with the receiver at the given place.
+void WriteExistingSettings(const std::string& address, int webPort)
+{
+    DeleteSettingsKey();
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    char text[16] = {};
+    address.copy(text, sizeof text - 1);
+    ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
+    DWORD port = static_cast<DWORD>(webPort);
+    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
+    ::RegCloseKey(key);
+}
+
+struct RegistryValue {
+    DWORD type = 0;
+    std::string bytes;
+};
+
+std::optional<RegistryValue> ReadValue(std::string_view name)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    RegistryValue value;
+    char buffer[4096];
+    DWORD size = sizeof buffer;
+    std::string valueName(name);
+    LONG status = ::RegQueryValueExA(key, valueName.c_str(), nullptr, &value.type,
+                                     reinterpret_cast<BYTE*>(buffer), &size);
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    value.bytes.assign(buffer, size);
+    return value;
+}
+
+// Waits for a message box, checks its caption and text and presses its OK button.
+void ExpectMessageAndConfirm(const ViewerProcess& viewer, const std::wstring& text,
+                             bool ownedByProgressDialog)
+{
+    auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+    ASSERT_TRUE(box.has_value()) << "no message box";
+    EXPECT_EQ(box->caption, kCaption);
+    EXPECT_EQ(box->text, text);
+    EXPECT_TRUE(box->hasOk);
+    EXPECT_FALSE(box->hasYesNo);
+    if (ownedByProgressDialog) {
+        ASSERT_NE(box->owner, nullptr);
+        EXPECT_TRUE(IsStartupProgressDialog(box->owner));
+    } else {
+        EXPECT_EQ(box->owner, nullptr);
+    }
+    PressButton(box->window, IDOK);
+}
+
+void CloseViewer(ViewerProcess& viewer)
+{
+    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    ASSERT_NE(main, nullptr);
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+}
+
+class ViewerWineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
+    static void TearDownTestSuite() { net::StopSocketLibrary(); }
+    void TearDown() override { DeleteSettingsKey(); }
+};
+
+TEST_F(ViewerWineTest, UsageTextIsShownAndNothingElseHappens)
+{
+    WriteExistingSettings("127.0.0.1", 80);
+    for (const char* arguments : {"-?", "/? -d -a"}) {
+        SCOPED_TRACE(arguments);
+        ViewerProcess viewer(arguments);
+        ASSERT_TRUE(viewer.Started());
+        ExpectMessageAndConfirm(viewer, kUsage, false);
+        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+    }
+    EXPECT_TRUE(SettingsKeyExists());
+}
+
+TEST_F(ViewerWineTest, DeletingTheSettingsReportsSuccessThenFailure)
+{
+    WriteExistingSettings("127.0.0.1", 80);
+    {
+        ViewerProcess viewer("-d -a");
+        ExpectMessageAndConfirm(viewer, L"Die Einstellungen wurden gel\u00f6scht.", false);
+        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+    }
+    EXPECT_FALSE(SettingsKeyExists());
+    {
+        ViewerProcess viewer("/d");
+        ExpectMessageAndConfirm(viewer, L"Die Einstellungen konnten nicht gel\u00f6scht werden!",
+                                false);
+        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+    }
+}
+
+TEST_F(ViewerWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
+{
+    DeleteSettingsKey();
+    ViewerProcess first("");
+    ASSERT_NE(WaitForMainWindow(first.Id(), kWindowWaitMs), nullptr);
+
+    DpapiPasswordProtector protector;
+    for (const SettingField& field : SettingsSchema()) {
+        SCOPED_TRACE(std::string(field.name));
+        auto value = ReadValue(field.name);
+        ASSERT_TRUE(value.has_value());
+        if (field.kind == SettingKind::Number) {
+            EXPECT_EQ(value->type, static_cast<DWORD>(REG_DWORD));
+            ASSERT_EQ(value->bytes.size(), 4u);
+            uint32_t number = 0;
+            std::memcpy(&number, value->bytes.data(), 4);
+            EXPECT_EQ(number, field.defaultNumber);
+        } else if (field.kind == SettingKind::Password) {
+            EXPECT_EQ(value->type, static_cast<DWORD>(REG_BINARY));
+            EXPECT_EQ(value->bytes.find("quenlaft"), std::string::npos);
+            auto plain = protector.Unprotect(
+                {reinterpret_cast<const uint8_t*>(value->bytes.data()), value->bytes.size()});
+            ASSERT_TRUE(plain.has_value());
+            EXPECT_EQ(std::string(plain->begin(), plain->end()), "quenlaft");
+        } else {
+            EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
+            std::string expected(field.defaultText);
+            expected.resize(field.size, '\0');
+            EXPECT_EQ(value->bytes, expected);
+        }
+    }
+
+    {
+        ViewerProcess second("");
+        ExpectMessageAndConfirm(second,
+                                L"Das Programm l\u00e4uft bereits auf diesem System!", true);
+        EXPECT_EQ(second.WaitForExit(kExitWaitMs), kStartupFailure);
+    }
+
+    CloseViewer(first);
+    auto position = ReadValue("WindowPosition");
+    ASSERT_TRUE(position.has_value());
+    EXPECT_NE(position->bytes, std::string(4, '\xFF'));  // recorded when the viewer closed
+}
+
+TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
+{
+    // A port on which nobody listens while the viewer starts.
+    net::Socket probe = net::Socket::OpenTcp();
+    ASSERT_TRUE(probe.Bind(net::kLoopback, 0));
+    uint16_t port = probe.LocalPort().value_or(0);
+    probe.Close();
+    WriteExistingSettings("127.0.0.1", port);
+
+    ViewerProcess viewer("");
+    auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text,
+              L"Die Verbindung zur Box konnte nicht hergestellt werden, bitte die Einstellungen "
+              L"\u00fcberpr\u00fcfen!");
+    ASSERT_NE(box->owner, nullptr);
+    EXPECT_TRUE(IsStartupProgressDialog(box->owner));
+
+    // The first thing a user sees: the startup screen, with the message moved aside.
+    ::SetWindowPos(box->window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::Sleep(1000);
+    std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
+    ::CreateDirectoryA(shots.c_str(), nullptr);
+    EXPECT_TRUE(SaveScreenshot(box->owner, shots + "startup-progress.bmp"));
+    EXPECT_TRUE(SaveScreenshot(nullptr, shots + "startup-screen.bmp"));
+
+    // From now on anything the viewer sends to that port would be seen here.
+    net::Socket listener = net::Socket::OpenTcp();
+    ASSERT_TRUE(listener.Bind(net::kLoopback, port));
+    ASSERT_TRUE(listener.Listen());
+    PressButton(box->window, IDOK);
+    CloseViewer(viewer);
+    EXPECT_EQ(listener.WaitReadable(500), net::WaitResult::Timeout) << "a request reached the port";
+}
+
+// The receiver simulator at "address:port" (VISTREL_TEST_RECEIVER), started by the test script.
+std::optional<std::pair<std::string, int>> SimulatedReceiver()
+{
+    const char* place = std::getenv("VISTREL_TEST_RECEIVER");
+    if (!place) return std::nullopt;
+    std::string text(place);
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return std::make_pair(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
+}
+
+TEST_F(ViewerWineTest, ReceiverWokenAtStartIsSentBackToStandbyAtExit)
+{
+    auto receiver = SimulatedReceiver();
+    if (!receiver) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
+
+    ViewerSettings access = DefaultViewerSettings();
+    SetText(access.Address, receiver->first);
+    access.WebPort = receiver->second;
+    UploadBuffer upload;
+    ReceiverRequestEngine engine(access, upload);
+    auto powerState = [&] {
+        auto reply = engine.SendReceiverRequest(RequestKind::GetFile, "/sim/state");
+        if (!reply) return std::string("no reply");
+        std::string text(reply->Text());
+        return text.find("\"power\":\"on\"") != std::string::npos        ? std::string("on")
+               : text.find("\"power\":\"standby\"") != std::string::npos ? std::string("standby")
+                                                                         : text;
+    };
+    ASSERT_TRUE(engine.SendReceiverRequest(RequestKind::Standby).has_value());
+    ASSERT_EQ(powerState(), "standby");
+
+    WriteExistingSettings(receiver->first, receiver->second);
+    ViewerProcess viewer("");
+    ASSERT_NE(WaitForMainWindow(viewer.Id(), kWindowWaitMs), nullptr);
+    EXPECT_EQ(powerState(), "on");  // the wake-up request arrived
+    CloseViewer(viewer);
+    EXPECT_EQ(powerState(), "standby");  // and the standby request at exit
+}
+
+}  // namespace
+}  // namespace satlyx::viewer::testing
