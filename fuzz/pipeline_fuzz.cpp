@@ -65,7 +65,7 @@ struct Drains {
 };
 
 class Script {
-public:
+   public:
     Script(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool AtEnd() const { return position_ >= size_; }
     uint8_t Byte() { return AtEnd() ? 0 : data_[position_++]; }
@@ -81,7 +81,7 @@ public:
         return {start, length};
     }
 
-private:
+   private:
     const uint8_t* data_;
     size_t size_;
     size_t position_ = 0;

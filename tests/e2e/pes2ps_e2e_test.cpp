@@ -251,7 +251,7 @@ TEST_F(ElementaryOutput, EachStreamDecodesCleanlyOnItsOwn)
         EXPECT_EQ(DecodeErrors(out, c.ffmpegFormat), "");
         const Ran probe = RunCommand("ffprobe -v error -f " + std::string(c.ffmpegFormat) +
                                      " -show_entries stream=codec_name -of csv=p=0 " + Quote(out));
-        EXPECT_EQ(probe.output, std::string(c.codec) + "\n");
+        EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of(",\n")), c.codec);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -44,11 +43,10 @@ int main(int argc, char** argv)
     app.add_option("VIDEO.pes", videoPath, "video PES recording")->required();
     app.add_option("AUDIO.pes", audioPath, "audio PES recording")->required();
     app.add_option("OUT.mpg", outPath, "file to write")->required();
-    const std::map<std::string, ReplayOutput> elementary{{"video", ReplayOutput::VideoElementary},
-                                                         {"audio", ReplayOutput::AudioElementary}};
-    app.add_option("--elementary", output,
+    std::string elementary;
+    app.add_option("--elementary", elementary,
                    "write only the video or audio elementary stream instead of the program stream")
-        ->transform(CLI::CheckedTransformer(elementary));
+        ->check(CLI::IsMember({"video", "audio"}));
     app.add_option("--seed", seed, "varies the sizes of the simulated network reads");
     app.add_flag("--verbose", verbose, "show the pipeline's debugger lines");
     try {
@@ -60,6 +58,12 @@ int main(int argc, char** argv)
         std::cerr << "pes2ps: " << e.what()
                   << " (usage: pes2ps [--elementary video|audio] VIDEO.pes AUDIO.pes OUT.mpg)\n";
         return kExitUsage;
+    }
+
+    if (elementary == "video") {
+        output = ReplayOutput::VideoElementary;
+    } else if (elementary == "audio") {
+        output = ReplayOutput::AudioElementary;
     }
 
     std::string error;

@@ -1,8 +1,10 @@
 #include "tools/pes2ps/stream_replay.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -182,6 +184,19 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
             }
         }
     });
+
+    // Should the intake throw, the reader must still be released and joined.
+    struct ReaderGuard {
+        capture::SampleQueue& queue;
+        std::thread& thread;
+        ~ReaderGuard()
+        {
+            if (thread.joinable()) {
+                queue.Abort();
+                thread.join();
+            }
+        }
+    } readerGuard{queue, reader};
 
     SliceRandom random(settings.seed);
     Intake videoIntake{video, std::vector<uint8_t>(useVideo ? kVideoRoundLimit : 0),

@@ -29,7 +29,6 @@ struct ChunkCase {
     std::vector<int64_t> offsets;  // chunk PTS minus the packet's PTS
 };
 
-// Parameterised tests show the case name instead of the raw bytes.
 void PrintTo(const ChunkCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -78,7 +77,6 @@ struct StreamIdCase {
     std::vector<uint8_t> queued;  // ids of the queued chunks (one per packet, last one excluded)
 };
 
-// Parameterised tests show the case name instead of the raw bytes.
 void PrintTo(const StreamIdCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -180,7 +178,6 @@ struct AudioJumpCase {
     bool expectDiscontinuity;
 };
 
-// Parameterised tests show the case name instead of the raw bytes.
 void PrintTo(const AudioJumpCase& c, std::ostream* os)
 {
     *os << c.name;

@@ -47,7 +47,6 @@ struct AudioPackCase {
     size_t fillAfter;                      // bytes left in the open pack
 };
 
-// Parameterised tests show the case name instead of the raw bytes.
 void PrintTo(const AudioPackCase& c, std::ostream* os)
 {
     *os << c.name;

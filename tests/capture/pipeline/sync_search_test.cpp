@@ -28,7 +28,6 @@ struct SyncCase {
     size_t videoLeft;
 };
 
-// Parameterised tests show the case name instead of the raw bytes.
 void PrintTo(const SyncCase& c, std::ostream* os)
 {
     *os << c.name;

@@ -185,7 +185,6 @@ struct JumpCase {
     bool expectDiscontinuity;
 };
 
-// Parameterised tests show the case name instead of the raw bytes.
 void PrintTo(const JumpCase& c, std::ostream* os)
 {
     *os << c.name;

@@ -124,7 +124,6 @@ struct MarkCase {
     bool expectHit;
 };
 
-// Parameterised tests show the case name instead of the raw bytes.
 void PrintTo(const MarkCase& c, std::ostream* os)
 {
     *os << c.name;

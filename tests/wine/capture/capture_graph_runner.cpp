@@ -4,7 +4,7 @@
 //   capture_graph_runner --host 127.0.0.9 --web-port 18080 --pins PS,Video --seconds 20
 //                        --out DIR [--udp] [--until-abort]
 //
-// Per pin it writes DIR/<pin>.bin (the bytes) and DIR/<pin>.samples (size, start, end,
+// Per pin it writes DIR/<pin>.bin (the bytes; not for "Video") and DIR/<pin>.samples (size, start, end,
 // discontinuity, sync point per sample); DIR/events.txt lists the graph's event codes and
 // DIR/picture.txt the picture size the filter read. Exit code 0 when the graph ran and stopped.
 
@@ -118,8 +118,9 @@ int main(int argc, char** argv)
         ComPtr<IPin> output;
         hr = capture->FindPin(Wide(name).c_str(), output.Receive());
         if (FAILED(hr)) return Fail(("finding pin " + name).c_str(), hr);
-        IBaseFilter* sink = FileSinkFilter::Create(Wide(name + " sink"),
-                                                   options.out + "/" + name + ".bin",
+        // Colour bars arrive unpaced, hundreds of megabytes a second: only their sample lines.
+        const std::string data = name == "Video" ? "" : options.out + "/" + name + ".bin";
+        IBaseFilter* sink = FileSinkFilter::Create(Wide(name + " sink"), data,
                                                    options.out + "/" + name + ".samples");
         sinks.emplace_back(sink);
         sink->Release();

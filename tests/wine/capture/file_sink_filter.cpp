@@ -42,7 +42,7 @@ FileSinkFilter::FileSinkFilter(const std::wstring& name, const std::string& data
                                const std::string& samplesPath)
     : BaseFilter(name.c_str(), nullptr, CLSID_FileSinkFilter)
 {
-    data_ = std::fopen(dataPath.c_str(), "wb");
+    if (!dataPath.empty()) data_ = std::fopen(dataPath.c_str(), "wb");
     samples_file_ = std::fopen(samplesPath.c_str(), "w");
     AddPin(std::make_unique<Pin>(this));
 }

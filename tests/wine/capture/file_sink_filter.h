@@ -16,7 +16,8 @@ inline constexpr GUID CLSID_FileSinkFilter{
 
 class FileSinkFilter : public framework::BaseFilter {
 public:
-    // Returns the filter with one reference held by the caller.
+    // Returns the filter with one reference held by the caller. An empty data path keeps only
+    // the sample lines (for the colour bars, which come as fast as they are taken).
     static IBaseFilter* Create(const std::wstring& name, const std::string& dataPath,
                                const std::string& samplesPath);
     ~FileSinkFilter() override;

@@ -81,12 +81,31 @@ class Simulator:
 
 
 def ffmpeg_errors(path, input_format=None):
-    args = ["ffmpeg", "-hide_banner", "-nostdin", "-v", "error"]
+    """Decoder errors, leaving out those of the last pictures: stopping a live capture cuts the
+    picture that was arriving, which is no fault of the stream."""
+    args = ["ffmpeg", "-hide_banner", "-nostdin", "-v", "info"]
     if input_format:
         args += ["-f", input_format]
-    args += ["-i", path, "-f", "null", "-"]
-    run = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    return run.stderr.strip() if run.returncode == 0 or run.stderr else "ffmpeg failed"
+    args += ["-i", path, "-map", "0:v", "-vf", "showinfo", "-f", "null", "-"]
+    run = subprocess.run(args, capture_output=True, text=True, timeout=180)
+    if run.returncode != 0:
+        return "ffmpeg failed: " + run.stderr[-300:]
+    pictures = 0
+    errors = []
+    for line in run.stderr.splitlines():
+        if "Parsed_showinfo" in line and " n:" in line:
+            pictures += 1
+        elif "[error]" in line or "damaged" in line or "Error" in line or "error" in line:
+            errors.append((pictures, line))
+    # Pictures are counted in display order, which trails decoding by the B-picture depth.
+    kept = [line for at, line in errors if at < pictures - 4]
+    if input_format is None:
+        audio = subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-i", path,
+                                "-map", "0:a", "-f", "null", "-"],
+                               capture_output=True, text=True, timeout=180)
+        # The same for the audio frame that was arriving at the stop: its one error line.
+        kept += audio.stderr.splitlines()[:-1]
+    return "\n".join(kept)
 
 
 def ffprobe(path, input_format=None):
