@@ -116,7 +116,7 @@ void SampleQueue::Write(const uint8_t* data, size_t n)
         dataEvent_.WaitFor(kWaitStep);
         lock.lock();
     }
-    if (abort_.load() || capacity_ == 0) return;
+    if (abort_.load() || capacity_ == 0 || n == 0) return;
     if (n >= capacity_) {
         // Only possible without readers: keep what a ring of this size would hold at the end.
         const size_t skip = n - capacity_;

@@ -411,8 +411,8 @@ def icon(kind, size):
                         fill=BG2 + (255,), outline=LINE + (255,), width=max(1, z // 24) * SCALE)
     w = max(1, z // 12)
     if kind == "vistrel":
-        sym_dish(d, z * 0.08, z * 0.1, z * 0.84, TEXT + (255,), w, fill=BG3 + (255,))
-        sym_waves(d, z * 0.08, z * 0.06, z * 0.84, ACCENT + (255,), w)
+        sym_dish(d, z * 0.06, z * 0.1, z * 0.84, TEXT + (255,), w, fill=BG3 + (255,))
+        sym_waves(d, z * 0.3, z * 0.1, z * 0.6, ACCENT + (255,), w, 2)
     elif kind == "connection":
         d.line(s(z * 0.2, z * 0.5, z * 0.8, z * 0.5), fill=ACCENT + (255,), width=w * SCALE)
         for cx in (0.25, 0.75):

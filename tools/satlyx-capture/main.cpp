@@ -57,7 +57,8 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1, 65535))
         ->capture_default_str();
     auto* udp = app.add_flag("--udp", options.udp, "receive the streams as UDP datagrams");
-    app.add_flag("--tcp", "receive the streams over TCP (the default)")->excludes(udp);
+    bool tcp = false;
+    app.add_flag("--tcp", tcp, "receive the streams over TCP (the default)")->excludes(udp);
     std::string pids;
     app.add_option("--pids", pids, "VIDEO,AUDIO packet identifiers instead of asking the receiver");
     app.add_flag("--stop-playback", options.stopPlayback,
@@ -77,9 +78,13 @@ int main(int argc, char** argv)
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--quiet", options.quiet, "no status lines on standard error");
     app.add_flag("--verbose", options.verbose, "show the filter's diagnostic lines");
-    auto* list = app.add_flag("--list-channels", "print the receiver's channel list and exit");
+    bool listChannels = false;
+    bool currentEvent = false;
+    auto* list =
+        app.add_flag("--list-channels", listChannels, "print the receiver's channel list and exit");
     auto* zap = app.add_option("--zap", options.zapChannel, "switch the receiver to channel N and exit");
-    auto* event = app.add_flag("--current-event", "print the programme running now and exit");
+    auto* event =
+        app.add_flag("--current-event", currentEvent, "print the programme running now and exit");
     list->excludes(zap)->excludes(event);
     zap->excludes(event);
 
@@ -99,9 +104,9 @@ int main(int argc, char** argv)
     }
     if (elementary == "video") options.elementary = Elementary::Video;
     if (elementary == "audio") options.elementary = Elementary::Audio;
-    if (*list) options.query = Query::ListChannels;
+    if (listChannels) options.query = Query::ListChannels;
     if (*zap) options.query = Query::Zap;
-    if (*event) options.query = Query::CurrentEvent;
+    if (currentEvent) options.query = Query::CurrentEvent;
 
     if (options.query != Query::None) {
         return satlyx::capture::RunQuery(options);

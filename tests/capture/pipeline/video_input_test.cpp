@@ -37,7 +37,7 @@ Bytes Stream(const std::vector<Bytes>& parts)
 
 TEST_F(VideoInputTest, FewerThan64BytesConsumeNothing)
 {
-    const Bytes start = Stream({test::VideoPesHeader(kP), test::VideoUnit({20})});
+    const Bytes start = Stream({test::VideoPesHeader(kP), test::VideoUnit({200})});
     const Bytes part(start.begin(), start.begin() + 63);
     Push(part);
     EXPECT_EQ(pipeline.VideoInputFill(), 63u);

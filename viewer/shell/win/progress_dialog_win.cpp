@@ -1,6 +1,7 @@
 #include "viewer/shell/win/progress_dialog_win.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/skin_colors_win.h"
@@ -48,6 +49,8 @@ INT_PTR CALLBACK StartupProgressProc(HWND dialog, UINT message, WPARAM wParam, L
             HWND bar = ::GetDlgItem(dialog, IDC_PROGRESS_BAR);
             ::SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 9));
             ::SendMessageA(bar, PBM_SETSTEP, 1, 0);
+            // A themed bar ignores the colours of the dark skin.
+            ::SetWindowTheme(bar, L"", L"");
             ::SendMessageA(bar, PBM_SETBKCOLOR, 0, kSkinTrackColor);
             ::SendMessageA(bar, PBM_SETBARCOLOR, 0, kSkinAccentColor);
             return TRUE;
