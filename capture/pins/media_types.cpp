@@ -108,9 +108,8 @@ PinMediaType OfferedMediaType(PinKind kind, int32_t width, int32_t height)
     return type;
 }
 
-bool AcceptsMediaType(PinKind kind, const Guid& major, const Guid& subtype,
-                      const Guid& formatType, std::span<const uint8_t> format, int32_t width,
-                      int32_t height)
+bool AcceptsMediaType(PinKind kind, const Guid& major, const Guid& subtype, const Guid& formatType,
+                      std::span<const uint8_t> format, int32_t width, int32_t height)
 {
     using namespace media_guid;
     switch (kind) {

@@ -84,9 +84,8 @@ uint32_t BitmapImageSize(int32_t width, int32_t height, uint16_t bitsPerPixel);
 PinMediaType OfferedMediaType(PinKind kind, int32_t width, int32_t height);
 
 // Whether a pin accepts a proposed type (a null-format or short block never matches kind 3).
-bool AcceptsMediaType(PinKind kind, const Guid& major, const Guid& subtype,
-                      const Guid& formatType, std::span<const uint8_t> format, int32_t width,
-                      int32_t height);
+bool AcceptsMediaType(PinKind kind, const Guid& major, const Guid& subtype, const Guid& formatType,
+                      std::span<const uint8_t> format, int32_t width, int32_t height);
 
 // Width and height from a video information block, when it is long enough to hold them.
 std::optional<std::pair<int32_t, int32_t>> VideoInfoPictureSize(std::span<const uint8_t> format);

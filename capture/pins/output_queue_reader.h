@@ -7,7 +7,7 @@
 namespace satlyx::pins {
 
 class OutputQueueReader : public ProgrammeQueue {
-public:
+   public:
     explicit OutputQueueReader(capture::SampleQueue& queue) : queue_(queue) {}
 
     bool HasData(int reader, uint32_t count) override { return queue_.HasData(reader, count); }
@@ -21,7 +21,7 @@ public:
     }
     void ClearMark() override { queue_.ClearMark(); }
 
-private:
+   private:
     capture::SampleQueue& queue_;
 };
 

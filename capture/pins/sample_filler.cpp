@@ -10,10 +10,14 @@ namespace satlyx::pins {
 uint32_t ProgrammeBlockSize(PinKind kind)
 {
     switch (kind) {
-        case PinKind::ProgramStream: return 147456;
-        case PinKind::VideoElementary: return 131072;
-        case PinKind::AudioElementary: return 1152;
-        default: return 0;
+        case PinKind::ProgramStream:
+            return 147456;
+        case PinKind::VideoElementary:
+            return 131072;
+        case PinKind::AudioElementary:
+            return 1152;
+        default:
+            return 0;
     }
 }
 

@@ -11,7 +11,7 @@ namespace satlyx::pins {
 
 // The output queue as the pins read it (reader 0 only).
 class ProgrammeQueue {
-public:
+   public:
     virtual ~ProgrammeQueue() = default;
     virtual bool HasData(int reader, uint32_t count) = 0;
     virtual uint32_t Read(int reader, uint8_t* destination, uint32_t count) = 0;
@@ -22,7 +22,7 @@ public:
 
 // What a pin reads of its filter and the streaming session.
 class PinSource {
-public:
+   public:
     virtual ~PinSource() = default;
     virtual bool StreamThreadEnded() const = 0;
     // The filter's restorePlayback field; 0 means the start found nothing to stream.
@@ -37,7 +37,7 @@ public:
 
 // What the pin's own worker provides.
 class PinServices {
-public:
+   public:
     virtual ~PinServices() = default;
     // Tells the graph that the stream is lost (EC_ERRORABORT with E_FAIL).
     virtual void NotifyErrorAbort() = 0;
@@ -70,7 +70,7 @@ inline constexpr int kDataPollLimit = 3000;  // about 15 s without data
 uint32_t ProgrammeBlockSize(PinKind kind);
 
 class PinSampleFiller {
-public:
+   public:
     PinSampleFiller(PinKind kind, PinSource& source, PinServices& services);
 
     void OnWorkerStart();
@@ -81,7 +81,7 @@ public:
     int64_t StreamTime() const { return streamTime_; }
     bool Stopped() const { return stopped_; }
 
-private:
+   private:
     FilledSample FillColourBars(uint8_t* buffer, int32_t bufferSize);
     FilledSample FillProgramme(uint8_t* buffer, int32_t bufferSize);
 

@@ -57,7 +57,8 @@ class SampleQueue {
 
     // True when n bytes fit for every reader (always with no readers). One byte stays free.
     bool HasRoom(size_t n);
-    // Blocks while the queue is full; the data is discarded when the queue is aborted.
+    // Blocks while the queue is full; the data is discarded when the queue is aborted. A write
+    // of capacity bytes or more never fits while there are readers and waits for the abort.
     void Write(const uint8_t* data, size_t n);
     // True when reader has at least n bytes available; false for an unknown reader.
     bool HasData(int32_t reader, size_t n);

@@ -47,7 +47,7 @@ struct IoResult {
 enum class WaitResult { Ready, Timeout, Error };
 
 class Socket {
-public:
+   public:
     using Native = std::uintptr_t;
     static constexpr Native kInvalid = ~Native{0};
 
@@ -96,7 +96,7 @@ public:
     // Shuts down the sending direction, so the peer sees the end of the stream.
     bool ShutdownSend();
 
-private:
+   private:
     WaitResult WaitWritable(int timeoutMs);
 
     Native handle_ = kInvalid;

@@ -52,6 +52,9 @@ ProbeOutcome ProbeConnect(Ipv4Address address, uint16_t port, int timeoutMs)
     }
 }
 
-bool IsUnknownOptionError(int error) { return error == ENOPROTOOPT || error == EINVAL; }
+bool IsUnknownOptionError(int error)
+{
+    return error == ENOPROTOOPT || error == EINVAL;
+}
 
 }  // namespace satlyx::net

@@ -49,6 +49,9 @@ ProbeOutcome ProbeConnect(Ipv4Address address, uint16_t port, int timeoutMs)
     return ProbeOutcome::Error;
 }
 
-bool IsUnknownOptionError(int error) { return error == WSAENOPROTOOPT || error == WSAEINVAL; }
+bool IsUnknownOptionError(int error)
+{
+    return error == WSAENOPROTOOPT || error == WSAEINVAL;
+}
 
 }  // namespace satlyx::net

@@ -17,7 +17,10 @@ namespace satlyx::net {
 
 namespace {
 
-int Fd(Socket::Native handle) { return static_cast<int>(handle); }
+int Fd(Socket::Native handle)
+{
+    return static_cast<int>(handle);
+}
 
 sockaddr_in ToSockaddr(Ipv4Address address, uint16_t port)
 {
@@ -69,12 +72,24 @@ std::optional<Ipv4Address> ResolveIpv4(std::string_view host)
     return address;
 }
 
-bool StartSocketLibrary(uint8_t, uint8_t) { return true; }
+bool StartSocketLibrary(uint8_t, uint8_t)
+{
+    return true;
+}
 void StopSocketLibrary() {}
-int LastSocketError() { return errno; }
+int LastSocketError()
+{
+    return errno;
+}
 
-Socket Socket::OpenTcp() { return OpenSocket(SOCK_STREAM, IPPROTO_TCP); }
-Socket Socket::OpenUdp() { return OpenSocket(SOCK_DGRAM, IPPROTO_UDP); }
+Socket Socket::OpenTcp()
+{
+    return OpenSocket(SOCK_STREAM, IPPROTO_TCP);
+}
+Socket Socket::OpenUdp()
+{
+    return OpenSocket(SOCK_DGRAM, IPPROTO_UDP);
+}
 
 void Socket::Close()
 {
@@ -92,8 +107,8 @@ bool Socket::Connect(Ipv4Address address, uint16_t port, std::optional<int> time
     if (!connected && errno == EINPROGRESS && WaitWritable(*timeoutMs) == WaitResult::Ready) {
         int error = 0;
         socklen_t length = sizeof error;
-        connected = ::getsockopt(Fd(handle_), SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-                    error == 0;
+        connected =
+            ::getsockopt(Fd(handle_), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
         if (!connected) errno = error != 0 ? error : errno;
     } else if (!connected && errno == EINPROGRESS) {
         errno = ETIMEDOUT;
@@ -110,7 +125,10 @@ bool Socket::Bind(Ipv4Address address, uint16_t port)
     return ::bind(Fd(handle_), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
 }
 
-bool Socket::Listen(int backlog) { return ::listen(Fd(handle_), backlog) == 0; }
+bool Socket::Listen(int backlog)
+{
+    return ::listen(Fd(handle_), backlog) == 0;
+}
 
 Socket Socket::Accept()
 {
@@ -159,8 +177,14 @@ IoResult Socket::ReceiveFrom(void* buffer, size_t capacity, Ipv4Address* fromAdd
     return result;
 }
 
-WaitResult Socket::WaitReadable(int timeoutMs) { return Poll(Fd(handle_), POLLIN, timeoutMs); }
-WaitResult Socket::WaitWritable(int timeoutMs) { return Poll(Fd(handle_), POLLOUT, timeoutMs); }
+WaitResult Socket::WaitReadable(int timeoutMs)
+{
+    return Poll(Fd(handle_), POLLIN, timeoutMs);
+}
+WaitResult Socket::WaitWritable(int timeoutMs)
+{
+    return Poll(Fd(handle_), POLLOUT, timeoutMs);
+}
 
 bool Socket::SetNonBlocking(bool nonBlocking)
 {
@@ -191,6 +215,9 @@ std::optional<int> Socket::ReceiveBufferSize() const
     return bytes;
 }
 
-bool Socket::ShutdownSend() { return ::shutdown(Fd(handle_), SHUT_WR) == 0; }
+bool Socket::ShutdownSend()
+{
+    return ::shutdown(Fd(handle_), SHUT_WR) == 0;
+}
 
 }  // namespace satlyx::net

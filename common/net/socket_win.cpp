@@ -13,7 +13,10 @@ namespace satlyx::net {
 
 namespace {
 
-SOCKET Sock(Socket::Native handle) { return static_cast<SOCKET>(handle); }
+SOCKET Sock(Socket::Native handle)
+{
+    return static_cast<SOCKET>(handle);
+}
 
 sockaddr_in ToSockaddr(Ipv4Address address, uint16_t port)
 {
@@ -30,7 +33,10 @@ Socket OpenSocket(int type, int protocol)
     return s == INVALID_SOCKET ? Socket() : Socket(static_cast<Socket::Native>(s));
 }
 
-int ClampLength(size_t size) { return static_cast<int>(std::min<size_t>(size, INT_MAX)); }
+int ClampLength(size_t size)
+{
+    return static_cast<int>(std::min<size_t>(size, INT_MAX));
+}
 
 IoResult FromCount(int count)
 {
@@ -81,11 +87,23 @@ bool StartSocketLibrary(uint8_t major, uint8_t minor)
     return ::WSAStartup(MAKEWORD(major, minor), &data) == 0;
 }
 
-void StopSocketLibrary() { ::WSACleanup(); }
-int LastSocketError() { return ::WSAGetLastError(); }
+void StopSocketLibrary()
+{
+    ::WSACleanup();
+}
+int LastSocketError()
+{
+    return ::WSAGetLastError();
+}
 
-Socket Socket::OpenTcp() { return OpenSocket(SOCK_STREAM, IPPROTO_TCP); }
-Socket Socket::OpenUdp() { return OpenSocket(SOCK_DGRAM, IPPROTO_UDP); }
+Socket Socket::OpenTcp()
+{
+    return OpenSocket(SOCK_STREAM, IPPROTO_TCP);
+}
+Socket Socket::OpenUdp()
+{
+    return OpenSocket(SOCK_DGRAM, IPPROTO_UDP);
+}
 
 void Socket::Close()
 {
@@ -116,7 +134,10 @@ bool Socket::Bind(Ipv4Address address, uint16_t port)
     return ::bind(Sock(handle_), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
 }
 
-bool Socket::Listen(int backlog) { return ::listen(Sock(handle_), backlog) == 0; }
+bool Socket::Listen(int backlog)
+{
+    return ::listen(Sock(handle_), backlog) == 0;
+}
 
 Socket Socket::Accept()
 {
@@ -166,8 +187,14 @@ IoResult Socket::ReceiveFrom(void* buffer, size_t capacity, Ipv4Address* fromAdd
     return result;
 }
 
-WaitResult Socket::WaitReadable(int timeoutMs) { return Select(Sock(handle_), false, timeoutMs); }
-WaitResult Socket::WaitWritable(int timeoutMs) { return Select(Sock(handle_), true, timeoutMs); }
+WaitResult Socket::WaitReadable(int timeoutMs)
+{
+    return Select(Sock(handle_), false, timeoutMs);
+}
+WaitResult Socket::WaitWritable(int timeoutMs)
+{
+    return Select(Sock(handle_), true, timeoutMs);
+}
 
 bool Socket::SetNonBlocking(bool nonBlocking)
 {
@@ -199,6 +226,9 @@ std::optional<int> Socket::ReceiveBufferSize() const
     return bytes;
 }
 
-bool Socket::ShutdownSend() { return ::shutdown(Sock(handle_), SD_SEND) == 0; }
+bool Socket::ShutdownSend()
+{
+    return ::shutdown(Sock(handle_), SD_SEND) == 0;
+}
 
 }  // namespace satlyx::net

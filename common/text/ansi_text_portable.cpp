@@ -31,11 +31,8 @@ std::string Utf8ToAnsi(std::string_view utf8)
     std::u16string wide = Utf8ToUtf16(utf8);
     std::string out;
     out.reserve(wide.size());
-    for (size_t i = 0; i < wide.size(); ++i) {
-        // A surrogate pair is one character and so one default character.
-        if (wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size()) ++i;
-        out += ToWindows1252(wide[i]);
-    }
+    // Unit by unit, as the system converter does: a surrogate pair becomes two default characters.
+    for (char16_t unit : wide) out += ToWindows1252(unit);
     return out;
 }
 

@@ -1,6 +1,6 @@
-#include "common/text/ansi_text.h"
-
 #include <cstdint>
+
+#include "common/text/ansi_text.h"
 
 namespace satlyx::text {
 

@@ -8,7 +8,7 @@ namespace satlyx {
 namespace {
 
 class SteadyClock : public Clock {
-public:
+   public:
     uint64_t NowMs() override
     {
         auto now = std::chrono::steady_clock::now().time_since_epoch();

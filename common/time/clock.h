@@ -7,7 +7,7 @@
 namespace satlyx {
 
 class Clock {
-public:
+   public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start; only differences are meaningful. Never goes back.
     virtual uint64_t NowMs() = 0;
@@ -19,7 +19,7 @@ Clock& SystemClock();
 
 // A clock that moves only when told to, or when someone sleeps on it.
 class ManualClock : public Clock {
-public:
+   public:
     explicit ManualClock(uint64_t startMs = 0) : nowMs_(startMs) {}
     uint64_t NowMs() override { return nowMs_; }
     void SleepMs(uint32_t ms) override
@@ -30,7 +30,7 @@ public:
     void Advance(uint64_t ms) { nowMs_ += ms; }
     uint64_t SleptMs() const { return sleptMs_; }
 
-private:
+   private:
     uint64_t nowMs_;
     uint64_t sleptMs_ = 0;
 };

@@ -60,7 +60,12 @@ int main(int argc, char** argv)
         "Faults (also at run time: GET /sim/fault?NAME=VALUE on the web port, no "
         "credentials;\nGET /sim/state shows the receiver's state as JSON):\n" +
         FaultHelp());
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help ends here with 0; every option error with one message and exit code 2.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
 
     if (printConfig) {
         std::cout << DefaultConfigJson() << "\n";

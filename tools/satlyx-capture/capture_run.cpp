@@ -17,6 +17,7 @@
 #include "capture/stream/stream_session.h"
 #include "common/net/socket.h"
 #include "tools/satlyx-capture/status_text.h"
+#include "tools/satlyx-capture/unit_writer.h"
 
 namespace satlyx::capture {
 namespace {
@@ -129,6 +130,16 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
+StreamKind KindOf(Elementary elementary)
+{
+    switch (elementary) {
+    case Elementary::Video: return StreamKind::VideoElementary;
+    case Elementary::Audio: return StreamKind::AudioElementary;
+    case Elementary::None: break;
+    }
+    return StreamKind::ProgramStream;
+}
+
 PinConnections PinsFor(Elementary elementary)
 {
     switch (elementary) {
@@ -174,6 +185,10 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
     StatusText status;
     std::vector<uint8_t> block(147456);
     uint64_t written = 0;
+    UnitWriter output(KindOf(options.elementary), [fd, &written](const uint8_t* data, size_t n) {
+        written += n;
+        return WriteAll(fd, data, n);
+    });
     int exitCode = 0;
     const auto start = Clock::now();
     auto lastData = start;
@@ -199,10 +214,9 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
         size_t available = queue ? queue->AvailableCount(0) : 0;
         if (available > 0) {
             size_t n = queue->Read(0, block.data(), std::min(available, block.size()));
-            if (!WriteAll(fd, block.data(), n)) {
+            if (!output.Write(block.data(), n)) {
                 break;  // the reader went away: stop as asked
             }
-            written += n;
             lastData = now;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -223,10 +237,10 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
     int64_t resyncs = 0;
     int64_t word = 0;
     filter.GetParameter(12, &resyncs, &word);
+    std::chrono::duration<double> took = Clock::now() - start;
     filter.Stop(Framework);
     if (fd != STDOUT_FILENO) ::close(fd);
     if (!options.quiet) {
-        std::chrono::duration<double> took = Clock::now() - start;
         std::fprintf(stderr, "satlyx-capture: %llu bytes in %.1f s, %lld resyncs\n",
                      static_cast<unsigned long long>(written), took.count(),
                      static_cast<long long>(resyncs));

@@ -19,7 +19,7 @@ enum class PowerResult : int {
 // What an answer asks the viewer to do besides returning its result.
 struct PowerAnswer {
     PowerResult result = PowerResult::NoAnswer;
-    int startupStep = 0;  // string id of a startup step to show, 0 for none
+    int startupStep = 0;   // string id of a startup step to show, 0 for none
     uint32_t pauseMs = 0;  // pause after that step
 };
 

@@ -13,7 +13,7 @@
 namespace satlyx::viewer {
 
 class ReceiverReply {
-public:
+   public:
     ReceiverReply() : block_(1, '\0') {}
 
     // The received bytes (without the added zero byte).
@@ -23,7 +23,7 @@ public:
     size_t Capacity() const { return block_.size(); }
     size_t ReadCount() const { return reads_; }
 
-private:
+   private:
     template <typename Source>
     friend std::optional<ReceiverReply> ReadReplyUntilClosed(Source&, Clock&, int, size_t);
 

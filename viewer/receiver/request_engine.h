@@ -27,7 +27,7 @@ struct RequestTiming {
 };
 
 class ReceiverRequestEngine {
-public:
+   public:
     // The address, web port, user name and password are read from the settings at every request,
     // so a change in the settings dialog takes effect with the next one.
     ReceiverRequestEngine(const ViewerSettings& settings, const UploadBuffer& upload,
@@ -40,8 +40,7 @@ public:
     // `second` the service of EventEpg. No reply: the connection failed, sending failed, nothing
     // came within the first-byte wait, or receiving failed. For PutFile the body is the upload
     // buffer, the receiver's answer is never read, and success is an empty reply.
-    std::optional<ReceiverReply> SendReceiverRequest(RequestKind kind,
-                                                     std::string_view first = {},
+    std::optional<ReceiverReply> SendReceiverRequest(RequestKind kind, std::string_view first = {},
                                                      std::string_view second = {});
     // PutFile of the upload buffer to a path on the receiver.
     bool PutFile(std::string_view path)
@@ -49,7 +48,7 @@ public:
         return SendReceiverRequest(RequestKind::PutFile, path).has_value();
     }
 
-private:
+   private:
     const ViewerSettings& settings_;
     const UploadBuffer& upload_;
     Clock& clock_;

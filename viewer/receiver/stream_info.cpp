@@ -21,7 +21,10 @@ std::optional<std::string_view> TextAfter(std::string_view reply, std::string_vi
     return reply.substr(start, stop - start);
 }
 
-std::string Cut(std::string_view text, size_t room) { return std::string(text.substr(0, room)); }
+std::string Cut(std::string_view text, size_t room)
+{
+    return std::string(text.substr(0, room));
+}
 
 std::string UpperHex(std::string_view text)
 {

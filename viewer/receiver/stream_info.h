@@ -22,8 +22,8 @@ inline constexpr size_t kVideoFormatRoom = 15;
 
 struct StreamInfo {
     std::string Reference{kReferencePlaceholder};  // the current ServiceReference
-    std::string Name;         // service name, already converted to the ANSI code page
-    std::string AudioPid;     // hexadecimal digits, upper case, no "0x"
+    std::string Name;      // service name, already converted to the ANSI code page
+    std::string AudioPid;  // hexadecimal digits, upper case, no "0x"
     std::string VideoPid;
     std::string VideoFormat;  // as the receiver words it, e.g. "720x576 16:9"
 };

@@ -8,7 +8,7 @@
 namespace satlyx::viewer {
 
 class UploadBuffer {
-public:
+   public:
     static constexpr size_t kSize = 10'240;
 
     // Stores the body; refuses (and leaves the buffer as it was) a text that does not fit with
@@ -18,7 +18,7 @@ public:
     // The body: the text up to the first zero byte.
     std::string_view Text() const;
 
-private:
+   private:
     std::array<char, kSize> bytes_{};
 };
 

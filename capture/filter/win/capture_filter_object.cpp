@@ -26,9 +26,15 @@ HRESULT Guarded(Body body)
     }
 }
 
-HRESULT ToHr(CallResult result) { return static_cast<HRESULT>(ToHResult(result)); }
+HRESULT ToHr(CallResult result)
+{
+    return static_cast<HRESULT>(ToHResult(result));
+}
 
-CallResult FromHr(HRESULT hr) { return SUCCEEDED(hr) ? CallResult::Ok : CallResult::Failed; }
+CallResult FromHr(HRESULT hr)
+{
+    return SUCCEEDED(hr) ? CallResult::Ok : CallResult::Failed;
+}
 
 constexpr DWORD kCanGetCurrentPosition = 8;  // AM_SEEKING_CanGetCurrentPos
 
@@ -97,14 +103,16 @@ HRESULT CaptureFilter::NonDelegatingQueryInterface(REFIID iid, void** object)
         return GetInterface(static_cast<IAMTVTuner*>(this), object);
     if (iid == IID_IAMCrossbar) return GetInterface(static_cast<IAMCrossbar*>(this), object);
     if (iid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(this), object);
-    if (iid == IID_ISATLYXCapture)
-        return GetInterface(static_cast<ISATLYXCapture*>(this), object);
+    if (iid == IID_ISATLYXCapture) return GetInterface(static_cast<ISATLYXCapture*>(this), object);
     if (iid == IID_ISpecifyPropertyPages)
         return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
     return BaseFilter::NonDelegatingQueryInterface(iid, object);
 }
 
-const framework::FilterSetup* CaptureFilter::SetupData() const { return &CaptureFilterSetup(); }
+const framework::FilterSetup* CaptureFilter::SetupData() const
+{
+    return &CaptureFilterSetup();
+}
 
 HRESULT CaptureFilter::Pause()
 {
@@ -115,8 +123,8 @@ HRESULT CaptureFilter::Pause()
             return pin && pin->IsConnected();
         };
         const PinConnections connections{connected(pins::PinKind::ProgramStream),
-                                          connected(pins::PinKind::VideoElementary),
-                                          connected(pins::PinKind::AudioElementary)};
+                                         connected(pins::PinKind::VideoElementary),
+                                         connected(pins::PinKind::AudioElementary)};
         return ToHr(logic_->Pause(connections, [&] {
             if (State() == State_Stopped) {
                 // The workers start in the base's pause; the queue they read exists by now.
@@ -169,9 +177,15 @@ HRESULT CaptureFilter::GetPages(CAUUID* pages)
     return S_OK;
 }
 
-void CaptureFilter::ApplyStoredSettings() { LoadSettings(*this); }
+void CaptureFilter::ApplyStoredSettings()
+{
+    LoadSettings(*this);
+}
 
-void CaptureFilter::StoreSettings() { SaveSettings(*this); }
+void CaptureFilter::StoreSettings()
+{
+    SaveSettings(*this);
+}
 
 void CaptureFilter::ResetReceiverTexts()
 {
@@ -200,7 +214,10 @@ HRESULT CaptureFilter::CanRoute(LONG output, LONG input)
     return output == 1 && input == 1 ? S_OK : E_FAIL;
 }
 
-HRESULT CaptureFilter::Route(LONG output, LONG input) { return CanRoute(output, input); }
+HRESULT CaptureFilter::Route(LONG output, LONG input)
+{
+    return CanRoute(output, input);
+}
 
 HRESULT CaptureFilter::get_IsRoutedTo(LONG output, LONG* input)
 {
@@ -247,11 +264,20 @@ HRESULT CaptureFilter::QueryPreferredFormat(GUID* format)
     return S_OK;
 }
 
-HRESULT CaptureFilter::GetTimeFormat(GUID* format) { return QueryPreferredFormat(format); }
+HRESULT CaptureFilter::GetTimeFormat(GUID* format)
+{
+    return QueryPreferredFormat(format);
+}
 
-HRESULT CaptureFilter::IsUsingTimeFormat(const GUID* format) { return IsFormatSupported(format); }
+HRESULT CaptureFilter::IsUsingTimeFormat(const GUID* format)
+{
+    return IsFormatSupported(format);
+}
 
-HRESULT CaptureFilter::SetTimeFormat(const GUID* format) { return IsFormatSupported(format); }
+HRESULT CaptureFilter::SetTimeFormat(const GUID* format)
+{
+    return IsFormatSupported(format);
+}
 
 HRESULT CaptureFilter::GetStopPosition(LONGLONG* stop)
 {
@@ -260,7 +286,10 @@ HRESULT CaptureFilter::GetStopPosition(LONGLONG* stop)
     return S_OK;
 }
 
-HRESULT CaptureFilter::GetCurrentPosition(LONGLONG* current) { return GetStopPosition(current); }
+HRESULT CaptureFilter::GetCurrentPosition(LONGLONG* current)
+{
+    return GetStopPosition(current);
+}
 
 HRESULT CaptureFilter::GetPositions(LONGLONG* current, LONGLONG* stop)
 {
@@ -307,15 +336,30 @@ int64_t CaptureFilter::VideoStreamTime() const
     return pin ? pin->StreamTime() : 0;
 }
 
-bool CaptureFilter::StreamThreadEnded() const { return session_->ThreadEnded(); }
+bool CaptureFilter::StreamThreadEnded() const
+{
+    return session_->ThreadEnded();
+}
 
-bool CaptureFilter::RestorePlayback() const { return logic_->RestorePlayback() != 0; }
+bool CaptureFilter::RestorePlayback() const
+{
+    return logic_->RestorePlayback() != 0;
+}
 
-int32_t CaptureFilter::PictureWidth() const { return logic_->PictureWidth(); }
+int32_t CaptureFilter::PictureWidth() const
+{
+    return logic_->PictureWidth();
+}
 
-int32_t CaptureFilter::PictureHeight() const { return logic_->PictureHeight(); }
+int32_t CaptureFilter::PictureHeight() const
+{
+    return logic_->PictureHeight();
+}
 
-pins::ProgrammeQueue* CaptureFilter::OutputQueue() { return queueReader_.get(); }
+pins::ProgrammeQueue* CaptureFilter::OutputQueue()
+{
+    return queueReader_.get();
+}
 
 int64_t CaptureFilter::SampleClock() const
 {

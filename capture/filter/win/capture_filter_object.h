@@ -25,7 +25,7 @@ class CaptureFilter : public framework::BaseFilter,
                       public ISATLYXCapture,
                       public ISpecifyPropertyPages,
                       private pins::PinSource {
-public:
+   public:
     // The factory's creation function; E_OUTOFMEMORY through result when it cannot be made.
     static framework::UnknownObject* CreateInstance(IUnknown* outer, HRESULT* result);
 
@@ -120,10 +120,10 @@ public:
     // Puts host, login and password back to the filter's defaults.
     void ResetReceiverTexts();
 
-protected:
+   protected:
     const framework::FilterSetup* SetupData() const override;
 
-private:
+   private:
     CaptureFilter(IUnknown* outer, HRESULT* result);
 
     // pins::PinSource

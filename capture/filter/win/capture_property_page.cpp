@@ -10,7 +10,10 @@ namespace {
 
 constexpr int kTextField = 264;
 
-int64_t Code(FilterParameter parameter) { return static_cast<int64_t>(parameter); }
+int64_t Code(FilterParameter parameter)
+{
+    return static_cast<int64_t>(parameter);
+}
 
 struct TextControl {
     int id;

@@ -9,19 +9,19 @@
 namespace satlyx::capture::com {
 
 class CapturePropertyPage : public framework::PropertyPageBase {
-public:
+   public:
     static framework::UnknownObject* CreateInstance(IUnknown* outer, HRESULT* result);
 
     HRESULT STDMETHODCALLTYPE Help(LPCOLESTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
 
-protected:
+   protected:
     HRESULT OnConnect(IUnknown* object) override;
     HRESULT OnDisconnect() override;
     HRESULT OnDeactivate() override { return S_OK; }
     INT_PTR OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-private:
+   private:
     explicit CapturePropertyPage(IUnknown* outer);
 
     void ShowValues(HWND window);

@@ -27,7 +27,10 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
                                                   object);
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return framework::CanUnloadModule(); }
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
+{
+    return framework::CanUnloadModule();
+}
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()
 {

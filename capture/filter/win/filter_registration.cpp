@@ -22,8 +22,7 @@ const REGPINTYPES kPinType{&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
 
 REGFILTERPINS OutputPin(const wchar_t* name)
 {
-    return {const_cast<LPWSTR>(name), FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 1,
-            &kPinType};
+    return {const_cast<LPWSTR>(name), FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 1, &kPinType};
 }
 
 // The names the filter mapper lists; the filter's own pins are "Video", "Audio", "PS",
@@ -32,8 +31,8 @@ const REGFILTERPINS kRegisteredPins[] = {OutputPin(L"Video"), OutputPin(L"Audio"
                                          OutputPin(L"Output PS"), OutputPin(L"Output VPES"),
                                          OutputPin(L"Output APES")};
 
-const framework::FilterSetup kFilterSetup{&CLSID_SATLYXCapture, kFilterName, kMeritDoNotUse,
-                                          5, kRegisteredPins};
+const framework::FilterSetup kFilterSetup{&CLSID_SATLYXCapture, kFilterName, kMeritDoNotUse, 5,
+                                          kRegisteredPins};
 
 const framework::FactoryTemplate kTemplates[] = {
     {kFilterName, &CLSID_SATLYXCapture, &CaptureFilter::CreateInstance, &kFilterSetup},
@@ -41,18 +40,17 @@ const framework::FactoryTemplate kTemplates[] = {
      nullptr},
 };
 
-const GUID* const kExtraCategories[] = {&CLSID_VideoInputDeviceCategory,
-                                        &kCaptureDevicesCategory};
+const GUID* const kExtraCategories[] = {&CLSID_VideoInputDeviceCategory, &kCaptureDevicesCategory};
 
 class ComScope {
-public:
+   public:
     ComScope() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
     ~ComScope()
     {
         if (initialised_) CoUninitialize();
     }
 
-private:
+   private:
     bool initialised_;
 };
 
@@ -69,13 +67,22 @@ ComPtr<ISATLYXCapture> CreateTemporaryFilter()
     return filter;
 }
 
-CaptureFilter& AsFilter(ISATLYXCapture* capture) { return *static_cast<CaptureFilter*>(capture); }
+CaptureFilter& AsFilter(ISATLYXCapture* capture)
+{
+    return *static_cast<CaptureFilter*>(capture);
+}
 
 }  // namespace
 
-const framework::FilterSetup& CaptureFilterSetup() { return kFilterSetup; }
+const framework::FilterSetup& CaptureFilterSetup()
+{
+    return kFilterSetup;
+}
 
-std::span<const framework::FactoryTemplate> FactoryTemplates() { return kTemplates; }
+std::span<const framework::FactoryTemplate> FactoryTemplates()
+{
+    return kTemplates;
+}
 
 HRESULT RegisterCaptureServer()
 {

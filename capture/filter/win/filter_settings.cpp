@@ -38,10 +38,13 @@ constexpr StoredSetting kStoredSettings[] = {
 constexpr char kEntryName[] = "SATLYX Capture";
 constexpr size_t kTextField = 264;
 
-int64_t Code(FilterParameter parameter) { return static_cast<int64_t>(parameter); }
+int64_t Code(FilterParameter parameter)
+{
+    return static_cast<int64_t>(parameter);
+}
 
 class Variant {
-public:
+   public:
     Variant() { VariantInit(&value_); }
     ~Variant() { VariantClear(&value_); }
     Variant(const Variant&) = delete;
@@ -49,7 +52,7 @@ public:
     VARIANT* Ptr() { return &value_; }
     VARIANT& Get() { return value_; }
 
-private:
+   private:
     VARIANT value_;
 };
 
@@ -57,7 +60,8 @@ std::optional<std::wstring> ReadText(IPropertyBag& bag, const wchar_t* name)
 {
     Variant value;
     value.Get().vt = VT_BSTR;
-    if (FAILED(bag.Read(name, value.Ptr(), nullptr)) || value.Get().vt != VT_BSTR) return std::nullopt;
+    if (FAILED(bag.Read(name, value.Ptr(), nullptr)) || value.Get().vt != VT_BSTR)
+        return std::nullopt;
     const BSTR text = value.Get().bstrVal;
     return std::wstring(text ? text : L"", text ? SysStringLen(text) : 0);
 }
@@ -125,9 +129,9 @@ void LoadSettings(ISATLYXCapture& filter)
             }
             const auto stored = ReadText(bag, setting.name);
             if (!stored) continue;
-            const std::optional<std::string> text =
-                setting.kind == StoredKind::ProtectedText ? UnprotectPassword(*stored)
-                                                          : WideToAnsi(*stored);
+            const std::optional<std::string> text = setting.kind == StoredKind::ProtectedText
+                                                        ? UnprotectPassword(*stored)
+                                                        : WideToAnsi(*stored);
             if (!text) continue;
             const std::string value = text->substr(0, kMaxTextLength);
             filter.SetParameter(Code(setting.parameter), reinterpret_cast<int64_t>(value.c_str()));
@@ -150,7 +154,8 @@ void SaveSettings(ISATLYXCapture& filter)
             text[kTextField - 1] = '\0';
             if (setting.kind == StoredKind::ProtectedText) {
                 // Without protection the password is not stored at all, never in the clear.
-                if (const auto sealed = ProtectPassword(text)) WriteText(bag, setting.name, *sealed);
+                if (const auto sealed = ProtectPassword(text))
+                    WriteText(bag, setting.name, *sealed);
                 SecureZeroMemory(text, sizeof text);
                 continue;
             }

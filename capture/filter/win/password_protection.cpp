@@ -1,7 +1,7 @@
 #include "capture/filter/win/password_protection.h"
 
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -62,8 +62,8 @@ std::optional<std::string> UnprotectPassword(std::wstring_view stored)
     DATA_BLOB sealed{length, bytes.data()};
     DATA_BLOB entropy = EntropyBlob();
     DATA_BLOB plain{};
-    if (!CryptUnprotectData(&sealed, nullptr, &entropy, nullptr, nullptr,
-                            CRYPTPROTECT_UI_FORBIDDEN, &plain))
+    if (!CryptUnprotectData(&sealed, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &plain))
         return std::nullopt;
     std::string password(reinterpret_cast<const char*>(plain.pbData), plain.cbData);
     SecureZeroMemory(plain.pbData, plain.cbData);

@@ -103,7 +103,10 @@ HRESULT BaseFilter::GetSyncSource(IReferenceClock** clock)
     return S_OK;
 }
 
-HRESULT BaseFilter::EnumPins(IEnumPins** pins) { return CreatePinEnumerator(*this, pins); }
+HRESULT BaseFilter::EnumPins(IEnumPins** pins)
+{
+    return CreatePinEnumerator(*this, pins);
+}
 
 HRESULT BaseFilter::FindPin(LPCWSTR id, IPin** pin)
 {
@@ -138,7 +141,8 @@ HRESULT BaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     if (graph) {
         // Kept without a reference, as the graph outlives its membership.
         IMediaEventSink* sink = nullptr;
-        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) {
+        if (SUCCEEDED(
+                graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) {
             eventSink_ = sink;
             sink->Release();
         }
@@ -147,7 +151,10 @@ HRESULT BaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     return S_OK;
 }
 
-HRESULT BaseFilter::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }
+HRESULT BaseFilter::QueryVendorInfo(LPWSTR*)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT BaseFilter::Register()
 {
@@ -174,6 +181,9 @@ BasePin* BaseFilter::PinAt(int index) const
     return pins_[static_cast<size_t>(index)].get();
 }
 
-void BaseFilter::AddPin(std::unique_ptr<BasePin> pin) { pins_.push_back(std::move(pin)); }
+void BaseFilter::AddPin(std::unique_ptr<BasePin> pin)
+{
+    pins_.push_back(std::move(pin));
+}
 
 }  // namespace satlyx::framework

@@ -18,7 +18,7 @@ class BasePin;
 struct FilterSetup;
 
 class BaseFilter : public UnknownObject, public IBaseFilter, public IAMovieSetup {
-public:
+   public:
     BaseFilter(const wchar_t* name, IUnknown* outer, const CLSID& clsid);
     ~BaseFilter() override;
 
@@ -52,7 +52,7 @@ public:
     int PinCount() const { return static_cast<int>(pins_.size()); }
     BasePin* PinAt(int index) const;
 
-protected:
+   protected:
     // Pins are owned by the filter and listed in the order added.
     void AddPin(std::unique_ptr<BasePin> pin);
     // The registration data of this filter for IAMovieSetup; none by default.
@@ -61,7 +61,7 @@ protected:
     FILTER_STATE state_ = State_Stopped;
     REFERENCE_TIME startTime_ = 0;
 
-private:
+   private:
     std::recursive_mutex stateLock_;
     CLSID clsid_;
     std::wstring name_;

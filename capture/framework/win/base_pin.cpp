@@ -30,9 +30,15 @@ HRESULT BasePin::QueryInterface(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG BasePin::AddRef() { return filter_->Owner()->AddRef(); }
+ULONG BasePin::AddRef()
+{
+    return filter_->Owner()->AddRef();
+}
 
-ULONG BasePin::Release() { return filter_->Owner()->Release(); }
+ULONG BasePin::Release()
+{
+    return filter_->Owner()->Release();
+}
 
 HRESULT BasePin::QueryPinInterface(REFIID, void** object)
 {
@@ -113,13 +119,25 @@ HRESULT BasePin::EnumMediaTypes(IEnumMediaTypes** types)
     return CreateMediaTypeEnumerator(*this, types);
 }
 
-HRESULT BasePin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
+HRESULT BasePin::QueryInternalConnections(IPin**, ULONG*)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT BasePin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) { return S_OK; }
+HRESULT BasePin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double)
+{
+    return S_OK;
+}
 
-HRESULT BasePin::Notify(IBaseFilter*, Quality) { return S_OK; }
+HRESULT BasePin::Notify(IBaseFilter*, Quality)
+{
+    return S_OK;
+}
 
-HRESULT BasePin::SetSink(IQualityControl*) { return S_OK; }
+HRESULT BasePin::SetSink(IQualityControl*)
+{
+    return S_OK;
+}
 
 HRESULT BasePin::SetMediaType(const AM_MEDIA_TYPE& type)
 {
@@ -127,6 +145,9 @@ HRESULT BasePin::SetMediaType(const AM_MEDIA_TYPE& type)
     return S_OK;
 }
 
-HRESULT BasePin::CompleteConnect(IPin*) { return S_OK; }
+HRESULT BasePin::CompleteConnect(IPin*)
+{
+    return S_OK;
+}
 
 }  // namespace satlyx::framework

@@ -14,7 +14,7 @@ namespace satlyx::framework {
 class BaseFilter;
 
 class BasePin : public IPin, public IQualityControl {
-public:
+   public:
     BasePin(BaseFilter* filter, const wchar_t* name, PIN_DIRECTION direction);
     virtual ~BasePin();
     BasePin(const BasePin&) = delete;
@@ -55,7 +55,7 @@ public:
     const std::wstring& Name() const { return name_; }
     BaseFilter* Filter() const { return filter_; }
 
-protected:
+   protected:
     // Interfaces a derived pin adds; E_NOINTERFACE when none.
     virtual HRESULT QueryPinInterface(REFIID iid, void** object);
     // After a successful media-type agreement; failure undoes the connection.

@@ -6,7 +6,7 @@ namespace satlyx::framework {
 namespace {
 
 class ClassFactory : public UnknownObject, public IClassFactory {
-public:
+   public:
     explicit ClassFactory(const FactoryTemplate& entry) : UnknownObject(nullptr), entry_(entry) {}
 
     SATLYX_DELEGATING_UNKNOWN
@@ -28,14 +28,13 @@ public:
         return S_OK;
     }
 
-private:
+   private:
     const FactoryTemplate& entry_;
 };
 
 }  // namespace
 
-HRESULT CreateFromTemplate(const FactoryTemplate& entry, IUnknown* outer, REFIID iid,
-                           void** object)
+HRESULT CreateFromTemplate(const FactoryTemplate& entry, IUnknown* outer, REFIID iid, void** object)
 {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -69,6 +68,9 @@ HRESULT GetClassObjectFromTemplates(std::span<const FactoryTemplate> templates, 
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT CanUnloadModule() { return UnknownObject::ActiveObjects() == 0 ? S_OK : S_FALSE; }
+HRESULT CanUnloadModule()
+{
+    return UnknownObject::ActiveObjects() == 0 ? S_OK : S_FALSE;
+}
 
 }  // namespace satlyx::framework

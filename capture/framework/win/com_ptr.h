@@ -9,7 +9,7 @@ namespace satlyx::framework {
 
 template <typename T>
 class ComPtr {
-public:
+   public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes a new reference to p.
@@ -50,7 +50,7 @@ public:
         return p_->QueryInterface(__uuidof(U), out.ReceiveVoid());
     }
 
-private:
+   private:
     T* p_ = nullptr;
 };
 

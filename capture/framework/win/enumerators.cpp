@@ -17,7 +17,7 @@ HRESULT MakeEnumerator(Source& source, Interface** result)
     if (!enumerator) return E_OUTOFMEMORY;
     enumerator->NonDelegatingAddRef();
     const HRESULT hr = enumerator->NonDelegatingQueryInterface(__uuidof(Interface),
-                                                reinterpret_cast<void**>(result));
+                                                               reinterpret_cast<void**>(result));
     enumerator->NonDelegatingRelease();
     return hr;
 }
@@ -102,7 +102,10 @@ MediaTypeEnumerator::MediaTypeEnumerator(BasePin& pin) : UnknownObject(nullptr),
     }
 }
 
-MediaTypeEnumerator::~MediaTypeEnumerator() { pin_.Release(); }
+MediaTypeEnumerator::~MediaTypeEnumerator()
+{
+    pin_.Release();
+}
 
 HRESULT MediaTypeEnumerator::NonDelegatingQueryInterface(REFIID iid, void** object)
 {

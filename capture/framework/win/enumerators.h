@@ -14,7 +14,7 @@ class BaseFilter;
 class BasePin;
 
 class PinEnumerator : public UnknownObject, public IEnumPins {
-public:
+   public:
     explicit PinEnumerator(BaseFilter& filter);
     ~PinEnumerator() override;
 
@@ -26,14 +26,14 @@ public:
     HRESULT STDMETHODCALLTYPE Reset() override;
     HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override;
 
-private:
+   private:
     BaseFilter& filter_;
     std::vector<IPin*> pins_;  // each holds a reference
     size_t position_ = 0;
 };
 
 class MediaTypeEnumerator : public UnknownObject, public IEnumMediaTypes {
-public:
+   public:
     // Keeps the pin (and so its filter) alive while it lives.
     explicit MediaTypeEnumerator(BasePin& pin);
     ~MediaTypeEnumerator() override;
@@ -46,7 +46,7 @@ public:
     HRESULT STDMETHODCALLTYPE Reset() override;
     HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** clone) override;
 
-private:
+   private:
     BasePin& pin_;
     std::vector<MediaType> types_;
     size_t position_ = 0;

@@ -6,9 +6,7 @@
 
 namespace satlyx::framework {
 
-InputPin::InputPin(BaseFilter* filter, const wchar_t* name) : BasePin(filter, name, PINDIR_INPUT)
-{
-}
+InputPin::InputPin(BaseFilter* filter, const wchar_t* name) : BasePin(filter, name, PINDIR_INPUT) {}
 
 HRESULT InputPin::QueryPinInterface(REFIID iid, void** object)
 {
@@ -16,7 +14,10 @@ HRESULT InputPin::QueryPinInterface(REFIID iid, void** object)
     return BasePin::QueryPinInterface(iid, object);
 }
 
-HRESULT InputPin::Connect(IPin*, const AM_MEDIA_TYPE*) { return E_UNEXPECTED; }
+HRESULT InputPin::Connect(IPin*, const AM_MEDIA_TYPE*)
+{
+    return E_UNEXPECTED;
+}
 
 HRESULT InputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type)
 {
@@ -32,9 +33,15 @@ HRESULT InputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type)
     return CompleteConnect(connector);
 }
 
-void InputPin::BreakConnect() { allocator_.Reset(); }
+void InputPin::BreakConnect()
+{
+    allocator_.Reset();
+}
 
-HRESULT InputPin::EndOfStream() { return OnEndOfStream(); }
+HRESULT InputPin::EndOfStream()
+{
+    return OnEndOfStream();
+}
 
 HRESULT InputPin::BeginFlush()
 {
@@ -68,7 +75,10 @@ HRESULT InputPin::NotifyAllocator(IMemAllocator* allocator, BOOL)
     return S_OK;
 }
 
-HRESULT InputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) { return E_NOTIMPL; }
+HRESULT InputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT InputPin::Receive(IMediaSample* sample)
 {
@@ -87,10 +97,19 @@ HRESULT InputPin::ReceiveMultiple(IMediaSample** samples, long count, long* proc
     return hr;
 }
 
-HRESULT InputPin::ReceiveCanBlock() { return S_FALSE; }
+HRESULT InputPin::ReceiveCanBlock()
+{
+    return S_FALSE;
+}
 
-HRESULT InputPin::Active() { return S_OK; }
+HRESULT InputPin::Active()
+{
+    return S_OK;
+}
 
-HRESULT InputPin::Inactive() { return S_OK; }
+HRESULT InputPin::Inactive()
+{
+    return S_OK;
+}
 
 }  // namespace satlyx::framework

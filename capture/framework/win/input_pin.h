@@ -10,7 +10,7 @@
 namespace satlyx::framework {
 
 class InputPin : public BasePin, public IMemInputPin {
-public:
+   public:
     InputPin(BaseFilter* filter, const wchar_t* name);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
@@ -40,13 +40,13 @@ public:
     HRESULT Active() override;
     HRESULT Inactive() override;
 
-protected:
+   protected:
     HRESULT QueryPinInterface(REFIID iid, void** object) override;
     void BreakConnect() override;
     virtual HRESULT OnReceive(IMediaSample* sample) = 0;
     virtual HRESULT OnEndOfStream() { return S_OK; }
 
-private:
+   private:
     ComPtr<IMemAllocator> allocator_;
     std::atomic<bool> flushing_{false};
 };

@@ -51,8 +51,7 @@ void DeleteTaskMediaType(AM_MEDIA_TYPE* type)
 
 bool IsPartialType(const AM_MEDIA_TYPE& type)
 {
-    return type.majortype == GUID_NULL || type.subtype == GUID_NULL ||
-           type.formattype == GUID_NULL;
+    return type.majortype == GUID_NULL || type.subtype == GUID_NULL || type.formattype == GUID_NULL;
 }
 
 bool MatchesPartialType(const AM_MEDIA_TYPE& type, const AM_MEDIA_TYPE& pattern)
@@ -87,7 +86,10 @@ MediaType& MediaType::operator=(const MediaType& other)
     return *this;
 }
 
-MediaType::~MediaType() { FreeMediaTypeContents(type_); }
+MediaType::~MediaType()
+{
+    FreeMediaTypeContents(type_);
+}
 
 void MediaType::Clear()
 {

@@ -23,7 +23,7 @@ bool MatchesPartialType(const AM_MEDIA_TYPE& type, const AM_MEDIA_TYPE& pattern)
 bool IsPartialType(const AM_MEDIA_TYPE& type);
 
 class MediaType {
-public:
+   public:
     MediaType();
     explicit MediaType(const AM_MEDIA_TYPE& source);
     MediaType(const MediaType& other);
@@ -38,7 +38,7 @@ public:
     const AM_MEDIA_TYPE& Get() const { return type_; }
     std::span<const uint8_t> Format() const { return {type_.pbFormat, type_.cbFormat}; }
 
-private:
+   private:
     AM_MEDIA_TYPE type_;
 };
 

@@ -7,7 +7,10 @@ HINSTANCE moduleInstance = nullptr;
 
 }  // namespace
 
-void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
+void SetModuleInstance(HINSTANCE instance)
+{
+    moduleInstance = instance;
+}
 
 HINSTANCE ModuleInstance()
 {

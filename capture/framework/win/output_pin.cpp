@@ -6,8 +6,7 @@
 
 namespace satlyx::framework {
 
-OutputPin::OutputPin(BaseFilter* filter, const wchar_t* name)
-    : BasePin(filter, name, PINDIR_OUTPUT)
+OutputPin::OutputPin(BaseFilter* filter, const wchar_t* name) : BasePin(filter, name, PINDIR_OUTPUT)
 {
 }
 
@@ -67,11 +66,23 @@ HRESULT OutputPin::TryConnection(IPin* receiver, const AM_MEDIA_TYPE& type)
     return FAILED(hr) ? hr : E_FAIL;
 }
 
-HRESULT OutputPin::ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) { return E_UNEXPECTED; }
+HRESULT OutputPin::ReceiveConnection(IPin*, const AM_MEDIA_TYPE*)
+{
+    return E_UNEXPECTED;
+}
 
-HRESULT OutputPin::EndOfStream() { return E_UNEXPECTED; }
-HRESULT OutputPin::BeginFlush() { return E_UNEXPECTED; }
-HRESULT OutputPin::EndFlush() { return E_UNEXPECTED; }
+HRESULT OutputPin::EndOfStream()
+{
+    return E_UNEXPECTED;
+}
+HRESULT OutputPin::BeginFlush()
+{
+    return E_UNEXPECTED;
+}
+HRESULT OutputPin::EndFlush()
+{
+    return E_UNEXPECTED;
+}
 
 HRESULT OutputPin::CompleteConnect(IPin* peer)
 {

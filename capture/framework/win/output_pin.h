@@ -8,7 +8,7 @@
 namespace satlyx::framework {
 
 class OutputPin : public BasePin {
-public:
+   public:
     OutputPin(BaseFilter* filter, const wchar_t* name);
 
     HRESULT STDMETHODCALLTYPE Connect(IPin* receiver, const AM_MEDIA_TYPE* type) override;
@@ -28,11 +28,11 @@ public:
     HRESULT Deliver(IMediaSample* sample);
     HRESULT DeliverEndOfStream();
 
-protected:
+   protected:
     HRESULT CompleteConnect(IPin* peer) override;
     void BreakConnect() override;
 
-private:
+   private:
     HRESULT TryConnection(IPin* receiver, const AM_MEDIA_TYPE& type);
     HRESULT TryTypesOf(IEnumMediaTypes* types, IPin* receiver, const AM_MEDIA_TYPE* pattern);
     HRESULT DecideAllocator();

@@ -8,7 +8,10 @@
 namespace satlyx::framework {
 namespace {
 
-INT_PTR CALLBACK MeasuringProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CALLBACK MeasuringProcedure(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
 
 }  // namespace
 
@@ -118,8 +121,7 @@ HRESULT PropertyPageBase::SetObjects(ULONG count, IUnknown** objects)
 HRESULT PropertyPageBase::Show(UINT command)
 {
     if (!window_) return E_UNEXPECTED;
-    if (command != SW_SHOW && command != SW_SHOWNORMAL && command != SW_HIDE)
-        return E_INVALIDARG;
+    if (command != SW_SHOW && command != SW_SHOWNORMAL && command != SW_HIDE) return E_INVALIDARG;
     ShowWindow(window_, static_cast<int>(command));
     InvalidateRect(window_, nullptr, TRUE);
     return S_OK;
@@ -129,12 +131,15 @@ HRESULT PropertyPageBase::Move(LPCRECT rect)
 {
     if (!rect) return E_POINTER;
     if (!window_) return E_UNEXPECTED;
-    MoveWindow(window_, rect->left, rect->top, rect->right - rect->left,
-               rect->bottom - rect->top, TRUE);
+    MoveWindow(window_, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+               TRUE);
     return S_OK;
 }
 
-HRESULT PropertyPageBase::IsPageDirty() { return dirty_ ? S_OK : S_FALSE; }
+HRESULT PropertyPageBase::IsPageDirty()
+{
+    return dirty_ ? S_OK : S_FALSE;
+}
 
 HRESULT PropertyPageBase::Apply()
 {
@@ -145,9 +150,15 @@ HRESULT PropertyPageBase::Apply()
     return hr;
 }
 
-HRESULT PropertyPageBase::Help(LPCOLESTR) { return E_NOTIMPL; }
+HRESULT PropertyPageBase::Help(LPCOLESTR)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT PropertyPageBase::TranslateAccelerator(MSG*) { return E_NOTIMPL; }
+HRESULT PropertyPageBase::TranslateAccelerator(MSG*)
+{
+    return E_NOTIMPL;
+}
 
 void PropertyPageBase::SetDirty(bool dirty)
 {
@@ -155,7 +166,10 @@ void PropertyPageBase::SetDirty(bool dirty)
     if (dirty && site_) site_->OnStatusChange(PROPPAGESTATUS_DIRTY);
 }
 
-INT_PTR PropertyPageBase::OnReceiveMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR PropertyPageBase::OnReceiveMessage(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
 
 INT_PTR CALLBACK PropertyPageBase::DialogProcedure(HWND window, UINT message, WPARAM wParam,
                                                    LPARAM lParam)

@@ -11,7 +11,7 @@
 namespace satlyx::framework {
 
 class PropertyPageBase : public UnknownObject, public IPropertyPage {
-public:
+   public:
     PropertyPageBase(IUnknown* outer, int dialogId, int titleId);
     ~PropertyPageBase() override;
 
@@ -32,7 +32,7 @@ public:
 
     HWND Window() const { return window_; }
 
-protected:
+   protected:
     virtual HRESULT OnConnect(IUnknown*) { return S_OK; }
     virtual HRESULT OnDisconnect() { return S_OK; }
     virtual HRESULT OnActivate() { return S_OK; }
@@ -43,7 +43,7 @@ protected:
 
     void SetDirty(bool dirty);
 
-private:
+   private:
     static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
     SIZE DialogSize() const;

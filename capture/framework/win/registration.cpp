@@ -20,8 +20,8 @@ std::wstring ClassKeyPath(const CLSID& clsid)
 HRESULT SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value)
 {
     const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    const LONG rc = RegSetValueExW(key, name, 0, REG_SZ,
-                                   reinterpret_cast<const BYTE*>(value.c_str()), bytes);
+    const LONG rc =
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes);
     return HRESULT_FROM_WIN32(rc);
 }
 
@@ -38,14 +38,14 @@ HRESULT WriteKey(const std::wstring& path, const wchar_t* valueName, const std::
 
 // COM may not be initialised by the caller (regsvr32 does, a plain loader may not).
 class ComScope {
-public:
+   public:
     ComScope() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
     ~ComScope()
     {
         if (initialised_) CoUninitialize();
     }
 
-private:
+   private:
     bool initialised_;
 };
 
@@ -83,8 +83,8 @@ HRESULT RegisterFilterSetup(const FilterSetup& setup, bool install)
     filter.dwMerit = setup.merit;
     filter.cPins = setup.pinCount;
     filter.rgPins = setup.pins;
-    return mapper->RegisterFilter(*setup.clsid, setup.name, nullptr,
-                                  &CLSID_LegacyAmFilterCategory, nullptr, &filter);
+    return mapper->RegisterFilter(*setup.clsid, setup.name, nullptr, &CLSID_LegacyAmFilterCategory,
+                                  nullptr, &filter);
 }
 
 HRESULT RegisterServers(std::span<const FactoryTemplate> templates, bool install)

@@ -7,12 +7,14 @@
 
 namespace satlyx::framework {
 
-SourceStreamPin::SourceStreamPin(BaseFilter* filter, const wchar_t* name)
-    : OutputPin(filter, name)
+SourceStreamPin::SourceStreamPin(BaseFilter* filter, const wchar_t* name) : OutputPin(filter, name)
 {
 }
 
-SourceStreamPin::~SourceStreamPin() { StopWorker(); }
+SourceStreamPin::~SourceStreamPin()
+{
+    StopWorker();
+}
 
 HRESULT SourceStreamPin::Active()
 {

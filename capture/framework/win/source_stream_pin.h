@@ -13,7 +13,7 @@
 namespace satlyx::framework {
 
 class SourceStreamPin : public OutputPin {
-public:
+   public:
     SourceStreamPin(BaseFilter* filter, const wchar_t* name);
     ~SourceStreamPin() override;
 
@@ -23,13 +23,13 @@ public:
     // True once the filter has asked the worker to stop; long waits in a fill check it.
     bool StopRequested() const { return stopRequested_; }
 
-protected:
+   protected:
     virtual HRESULT FillBuffer(IMediaSample* sample) = 0;
     // Run on the worker thread before the first and after the last sample.
     virtual void OnWorkerStart() {}
     virtual void OnWorkerEnd() {}
 
-private:
+   private:
     void WorkerLoop();
     void WaitForStop();
     void StopWorker();

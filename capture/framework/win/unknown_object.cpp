@@ -10,13 +10,15 @@ std::atomic<long> serverLocks{0};
 
 UnknownObject::UnknownObject(IUnknown* outer)
     // The non-delegating side has IUnknown's slot layout, so it can stand for IUnknown.
-    : owner_(outer ? outer
-                   : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)))
+    : owner_(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)))
 {
     ++activeObjects;
 }
 
-UnknownObject::~UnknownObject() { --activeObjects; }
+UnknownObject::~UnknownObject()
+{
+    --activeObjects;
+}
 
 HRESULT UnknownObject::NonDelegatingQueryInterface(REFIID iid, void** object)
 {
@@ -30,7 +32,10 @@ HRESULT UnknownObject::NonDelegatingQueryInterface(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG UnknownObject::NonDelegatingAddRef() { return ++references_; }
+ULONG UnknownObject::NonDelegatingAddRef()
+{
+    return ++references_;
+}
 
 ULONG UnknownObject::NonDelegatingRelease()
 {
@@ -43,7 +48,10 @@ ULONG UnknownObject::NonDelegatingRelease()
     return left;
 }
 
-long UnknownObject::ActiveObjects() { return activeObjects + serverLocks; }
+long UnknownObject::ActiveObjects()
+{
+    return activeObjects + serverLocks;
+}
 
 void UnknownObject::LockServer(bool lock)
 {

@@ -16,7 +16,7 @@ struct INonDelegatingUnknown {
 };
 
 class UnknownObject : public INonDelegatingUnknown {
-public:
+   public:
     explicit UnknownObject(IUnknown* outer);
     virtual ~UnknownObject();
     UnknownObject(const UnknownObject&) = delete;
@@ -33,7 +33,7 @@ public:
     static long ActiveObjects();
     static void LockServer(bool lock);
 
-private:
+   private:
     std::atomic<ULONG> references_{0};
     IUnknown* owner_;
 };
@@ -44,10 +44,16 @@ HRESULT GetInterface(IUnknown* unknown, void** object);
 }  // namespace satlyx::framework
 
 // The delegating IUnknown of a class that derives from UnknownObject and COM interfaces.
-#define SATLYX_DELEGATING_UNKNOWN                                                  \
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override   \
-    {                                                                              \
-        return Owner()->QueryInterface(iid, object);                               \
-    }                                                                              \
-    ULONG STDMETHODCALLTYPE AddRef() override { return Owner()->AddRef(); }        \
-    ULONG STDMETHODCALLTYPE Release() override { return Owner()->Release(); }
+#define SATLYX_DELEGATING_UNKNOWN                                                \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override \
+    {                                                                            \
+        return Owner()->QueryInterface(iid, object);                             \
+    }                                                                            \
+    ULONG STDMETHODCALLTYPE AddRef() override                                    \
+    {                                                                            \
+        return Owner()->AddRef();                                                \
+    }                                                                            \
+    ULONG STDMETHODCALLTYPE Release() override                                   \
+    {                                                                            \
+        return Owner()->Release();                                               \
+    }

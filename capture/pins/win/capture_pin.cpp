@@ -12,7 +12,10 @@
 namespace satlyx::pins {
 namespace {
 
-std::wstring WideName(const char* name) { return std::wstring(name, name + std::strlen(name)); }
+std::wstring WideName(const char* name)
+{
+    return std::wstring(name, name + std::strlen(name));
+}
 
 }  // namespace
 
@@ -60,10 +63,9 @@ HRESULT CapturePin::CheckMediaType(const AM_MEDIA_TYPE& type)
         return result;
     };
     const std::span<const uint8_t> format(type.pbFormat, type.pbFormat ? type.cbFormat : 0);
-    const bool accepted =
-        AcceptsMediaType(Kind(), toGuid(type.majortype), toGuid(type.subtype),
-                         toGuid(type.formattype), format, source_.PictureWidth(),
-                         source_.PictureHeight());
+    const bool accepted = AcceptsMediaType(Kind(), toGuid(type.majortype), toGuid(type.subtype),
+                                           toGuid(type.formattype), format, source_.PictureWidth(),
+                                           source_.PictureHeight());
     return accepted ? S_OK : E_FAIL;
 }
 
@@ -87,7 +89,10 @@ HRESULT CapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERT
     return BufferGrantAcceptable(plan, granted.cbBuffer) ? S_OK : E_FAIL;
 }
 
-HRESULT CapturePin::Notify(IBaseFilter*, Quality) { return S_OK; }
+HRESULT CapturePin::Notify(IBaseFilter*, Quality)
+{
+    return S_OK;
+}
 
 HRESULT CapturePin::FillBuffer(IMediaSample* sample)
 {
@@ -111,7 +116,10 @@ HRESULT CapturePin::FillBuffer(IMediaSample* sample)
     return filled.delivered ? S_OK : E_FAIL;
 }
 
-void CapturePin::NotifyErrorAbort() { filter_->NotifyEvent(EC_ERRORABORT, E_FAIL, 0); }
+void CapturePin::NotifyErrorAbort()
+{
+    filter_->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+}
 
 bool CapturePin::Wait(uint32_t milliseconds)
 {

@@ -12,7 +12,7 @@ GUID ToWindowsGuid(const Guid& guid);
 framework::MediaType ToMediaType(const PinMediaType& type);
 
 class CapturePin : public framework::SourceStreamPin, private PinServices {
-public:
+   public:
     CapturePin(framework::BaseFilter* filter, PinSource& source,
                const OutputPinDescription& description);
 
@@ -26,14 +26,14 @@ public:
     // The colour-bar clock in 100 ns units.
     int64_t StreamTime() const { return filler_.StreamTime(); }
 
-protected:
+   protected:
     HRESULT FillBuffer(IMediaSample* sample) override;
     void OnWorkerStart() override { filler_.OnWorkerStart(); }
     void OnWorkerEnd() override { filler_.OnWorkerEnd(); }
 
     PinSource& source_;
 
-private:
+   private:
     void NotifyErrorAbort() override;
     bool Wait(uint32_t milliseconds) override;
 

@@ -74,9 +74,15 @@ HRESULT ColourBarsPin::GetNumberOfCapabilities(int* count, int* size)
     return S_OK;
 }
 
-HRESULT ColourBarsPin::GetStreamCaps(int, AM_MEDIA_TYPE**, BYTE*) { return E_NOTIMPL; }
+HRESULT ColourBarsPin::GetStreamCaps(int, AM_MEDIA_TYPE**, BYTE*)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT ColourBarsPin::Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) { return E_NOTIMPL; }
+HRESULT ColourBarsPin::Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT ColourBarsPin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD dataSize,
                            DWORD* returned)
@@ -112,7 +118,10 @@ HRESULT ColourBarsPin::GetNumNotDropped(LONG* count)
     return S_OK;
 }
 
-HRESULT ColourBarsPin::GetDroppedInfo(LONG, LONG*, LONG*) { return E_NOTIMPL; }
+HRESULT ColourBarsPin::GetDroppedInfo(LONG, LONG*, LONG*)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT ColourBarsPin::GetAverageFrameSize(LONG* size)
 {
@@ -121,10 +130,19 @@ HRESULT ColourBarsPin::GetAverageFrameSize(LONG* size)
     return S_OK;
 }
 
-HRESULT ColourBarsPin::StartAt(const REFERENCE_TIME*, DWORD) { return E_NOTIMPL; }
+HRESULT ColourBarsPin::StartAt(const REFERENCE_TIME*, DWORD)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT ColourBarsPin::StopAt(const REFERENCE_TIME*, WINBOOL, DWORD) { return E_NOTIMPL; }
+HRESULT ColourBarsPin::StopAt(const REFERENCE_TIME*, WINBOOL, DWORD)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT ColourBarsPin::GetInfo(AM_STREAM_INFO*) { return E_NOTIMPL; }
+HRESULT ColourBarsPin::GetInfo(AM_STREAM_INFO*)
+{
+    return E_NOTIMPL;
+}
 
 }  // namespace satlyx::pins

@@ -14,7 +14,7 @@ class ColourBarsPin : public CapturePin,
                       public IAMDroppedFrames,
                       public IAMStreamControl,
                       public IAMVideoCompression {
-public:
+   public:
     ColourBarsPin(framework::BaseFilter* filter, PinSource& source,
                   const OutputPinDescription& description);
 
@@ -29,8 +29,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* type) override;
     HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
     HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
-    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type,
-                                            BYTE* caps) override;
+    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
     // IKsPropertySet
     HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
                                   LPVOID data, DWORD dataSize) override;
@@ -64,7 +63,7 @@ public:
     HRESULT STDMETHODCALLTYPE OverrideKeyFrame(LONG) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OverrideFrameSize(LONG, LONG) override { return E_NOTIMPL; }
 
-protected:
+   protected:
     HRESULT QueryPinInterface(REFIID iid, void** object) override;
 };
 

@@ -1,6 +1,5 @@
 #include <evcode.h>
 #include <gtest/gtest.h>
-#include <uuids.h>
 
 #include <atomic>
 #include <memory>
@@ -12,6 +11,9 @@
 #include "capture/framework/win/media_type.h"
 #include "capture/framework/win/source_stream_pin.h"
 
+// After the framework headers: it needs their strmif.h.
+#include <uuids.h>
+
 namespace satlyx::framework {
 namespace {
 
@@ -19,7 +21,7 @@ constexpr GUID kSourceClass{0x1A2B3C4D, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}
 constexpr GUID kSinkClass{0x1A2B3C4D, 0x1111, 0x2223, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 class ComEnvironment : public testing::Environment {
-public:
+   public:
     void SetUp() override { CoInitialize(nullptr); }
     void TearDown() override { CoUninitialize(); }
 };
@@ -29,7 +31,7 @@ MediaType StreamType()
 {
     MediaType type;
     type.Get().majortype = MEDIATYPE_Stream;
-    type.Get().subtype = MEDIASUBTYPE_MPEG2_PROGRAM;
+    type.Get().subtype = MEDIASUBTYPE_MPEG1System;
     const uint8_t format[] = {1, 2, 3};
     type.SetFormat(FORMAT_None, format);
     return type;
@@ -37,9 +39,9 @@ MediaType StreamType()
 
 // A source whose worker fills a given number of samples, then ends with a chosen result.
 class TestSource : public BaseFilter {
-public:
+   public:
     class Pin : public SourceStreamPin {
-    public:
+       public:
         explicit Pin(TestSource* owner) : SourceStreamPin(owner, L"Out"), owner_(owner) {}
         HRESULT GetMediaType(int position, MediaType& type) override
         {
@@ -54,6 +56,7 @@ public:
         }
         HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override
         {
+            if (owner_->refuseBuffers) return E_FAIL;
             request->cBuffers = 4;
             request->cbBuffer = owner_->bufferSize;
             ALLOCATOR_PROPERTIES granted{};
@@ -61,7 +64,7 @@ public:
             return FAILED(hr) ? hr : (granted.cbBuffer < request->cbBuffer ? E_FAIL : S_OK);
         }
 
-    protected:
+       protected:
         HRESULT FillBuffer(IMediaSample* sample) override
         {
             if (owner_->filled >= owner_->samples) return owner_->endResult;
@@ -75,7 +78,7 @@ public:
         void OnWorkerStart() override { ++owner_->workerStarts; }
         void OnWorkerEnd() override { ++owner_->workerEnds; }
 
-    private:
+       private:
         TestSource* owner_;
     };
 
@@ -87,15 +90,16 @@ public:
     int samples = 3;
     HRESULT endResult = S_FALSE;
     long bufferSize = 4096;
+    bool refuseBuffers = false;
     std::atomic<int> filled{0};
     std::atomic<int> workerStarts{0};
     std::atomic<int> workerEnds{0};
 };
 
 class TestSink : public BaseFilter {
-public:
+   public:
     class Pin : public InputPin {
-    public:
+       public:
         explicit Pin(TestSink* owner) : InputPin(owner, L"In"), owner_(owner) {}
         HRESULT GetMediaType(int position, MediaType&) override
         {
@@ -106,7 +110,7 @@ public:
             return owner_->accepts && type.majortype == MEDIATYPE_Stream ? S_OK : E_FAIL;
         }
 
-    protected:
+       protected:
         HRESULT OnReceive(IMediaSample* sample) override
         {
             BYTE* data = nullptr;
@@ -120,7 +124,7 @@ public:
             return S_OK;
         }
 
-    private:
+       private:
         TestSink* owner_;
     };
 
@@ -133,7 +137,7 @@ public:
 
 // Enough of a graph for the filters' event notifications.
 class EventGraph : public IFilterGraph, public IMediaEventSink {
-public:
+   public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
         if (iid == IID_IMediaEventSink) {
@@ -182,11 +186,14 @@ Filter* Make()
 }
 
 class Connection : public testing::Test {
-protected:
+   protected:
     void TearDown() override
     {
         source->Stop();
         sink->Stop();
+        // Connected pins hold their peers' filters; the graph breaks that cycle by disconnecting.
+        Out()->Disconnect();
+        In()->Disconnect();
         source->NonDelegatingRelease();
         sink->NonDelegatingRelease();
     }
@@ -209,7 +216,7 @@ TEST_F(Connection, AgreesTypeAndAllocatorThenDeliversUntilEndOfStream)
     EXPECT_EQ(Out()->Connect(In(), nullptr), VFW_E_ALREADY_CONNECTED);
     AM_MEDIA_TYPE agreed{};
     ASSERT_EQ(In()->ConnectionMediaType(&agreed), S_OK);
-    EXPECT_EQ(agreed.subtype, MEDIASUBTYPE_MPEG2_PROGRAM);
+    EXPECT_EQ(agreed.subtype, MEDIASUBTYPE_MPEG1System);
     EXPECT_EQ(agreed.cbFormat, 3u);
     FreeMediaTypeContents(agreed);
 
@@ -256,13 +263,13 @@ TEST_F(Connection, RefusedTypesAndBuffersLeaveBothPinsFree)
     video.Get().subtype = MEDIASUBTYPE_YUY2;
     video.Get().formattype = FORMAT_VideoInfo;
     EXPECT_EQ(Out()->Connect(In(), &video.Get()), VFW_E_TYPE_NOT_ACCEPTED);
-    source->bufferSize = -1;  // no allocator grants that
-    EXPECT_FAILED(Out()->Connect(In(), nullptr));
+    source->refuseBuffers = true;
+    EXPECT_EQ(Out()->Connect(In(), nullptr), VFW_E_NO_ACCEPTABLE_TYPES);
     for (IPin* pin : {Out(), In()}) {
         IPin* peer = nullptr;
         EXPECT_EQ(pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
     }
-    source->bufferSize = 4096;
+    source->refuseBuffers = false;
     EXPECT_EQ(Out()->Connect(In(), nullptr), S_OK);
 }
 
@@ -312,7 +319,10 @@ TEST(MediaTypes, CopiesOwnTheirFormatAndPartialTypesMatch)
     EXPECT_FALSE(MatchesPartialType(original.Get(), pattern));
 }
 
-UnknownObject* CreateSource(IUnknown*, HRESULT*) { return new TestSource(); }
+UnknownObject* CreateSource(IUnknown*, HRESULT*)
+{
+    return new TestSource();
+}
 
 TEST(ClassFactory, ServesItsTemplatesAndCountsObjects)
 {

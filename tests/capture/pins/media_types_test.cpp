@@ -34,20 +34,19 @@ TEST_P(OfferedType, HasTheTableGuidsAndBlockSize)
 constexpr const char* kNullText = "{00000000-0000-0000-0000-000000000000}";
 INSTANTIATE_TEST_SUITE_P(
     EveryPin, OfferedType,
-    testing::Values(
-        OfferedCase{PinKind::ProgramStream, "{E436EB83-524F-11CE-9F53-0020AF0BA770}",
-                    "{E06D8022-DB46-11CF-B4D1-00805F6CBBEA}",
-                    "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}", 0},
-        OfferedCase{PinKind::VideoElementary, "{73646976-0000-0010-8000-00AA00389B71}",
-                    "{E06D8026-DB46-11CF-B4D1-00805F6CBBEA}",
-                    "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}", 0},
-        OfferedCase{PinKind::AudioElementary, "{73647561-0000-0010-8000-00AA00389B71}",
-                    "{E06D802B-DB46-11CF-B4D1-00805F6CBBEA}",
-                    "{E06D80E5-DB46-11CF-B4D1-00805F6CBBEA}", 40},
-        OfferedCase{PinKind::ColourBars, "{73646976-0000-0010-8000-00AA00389B71}",
-                    "{32595559-0000-0010-8000-00AA00389B71}",
-                    "{05589F80-C356-11CE-BF01-00AA0055595A}", 1128},
-        OfferedCase{PinKind::EmptyAudio, kNullText, kNullText, kNullText, 0}));
+    testing::Values(OfferedCase{PinKind::ProgramStream, "{E436EB83-524F-11CE-9F53-0020AF0BA770}",
+                                "{E06D8022-DB46-11CF-B4D1-00805F6CBBEA}",
+                                "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}", 0},
+                    OfferedCase{PinKind::VideoElementary, "{73646976-0000-0010-8000-00AA00389B71}",
+                                "{E06D8026-DB46-11CF-B4D1-00805F6CBBEA}",
+                                "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}", 0},
+                    OfferedCase{PinKind::AudioElementary, "{73647561-0000-0010-8000-00AA00389B71}",
+                                "{E06D802B-DB46-11CF-B4D1-00805F6CBBEA}",
+                                "{E06D80E5-DB46-11CF-B4D1-00805F6CBBEA}", 40},
+                    OfferedCase{PinKind::ColourBars, "{73646976-0000-0010-8000-00AA00389B71}",
+                                "{32595559-0000-0010-8000-00AA00389B71}",
+                                "{05589F80-C356-11CE-BF01-00AA0055595A}", 1128},
+                    OfferedCase{PinKind::EmptyAudio, kNullText, kNullText, kNullText, 0}));
 
 TEST(PinTable, NamesAndKindsInCreationOrder)
 {
@@ -81,13 +80,13 @@ TEST(VideoInfo, OnlyTheListedFieldsAreSet)
         size_t size;
         uint32_t value;
     };
-    const Field fields[] = {{40, 4, 400000}, {44, 4, 0},  {48, 4, 40},         {52, 4, 721},
-                            {56, 4, 576},    {60, 2, 1},  {62, 2, 16},         {64, 4, 0x32595559},
-                            {68, 4, imageSize}};
+    const Field fields[] = {{40, 4, 400000}, {44, 4, 0},          {48, 4, 40},
+                            {52, 4, 721},    {56, 4, 576},        {60, 2, 1},
+                            {62, 2, 16},     {64, 4, 0x32595559}, {68, 4, imageSize}};
     std::vector<bool> covered(block.size(), false);
     for (const Field& f : fields) {
-        const uint32_t value = f.size == 2 ? GetUInt16LE(&block[f.offset])
-                                           : GetUInt32LE(&block[f.offset]);
+        const uint32_t value =
+            f.size == 2 ? GetUInt16LE(&block[f.offset]) : GetUInt32LE(&block[f.offset]);
         EXPECT_EQ(value, f.value) << "offset " << f.offset;
         for (size_t i = 0; i < f.size; ++i) covered[f.offset + i] = true;
     }
@@ -123,25 +122,24 @@ TEST_P(AcceptType, FollowsThePinRules)
 using namespace media_guid;
 INSTANTIATE_TEST_SUITE_P(
     Rules, AcceptType,
-    testing::Values(
-        AcceptCase{"PS own type", PinKind::ProgramStream, kMediaTypeStream, kSubtypeMpeg2Program,
-                   kNull, true},
-        AcceptCase{"PS video type", PinKind::ProgramStream, kMediaTypeVideo, kSubtypeMpeg2Video,
-                   kFormatMpeg2Video, false},
-        AcceptCase{"V_ES own type", PinKind::VideoElementary, kMediaTypeVideo,
-                   kSubtypeMpeg2Video, kFormatVideoInfo, true},
-        AcceptCase{"V_ES stream major", PinKind::VideoElementary, kMediaTypeStream,
-                   kSubtypeMpeg2Video, kFormatMpeg2Video, false},
-        AcceptCase{"A_ES own type", PinKind::AudioElementary, kMediaTypeAudio,
-                   kSubtypeMpeg2Audio, kFormatMpeg2Audio, true},
-        AcceptCase{"A_ES program subtype", PinKind::AudioElementary, kMediaTypeAudio,
-                   kSubtypeMpeg2Program, kFormatMpeg2Audio, false},
-        AcceptCase{"Video own type", PinKind::ColourBars, kMediaTypeVideo, kSubtypeYuy2,
-                   kFormatVideoInfo, true},
-        AcceptCase{"Video MPEG-2", PinKind::ColourBars, kMediaTypeVideo, kSubtypeMpeg2Video,
-                   kFormatVideoInfo, false},
-        AcceptCase{"Audio anything", PinKind::EmptyAudio, kMediaTypeAudio, kSubtypeMpeg2Audio,
-                   kFormatMpeg2Audio, false}));
+    testing::Values(AcceptCase{"PS own type", PinKind::ProgramStream, kMediaTypeStream,
+                               kSubtypeMpeg2Program, kNull, true},
+                    AcceptCase{"PS video type", PinKind::ProgramStream, kMediaTypeVideo,
+                               kSubtypeMpeg2Video, kFormatMpeg2Video, false},
+                    AcceptCase{"V_ES own type", PinKind::VideoElementary, kMediaTypeVideo,
+                               kSubtypeMpeg2Video, kFormatVideoInfo, true},
+                    AcceptCase{"V_ES stream major", PinKind::VideoElementary, kMediaTypeStream,
+                               kSubtypeMpeg2Video, kFormatMpeg2Video, false},
+                    AcceptCase{"A_ES own type", PinKind::AudioElementary, kMediaTypeAudio,
+                               kSubtypeMpeg2Audio, kFormatMpeg2Audio, true},
+                    AcceptCase{"A_ES program subtype", PinKind::AudioElementary, kMediaTypeAudio,
+                               kSubtypeMpeg2Program, kFormatMpeg2Audio, false},
+                    AcceptCase{"Video own type", PinKind::ColourBars, kMediaTypeVideo, kSubtypeYuy2,
+                               kFormatVideoInfo, true},
+                    AcceptCase{"Video MPEG-2", PinKind::ColourBars, kMediaTypeVideo,
+                               kSubtypeMpeg2Video, kFormatVideoInfo, false},
+                    AcceptCase{"Audio anything", PinKind::EmptyAudio, kMediaTypeAudio,
+                               kSubtypeMpeg2Audio, kFormatMpeg2Audio, false}));
 
 TEST(AcceptType, ColourBarsNeedTheFilterPictureSize)
 {
@@ -157,8 +155,8 @@ TEST(BufferDecision, ColourBarsOneImageOthersThirtyTwoBlocks)
     const BufferRequest bars = DecideBuffers(PinKind::ColourBars, 829440);
     EXPECT_EQ(bars.count, 1);
     EXPECT_EQ(bars.size, 829440);
-    for (PinKind kind : {PinKind::ProgramStream, PinKind::VideoElementary,
-                         PinKind::AudioElementary, PinKind::EmptyAudio}) {
+    for (PinKind kind : {PinKind::ProgramStream, PinKind::VideoElementary, PinKind::AudioElementary,
+                         PinKind::EmptyAudio}) {
         const BufferRequest r = DecideBuffers(kind, 1);
         EXPECT_EQ(r.count, 32);
         EXPECT_EQ(r.size, 147456);

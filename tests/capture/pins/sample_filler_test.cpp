@@ -1,18 +1,18 @@
 #include "capture/pins/sample_filler.h"
 
-#include "capture/pins/output_queue_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
+
+#include "capture/pins/output_queue_reader.h"
 
 namespace satlyx::pins {
 namespace {
 
 // A byte stream with one reader and an optional mark, like the output queue.
 class FakeQueue : public ProgrammeQueue {
-public:
+   public:
     std::vector<uint8_t> bytes;
     size_t readPosition = 0;
     long mark = -1;
@@ -41,7 +41,7 @@ public:
 };
 
 class FakeEnvironment : public PinSource, public PinServices {
-public:
+   public:
     bool threadEnded = false;
     bool restorePlayback = true;
     int32_t width = 720;
@@ -70,7 +70,7 @@ public:
 };
 
 class PinFill : public testing::Test {
-protected:
+   protected:
     FakeEnvironment env;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(147456 * 6, 0);
 

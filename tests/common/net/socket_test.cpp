@@ -10,7 +10,7 @@ namespace satlyx::net {
 namespace {
 
 class SocketTest : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartSocketLibrary()); }
     static void TearDownTestSuite() { StopSocketLibrary(); }
 
@@ -41,11 +41,20 @@ struct Ipv4Case {
 TEST(Ipv4AddressTest, ParsesOnlyStrictDottedDecimal)
 {
     const Ipv4Case cases[] = {
-        {"127.0.0.1", 0x7F000001u},    {"0.0.0.0", 0u},         {"255.255.255.255", 0xFFFFFFFFu},
-        {"192.168.0.100", 0xC0A80064u}, {"256.0.0.1", {}},       {"1.2.3", {}},
-        {"1.2.3.4.5", {}},             {"1..2.3", {}},          {" 1.2.3.4", {}},
-        {"1.2.3.4 ", {}},              {"a.b.c.d", {}},         {"", {}},
-        {"1234.1.1.1", {}},            {"receiver.local", {}},
+        {"127.0.0.1", 0x7F000001u},
+        {"0.0.0.0", 0u},
+        {"255.255.255.255", 0xFFFFFFFFu},
+        {"192.168.0.100", 0xC0A80064u},
+        {"256.0.0.1", {}},
+        {"1.2.3", {}},
+        {"1.2.3.4.5", {}},
+        {"1..2.3", {}},
+        {" 1.2.3.4", {}},
+        {"1.2.3.4 ", {}},
+        {"a.b.c.d", {}},
+        {"", {}},
+        {"1234.1.1.1", {}},
+        {"receiver.local", {}},
     };
     for (const auto& c : cases) {
         auto parsed = ParseIpv4(c.text);

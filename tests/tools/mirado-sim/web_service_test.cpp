@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "tests/tools/mirado-sim/sim_fixture.h"
 
@@ -158,6 +161,32 @@ TEST_F(WebService, StopsOnSigtermWithExitCodeZero)
 {
     StartSimulator();
     EXPECT_EQ(Sim().Stop(), 0);
+}
+
+TEST(CommandLine, ErrorsGiveOneLineAndExitCodeTwo)
+{
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--fault bogus=1", "mirado-sim: unknown fault 'bogus' (see --help)"},
+        {"--fault delay=soon", "mirado-sim: fault delay: bad value 'soon' (expected MS)"},
+        {"--config /nonexistent/sim.json", "mirado-sim: cannot read /nonexistent/sim.json"},
+        {"--web-port 0", "--web-port"},
+        {"--no-such-option", "--no-such-option"},
+    };
+    for (const auto& c : cases) {
+        FILE* pipe =
+            popen((std::string(SATLYX_MIRADO_SIM_PATH) + " " + c.args + " 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        const int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.args << ": " << output;
+    }
 }
 
 TEST_F(WebService, DefaultPortsWorkForRoot)

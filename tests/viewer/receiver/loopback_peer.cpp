@@ -22,7 +22,10 @@ bool IsComplete(const std::string& request)
     return request.size() >= end + 4 + length;
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
@@ -60,7 +63,8 @@ void LoopbackPeer::Serve(std::vector<PeerReply> replies)
         net::Socket connection = listener_.Accept();
         std::string request;
         char buffer[4096];
-        while (!IsComplete(request) && connection.WaitReadable(kPeerWaitMs) == net::WaitResult::Ready) {
+        while (!IsComplete(request) &&
+               connection.WaitReadable(kPeerWaitMs) == net::WaitResult::Ready) {
             net::IoResult got = connection.Receive(buffer, sizeof buffer);
             if (got.status != net::IoStatus::Ok || got.bytes == 0) break;
             request.append(buffer, got.bytes);

@@ -13,13 +13,13 @@ namespace satlyx::viewer::testing {
 
 struct PeerReply {
     std::string bytes;
-    int delayMs = 0;        // before the first reply byte
-    int holdOpenMs = 0;     // after the reply, before closing
+    int delayMs = 0;     // before the first reply byte
+    int holdOpenMs = 0;  // after the reply, before closing
     bool sendInOnePiece = true;
 };
 
 class LoopbackPeer {
-public:
+   public:
     explicit LoopbackPeer(std::vector<PeerReply> replies);
     ~LoopbackPeer();
     LoopbackPeer(const LoopbackPeer&) = delete;
@@ -32,7 +32,7 @@ public:
     // A loopback port nobody listens on.
     static uint16_t ClosedPort();
 
-private:
+   private:
     void Serve(std::vector<PeerReply> replies);
 
     net::Socket listener_;

@@ -18,7 +18,7 @@ using testing::PeerReply;
 constexpr std::string_view kAuth = "Authorization: Basic cm9vdDpxdWVubGFmdA==\r\n";
 
 class RequestEngineTest : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
     static void TearDownTestSuite() { net::StopSocketLibrary(); }
 
@@ -41,7 +41,7 @@ struct KindCase {
     RequestKind kind;
     std::string_view first;
     std::string_view second;
-    std::string requestLine;  // everything before the Authorization line
+    std::string requestLine;    // everything before the Authorization line
     std::string rest = "\r\n";  // everything after it
 };
 
@@ -88,7 +88,8 @@ TEST_F(RequestEngineTest, SendsEveryKindByteForByte)
 
 TEST_F(RequestEngineTest, ReplyIsReturnedWholeAndZeroTerminated)
 {
-    std::string page = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + std::string(3000, 'x');
+    std::string page =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + std::string(3000, 'x');
     LoopbackPeer peer({{page, 0, 0, true}});
     auto reply = Send(peer.Port(), RequestKind::StreamInfoPage);
     ASSERT_TRUE(reply.has_value());
@@ -219,7 +220,7 @@ TEST(UploadBufferTest, HoldsAtMostOneByteLessThanItsSize)
 // A byte source that plays a script: a chunk size, kClose (a zero-byte read), kError or kTimeout
 // (the next wait for data passes without any).
 class ScriptedSource {
-public:
+   public:
     static constexpr int kClose = 0;
     static constexpr int kError = -1;
     static constexpr int kTimeout = -2;
@@ -241,7 +242,7 @@ public:
         return {net::IoStatus::Ok, count};
     }
 
-private:
+   private:
     std::vector<int> script_;
     size_t next_ = 0;
     size_t sent_ = 0;

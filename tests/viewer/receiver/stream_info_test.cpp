@@ -37,25 +37,31 @@ TEST(StreamInfoTest, FieldsComeFromFixedOffsetsAfterTheirMarkers)
                           "720x576 16:9"};
     const InfoCase cases[] = {
         {"full page", kPage, full},
-        {"empty name keeps placeholder", replace(kPage, "Das Erste", ""),
+        {"empty name keeps placeholder",
+         replace(kPage, "Das Erste", ""),
          {full.Reference, "?", "0066", "00FF", "720x576 16:9"}},
         {"apid without h-space after it",
-         replace(replace(kPage, "<tr><td>apid:</td><td>0066h (102)</td></tr>\n", ""),
-                 "</table>", "<tr><td>apid:</td><td>0066</td></tr></table>"),
+         replace(replace(kPage, "<tr><td>apid:</td><td>0066h (102)</td></tr>\n", ""), "</table>",
+                 "<tr><td>apid:</td><td>0066</td></tr></table>"),
          {full.Reference, "Das Erste", "????", "00FF", "720x576 16:9"}},
-        {"no markers at all", "HTTP/1.1 200 OK\r\n\r\n<html></html>",
+        {"no markers at all",
+         "HTTP/1.1 200 OK\r\n\r\n<html></html>",
          {"?:?:?:?:?:?:?:?:?:?:", "?", "????", "????", "???x??? ?:?"}},
-        {"no comment end", replace(kPage, "-->", "--"),
+        {"no comment end",
+         replace(kPage, "-->", "--"),
          {"?:?:?:?:?:?:?:?:?:?:", "Das Erste", "0066", "00FF", "720x576 16:9"}},
-        {"lower-case hex upper-cased", replace(kPage, "00ffh", "1a2bh"),
+        {"lower-case hex upper-cased",
+         replace(kPage, "00ffh", "1a2bh"),
          {full.Reference, "Das Erste", "0066", "1A2B", "720x576 16:9"}},
-        {"empty pid text stays empty", replace(kPage, "0066h (102)", "h (102)"),
+        {"empty pid text stays empty",
+         replace(kPage, "0066h (102)", "h (102)"),
          {full.Reference, "Das Erste", "", "00FF", "720x576 16:9"}},
         {"long values cut to their room",
          replace(replace(replace(kPage, "00ffh", "12345h"), "Das Erste", std::string(80, 'N')),
                  "720x576 16:9", "1920x1080 16:9 interlaced"),
          {full.Reference, std::string(63, 'N'), "0066", "1234", "1920x1080 16:9 "}},
-        {"name converted", replace(kPage, "Das Erste", "\xc2\x86ZDF\xc2\x87 Info\\nK\xc3\xbc"),
+        {"name converted",
+         replace(kPage, "Das Erste", "\xc2\x86ZDF\xc2\x87 Info\\nK\xc3\xbc"),
          {full.Reference, "ZDF Info\rK\xfc", "0066", "00FF", "720x576 16:9"}},
     };
     for (const InfoCase& c : cases) {
@@ -87,12 +93,19 @@ TEST(ReceiverTextTest, DropsEmphasisAndTurnsLineBreaksIntoCarriageReturns)
 {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"A\\nB", "A\rB"},
-        {"\xc2\x86" "fett\xc2\x87 normal", "fett normal"},
-        {"Zeile\x8a" "Zeile", "Zeile\rZeile"},
+        {"\xc2\x86"
+         "fett\xc2\x87 normal",
+         "fett normal"},
+        {"Zeile\x8a"
+         "Zeile",
+         "Zeile\rZeile"},
         {"\xc2\x8a", "?\r"},  // the line-break byte also inside a two-byte sequence
         {"\\\\n", "\\\r"},
         {"\\x", "\\x"},
-        {"Gr\xc3\xbc\xc3\x9f" "e", "Gr\xfc\xdf" "e"},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e",
+         "Gr\xfc\xdf"
+         "e"},
         {"\xc2\x86", ""},
         {"\xc2", "?"},
         {"", ""},
@@ -133,7 +146,7 @@ TEST(PowerCommandTest, FirstKnownAnswerTextDecides)
 }
 
 class ReceiverCommandTest : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
     static void TearDownTestSuite() { net::StopSocketLibrary(); }
 
@@ -216,7 +229,8 @@ TEST_F(ReceiverCommandTest, ReadStreamInfoResetsToPlaceholdersWithoutAReply)
     LoopbackPeer peer({{kPage}});
     EXPECT_TRUE(ReadStreamInfo(EngineFor(peer.Port()), info));
     EXPECT_EQ(info.Name, "Das Erste");
-    EXPECT_NE(peer.Requests().at(0).find("GET /cgi-bin/streaminfo HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_NE(peer.Requests().at(0).find("GET /cgi-bin/streaminfo HTTP/1.1\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

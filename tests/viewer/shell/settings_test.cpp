@@ -10,7 +10,10 @@
 namespace satlyx::viewer {
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
 std::vector<uint8_t> Bytes(std::string_view text, size_t size)
 {
     std::vector<uint8_t> bytes(size, 0);
@@ -19,7 +22,7 @@ std::vector<uint8_t> Bytes(std::string_view text, size_t size)
 }
 
 class SettingsTest : public ::testing::Test {
-protected:
+   protected:
     // Starts a run against the store as it is now.
     bool Load()
     {
@@ -34,7 +37,7 @@ protected:
 };
 
 struct SchemaRow {
-    std::string_view name;
+    std::string name;
     SettingKind kind;
     uint32_t size;
     std::string_view defaultText;
@@ -61,11 +64,8 @@ TEST(SettingsSchemaTest, MatchesTheStoredValueTableInOrder)
         {"WebPort", SettingKind::Number, 4, {}, 80},
     };
     for (const char* table : {"FavoriteData", "FavoriteName"}) {
-        static std::vector<std::string> names;  // keeps the views below alive
-        names.reserve(24);
         for (int n = 1; n <= 12; ++n) {
-            names.push_back(table + std::to_string(n));
-            expected.push_back({names.back(), SettingKind::Text, 64, "-", 0});
+            expected.push_back({table + std::to_string(n), SettingKind::Text, 64, "-", 0});
         }
     }
     auto schema = SettingsSchema();
@@ -198,7 +198,7 @@ TEST_F(SettingsTest, FlagIsOnOnlyForExactlyYesWithItsZeroByte)
 TEST_F(SettingsTest, WindowSizeIndexFollowsTheStoredText)
 {
     const std::pair<std::optional<std::string_view>, int> cases[] = {
-        {"192x144", 1}, {"384x288", 2}, {"768x576", 3}, {"640x480", 3},
+        {"192x144", 1}, {"384x288", 2}, {"768x576", 3},    {"640x480", 3},
         {"192x14", 3},  {"192X144", 3}, {std::nullopt, 3},
     };
     for (const auto& [text, index] : cases) {
@@ -215,9 +215,10 @@ TEST_F(SettingsTest, UnfitValuesLeaveDefaultsAndReadsStayInsideTheirFields)
 {
     store.Plant("Address", ValueType::String, Bytes("192.168.100.100.1", 17));  // too large
     store.Plant("Username", ValueType::String, std::vector<uint8_t>(64, 'u'));  // no zero byte
-    store.Plant("Volume", ValueType::Dword, Bytes("12345"));     // too large
+    store.Plant("Volume", ValueType::Dword, Bytes("12345"));                    // too large
     store.Plant("Priority", ValueType::String, Bytes("\x02"));  // type is not compared
-    store.Plant("WindowPosition", ValueType::Binary, Bytes(std::string_view("\x10\x00", 2)));  // overwrites 2 bytes
+    store.Plant("WindowPosition", ValueType::Binary,
+                Bytes(std::string_view("\x10\x00", 2)));  // overwrites 2 bytes
     ASSERT_TRUE(Load());
     EXPECT_EQ(TextOf(settings.Address), kDefaultReceiverAddress);
     EXPECT_EQ(TextOf(settings.Username), std::string(63, 'u'));
@@ -256,10 +257,9 @@ TEST_F(SettingsTest, PartialWritesStoreTheirValuesInOrder)
 
     store.ClearWriteLog();
     persistence.Write(settings, kSettingsDialogValues);
-    EXPECT_EQ(store.WriteLog(),
-              (std::vector<std::string>{"Address", "Username", "Password", "AlwaysOnTop",
-                                        "SnapDesktop", "DeInterlacer", "QuickEPG", "Priority",
-                                        "WebPort"}));
+    EXPECT_EQ(store.WriteLog(), (std::vector<std::string>{
+                                    "Address", "Username", "Password", "AlwaysOnTop", "SnapDesktop",
+                                    "DeInterlacer", "QuickEPG", "Priority", "WebPort"}));
 
     store.ClearWriteLog();
     persistence.WriteFavorite(settings, 5);

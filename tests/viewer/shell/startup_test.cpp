@@ -69,19 +69,22 @@ struct FormatCase {
 TEST(MessageFormatTest, PlaceholdersMustMatchTheArguments)
 {
     const FormatCase cases[] = {
-        {"Der Position %d wurde bisher noch kein Kanal zugewiesen.", {5},
+        {"Der Position %d wurde bisher noch kein Kanal zugewiesen.",
+         {5},
          "Der Position 5 wurde bisher noch kein Kanal zugewiesen."},
-        {"Die Benachrichtigung erfolgt um %d:%.2d Uhr.", {9, 5},
+        {"Die Benachrichtigung erfolgt um %d:%.2d Uhr.",
+         {9, 5},
          "Die Benachrichtigung erfolgt um 9:05 Uhr."},
-        {"Der Ausgabe-PIN \"%s\" wurde nicht gefunden!", {"PS"},
+        {"Der Ausgabe-PIN \"%s\" wurde nicht gefunden!",
+         {"PS"},
          "Der Ausgabe-PIN \"PS\" wurde nicht gefunden!"},
         {"100%% sicher", {}, "100% sicher"},
-        {"%s", {5}, std::nullopt},          // a text placeholder given a number
-        {"%d", {"x"}, std::nullopt},        // and the other way round
-        {"%d %d", {1}, std::nullopt},       // too few arguments
-        {"%d", {1, 2}, std::nullopt},       // too many
-        {"%n", {1}, std::nullopt},          // never writes through a pointer
-        {"%99999d", {1}, std::nullopt},     // no unbounded widths
+        {"%s", {5}, std::nullopt},       // a text placeholder given a number
+        {"%d", {"x"}, std::nullopt},     // and the other way round
+        {"%d %d", {1}, std::nullopt},    // too few arguments
+        {"%d", {1, 2}, std::nullopt},    // too many
+        {"%n", {1}, std::nullopt},       // never writes through a pointer
+        {"%99999d", {1}, std::nullopt},  // no unbounded widths
         {"%ld", {1}, std::nullopt},
         {"trailing %", {}, std::nullopt},
     };

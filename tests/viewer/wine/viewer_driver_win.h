@@ -11,7 +11,7 @@ namespace satlyx::viewer::testing {
 
 // A running vistrel.exe; terminated when the object goes, if it is still running then.
 class ViewerProcess {
-public:
+   public:
     // Starts vistrel.exe from the driver's folder with the given command-line text, in a working
     // folder of its own (so that no help file is found there).
     explicit ViewerProcess(const std::string& arguments);
@@ -24,7 +24,7 @@ public:
     // The exit code, or nullopt when it did not end within the time.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs);
 
-private:
+   private:
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
 };

@@ -31,7 +31,10 @@ const std::wstring kUsage =
     L"-d\tEinstellungen aus der Registry l\u00f6schen\n"
     L"-t\tTCP statt UDP-Streaming verwenden";
 
-void DeleteSettingsKey() { ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath); }
+void DeleteSettingsKey()
+{
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
+}
 
 bool SettingsKeyExists()
 {
@@ -110,7 +113,7 @@ void CloseViewer(ViewerProcess& viewer)
 }
 
 class ViewerWineTest : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
     static void TearDownTestSuite() { net::StopSocketLibrary(); }
     void TearDown() override { DeleteSettingsKey(); }
@@ -180,8 +183,8 @@ TEST_F(ViewerWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
 
     {
         ViewerProcess second("");
-        ExpectMessageAndConfirm(second,
-                                L"Das Programm l\u00e4uft bereits auf diesem System!", true);
+        ExpectMessageAndConfirm(second, L"Das Programm l\u00e4uft bereits auf diesem System!",
+                                true);
         EXPECT_EQ(second.WaitForExit(kExitWaitMs), kStartupFailure);
     }
 
@@ -224,6 +227,42 @@ TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
     PressButton(box->window, IDOK);
     CloseViewer(viewer);
     EXPECT_EQ(listener.WaitReadable(500), net::WaitResult::Timeout) << "a request reached the port";
+}
+
+// Puts a resource library "vistrel.dll" where the viewer finds it, for as long as it lives.
+class TranslationInPlace {
+public:
+    TranslationInPlace()
+        : target_(DriverFolder() + "vistrel-work\\vistrel.dll")
+    {
+        ::CreateDirectoryA((DriverFolder() + "vistrel-work").c_str(), nullptr);
+        copied_ = ::CopyFileA((DriverFolder() + "vistrel-test-translation.dll").c_str(),
+                              target_.c_str(), FALSE) != 0;
+    }
+    ~TranslationInPlace() { ::DeleteFileA(target_.c_str()); }
+    bool Copied() const { return copied_; }
+
+private:
+    std::string target_;
+    bool copied_ = false;
+};
+
+TEST_F(ViewerWineTest, TextsComeFromTheResourceLibraryWithAFallbackForMissingOnes)
+{
+    TranslationInPlace translation;
+    ASSERT_TRUE(translation.Copied());
+    {
+        ViewerProcess viewer("-?");
+        ExpectMessageAndConfirm(viewer, L"Interner Fehler: Nachrichten-ID #6 nicht gefunden!",
+                                false);
+        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+    }
+    WriteExistingSettings("127.0.0.1", 80);
+    {
+        ViewerProcess viewer("-d");
+        ExpectMessageAndConfirm(viewer, L"The settings were deleted.", false);
+        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+    }
 }
 
 // The receiver simulator at "address:port" (VISTREL_TEST_RECEIVER), started by the test script.

@@ -1,10 +1,10 @@
 // The built SATLYXSource.ax as COM sees it under Wine: registration, creation, QueryInterface,
 // the parameter interface through its vtable, the standard capture interfaces and the pins.
 
+#include <amvideo.h>
 #include <gtest/gtest.h>
 #include <ocidl.h>
 #include <strmif.h>
-#include <amvideo.h>
 #include <uuids.h>
 
 #include <string>
@@ -16,7 +16,7 @@ namespace satlyx::wine_test {
 namespace {
 
 class ComEnvironment : public testing::Environment {
-public:
+   public:
     void SetUp() override
     {
         CoInitialize(nullptr);
@@ -27,11 +27,11 @@ public:
 const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const std::wstring kFilterKey = L"CLSID\\" + GuidText(CLSID_SATLYXCapture);
-const std::wstring kLegacyEntry = L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\" +
-                                  GuidText(CLSID_SATLYXCapture);
+const std::wstring kLegacyEntry =
+    L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\" + GuidText(CLSID_SATLYXCapture);
 
 class CaptureFilterTest : public testing::Test {
-protected:
+   protected:
     void SetUp() override
     {
         unknown = CreateCaptureFilter();
@@ -58,8 +58,7 @@ TEST(Registration, WritesClassesAndCategoriesAndRemovesThem)
 {
     const std::wstring pageKey = L"CLSID\\" + GuidText(CLSID_SATLYXCapturePropertyPage);
     const std::vector<std::wstring> categoryEntries = {
-        kLegacyEntry,
-        L"CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\SATLYX Capture",
+        kLegacyEntry, L"CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\SATLYX Capture",
         L"CLSID\\{65E8773D-8F56-11D0-A3B9-00A0C9223196}\\Instance\\SATLYX Capture"};
 
     ASSERT_EQ(RegisterCaptureModule(), S_OK);
@@ -68,8 +67,8 @@ TEST(Registration, WritesClassesAndCategoriesAndRemovesThem)
               L"SATLYX Capture Property Page");
     for (const std::wstring& key : {kFilterKey, pageKey}) {
         const std::wstring server = key + L"\\InprocServer32";
-        EXPECT_TRUE(ReadRegistryText(HKEY_CLASSES_ROOT, server, nullptr).ends_with(
-            L"SATLYXSource.ax"));
+        EXPECT_TRUE(
+            ReadRegistryText(HKEY_CLASSES_ROOT, server, nullptr).ends_with(L"SATLYXSource.ax"));
         EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, server, L"ThreadingModel"), L"Both");
     }
     for (const std::wstring& entry : categoryEntries) {
@@ -97,16 +96,16 @@ TEST(Creation, AggregatesOnlyThroughIUnknown)
     EXPECT_EQ(CoCreateInstance(CLSID_SATLYXCapture, outer.Get(), CLSCTX_INPROC_SERVER,
                                IID_IBaseFilter, inner.ReceiveVoid()),
               CLASS_E_NOAGGREGATION);
-    EXPECT_EQ(CoCreateInstance(CLSID_SATLYXCapture, outer.Get(), CLSCTX_INPROC_SERVER,
-                               IID_IUnknown, inner.ReceiveVoid()),
+    EXPECT_EQ(CoCreateInstance(CLSID_SATLYXCapture, outer.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               inner.ReceiveVoid()),
               S_OK);
 }
 
 TEST_F(CaptureFilterTest, AnswersExactlyTheListedInterfaces)
 {
-    const GUID answered[] = {IID_IUnknown,      IID_IBaseFilter,  IID_IMediaFilter,
-                             IID_IPersist,      IID_IAMovieSetup, IID_IAMTVTuner,
-                             IID_IAMTuner,      IID_IAMCrossbar,  IID_IMediaSeeking,
+    const GUID answered[] = {IID_IUnknown,       IID_IBaseFilter,          IID_IMediaFilter,
+                             IID_IPersist,       IID_IAMovieSetup,         IID_IAMTVTuner,
+                             IID_IAMTuner,       IID_IAMCrossbar,          IID_IMediaSeeking,
                              IID_ISATLYXCapture, IID_ISpecifyPropertyPages};
     for (const GUID& iid : answered) {
         ComPtr<IUnknown> answer;
@@ -117,8 +116,9 @@ TEST_F(CaptureFilterTest, AnswersExactlyTheListedInterfaces)
         ASSERT_EQ(answer->QueryInterface(IID_IUnknown, identity.ReceiveVoid()), S_OK);
         EXPECT_EQ(identity.Get(), unknown.Get());
     }
-    const GUID refused[] = {IID_IPin, IID_IMemInputPin, IID_IAMStreamConfig,
-                            IID_IFileSourceFilter, IID_IPropertyBag, IID_IPropertyPage};
+    const GUID refused[] = {
+        IID_IPin,         IID_IMemInputPin, IID_IAMStreamConfig, IID_IFileSourceFilter,
+        IID_IPropertyBag, IID_IPropertyPage};
     for (const GUID& iid : refused) {
         void* answer = reinterpret_cast<void*>(1);
         EXPECT_EQ(unknown->QueryInterface(iid, &answer), E_NOINTERFACE);
@@ -176,8 +176,8 @@ TEST_F(CaptureFilterTest, KeepsWhatIsSet)
         int64_t code;
         const char* text;
     };
-    for (const TextCase& t : {TextCase{1, "127.0.0.5"}, TextCase{1, ""}, TextCase{2, "admin"},
-                              TextCase{3, "s3cret"}}) {
+    for (const TextCase& t :
+         {TextCase{1, "127.0.0.5"}, TextCase{1, ""}, TextCase{2, "admin"}, TextCase{3, "s3cret"}}) {
         EXPECT_EQ(SetText(c, t.code, t.text), S_OK);
         EXPECT_EQ(GetText(c, t.code), t.text);
     }
@@ -307,9 +307,9 @@ TEST_F(CaptureFilterTest, VideoPinAnswersLikeACapturePin)
     ASSERT_EQ(video->QueryInterface(IID_IKsPropertySet, properties.ReceiveVoid()), S_OK);
     GUID category{};
     DWORD returned = 0;
-    EXPECT_EQ(properties->Get(AMPROPSETID_Pin, 0, nullptr, 0, &category, sizeof category,
-                              &returned),
-              S_OK);
+    EXPECT_EQ(
+        properties->Get(AMPROPSETID_Pin, 0, nullptr, 0, &category, sizeof category, &returned),
+        S_OK);
     EXPECT_EQ(category, PIN_CATEGORY_CAPTURE);
     EXPECT_EQ(returned, 16u);
     EXPECT_EQ(properties->Get(AMPROPSETID_Pin, 0, nullptr, 0, &category, 8, &returned),

@@ -4,8 +4,8 @@
 //   capture_graph_runner --host 127.0.0.9 --web-port 18080 --pins PS,Video --seconds 20
 //                        --out DIR [--udp] [--until-abort]
 //
-// Per pin it writes DIR/<pin>.bin (the bytes; not for "Video") and DIR/<pin>.samples (size, start, end,
-// discontinuity, sync point per sample); DIR/events.txt lists the graph's event codes and
+// Per pin it writes DIR/<pin>.bin (the bytes; not for "Video") and DIR/<pin>.samples (size, start,
+// end, discontinuity, sync point per sample); DIR/events.txt lists the graph's event codes and
 // DIR/picture.txt the picture size the filter read. Exit code 0 when the graph ran and stopped.
 
 #include <control.h>
@@ -40,12 +40,18 @@ bool ParseOptions(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--host" && hasValue) options.host = argv[++i];
-        else if (arg == "--web-port" && hasValue) options.webPort = std::atoll(argv[++i]);
-        else if (arg == "--seconds" && hasValue) options.seconds = std::atoi(argv[++i]);
-        else if (arg == "--out" && hasValue) options.out = argv[++i];
-        else if (arg == "--udp") options.udp = true;
-        else if (arg == "--until-abort") options.untilAbort = true;
+        if (arg == "--host" && hasValue)
+            options.host = argv[++i];
+        else if (arg == "--web-port" && hasValue)
+            options.webPort = std::atoll(argv[++i]);
+        else if (arg == "--seconds" && hasValue)
+            options.seconds = std::atoi(argv[++i]);
+        else if (arg == "--out" && hasValue)
+            options.out = argv[++i];
+        else if (arg == "--udp")
+            options.udp = true;
+        else if (arg == "--until-abort")
+            options.untilAbort = true;
         else if (arg == "--pins" && hasValue) {
             std::string list = argv[++i];
             for (size_t start = 0; start <= list.size();) {
@@ -70,7 +76,10 @@ int Fail(const char* what, HRESULT hr)
     return 1;
 }
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
 
 }  // namespace
 
@@ -78,8 +87,9 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: capture_graph_runner --host A --web-port N --pins P[,P] "
-                             "--seconds S --out DIR [--udp] [--until-abort]\n");
+        std::fprintf(stderr,
+                     "usage: capture_graph_runner --host A --web-port N --pins P[,P] "
+                     "--seconds S --out DIR [--udp] [--until-abort]\n");
         return 2;
     }
     CoInitialize(nullptr);
@@ -147,8 +157,8 @@ int main(int argc, char** argv)
         LONG_PTR param1 = 0;
         LONG_PTR param2 = 0;
         if (events->GetEvent(&code, &param1, &param2, 100) == S_OK) {
-            if (eventLog) std::fprintf(eventLog, "%ld 0x%08lX\n", code,
-                                       static_cast<unsigned long>(param1));
+            if (eventLog)
+                std::fprintf(eventLog, "%ld 0x%08lX\n", code, static_cast<unsigned long>(param1));
             events->FreeEventParams(code, param1, param2);
             aborted = options.untilAbort && code == EC_ERRORABORT;
         }

@@ -13,7 +13,7 @@ namespace satlyx::wine_test {
 namespace {
 
 class ComEnvironment : public testing::Environment {
-public:
+   public:
     void SetUp() override
     {
         CoInitialize(nullptr);
@@ -25,7 +25,7 @@ const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ComEnviro
 
 // The frame's side of the page; the page only reports status changes to it.
 class PageSite : public IPropertyPageSite {
-public:
+   public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
         if (iid == IID_IUnknown || iid == IID_IPropertyPageSite) {
@@ -48,11 +48,11 @@ public:
 };
 
 class PropertyPageTest : public testing::Test {
-protected:
+   protected:
     void SetUp() override
     {
-        ASSERT_EQ(CoCreateInstance(CLSID_SATLYXCapturePropertyPage, nullptr,
-                                   CLSCTX_INPROC_SERVER, IID_IPropertyPage, page.ReceiveVoid()),
+        ASSERT_EQ(CoCreateInstance(CLSID_SATLYXCapturePropertyPage, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IPropertyPage, page.ReceiveVoid()),
                   S_OK);
         filter = CreateCaptureFilter();
         ASSERT_TRUE(filter);
@@ -76,8 +76,8 @@ protected:
 TEST_F(PropertyPageTest, ConnectingNeedsTheParameterInterface)
 {
     ComPtr<IUnknown> notAFilter;
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IUnknown, notAFilter.ReceiveVoid()),
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               notAFilter.ReceiveVoid()),
               S_OK);
     IUnknown* objects[] = {notAFilter.Get()};
     EXPECT_EQ(page->SetObjects(1, objects), E_NOINTERFACE);

@@ -7,7 +7,7 @@
 namespace satlyx::wine_test {
 
 class FileSinkFilter::Pin : public framework::InputPin {
-public:
+   public:
     Pin(FileSinkFilter* owner) : InputPin(owner, L"In"), owner_(owner) {}
 
     HRESULT GetMediaType(int position, framework::MediaType&) override
@@ -16,14 +16,11 @@ public:
     }
     HRESULT CheckMediaType(const AM_MEDIA_TYPE&) override { return S_OK; }
 
-protected:
+   protected:
     HRESULT OnReceive(IMediaSample* sample) override { return owner_->Write(sample); }
-    HRESULT OnEndOfStream() override
-    {
-        return owner_->NotifyEvent(EC_COMPLETE, S_OK, 0);
-    }
+    HRESULT OnEndOfStream() override { return owner_->NotifyEvent(EC_COMPLETE, S_OK, 0); }
 
-private:
+   private:
     FileSinkFilter* owner_;
 };
 

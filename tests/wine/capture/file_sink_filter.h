@@ -15,7 +15,7 @@ inline constexpr GUID CLSID_FileSinkFilter{
     0x5E0C1B7A, 0x7A0C, 0x4C1E, {0x9A, 0x43, 0x2C, 0x4F, 0x5D, 0x7B, 0x8A, 0x11}};
 
 class FileSinkFilter : public framework::BaseFilter {
-public:
+   public:
     // Returns the filter with one reference held by the caller. An empty data path keeps only
     // the sample lines (for the colour bars, which come as fast as they are taken).
     static IBaseFilter* Create(const std::wstring& name, const std::string& dataPath,
@@ -25,7 +25,7 @@ public:
     long Samples() const { return samples_; }
     long long Bytes() const { return bytes_; }
 
-private:
+   private:
     class Pin;
     FileSinkFilter(const std::wstring& name, const std::string& dataPath,
                    const std::string& samplesPath);

@@ -22,13 +22,16 @@ HRESULT CallExport(const char* name)
     const HMODULE module = CaptureModule();
     if (!module) return HRESULT_FROM_WIN32(GetLastError());
     using Export = HRESULT(STDAPICALLTYPE*)();
-    const auto function = reinterpret_cast<Export>(
-        reinterpret_cast<void*>(GetProcAddress(module, name)));
+    const auto function =
+        reinterpret_cast<Export>(reinterpret_cast<void*>(GetProcAddress(module, name)));
     if (!function) return E_NOINTERFACE;
     return function();
 }
 
-HRESULT RegisterCaptureModule() { return CallExport("DllRegisterServer"); }
+HRESULT RegisterCaptureModule()
+{
+    return CallExport("DllRegisterServer");
+}
 
 ComPtr<IUnknown> CreateCaptureFilter()
 {

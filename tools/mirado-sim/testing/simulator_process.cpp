@@ -1,8 +1,10 @@
 #include "tools/mirado-sim/testing/simulator_process.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,24 +63,34 @@ bool SimulatorProcess::Launch(const std::string& address, std::string& error)
     }
     args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
 
+    // Everything the child needs is prepared before fork: after it only async-signal-safe
+    // calls are made.
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
+    // Close-on-exec, so simulators started side by side do not hold each other's pipes open.
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         error = "pipe failed";
         return false;
     }
     const pid_t pid = fork();
     if (pid < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
         error = "fork failed";
         return false;
     }
     if (pid == 0) {
+        // The simulator ends with the test process, even when that one is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }

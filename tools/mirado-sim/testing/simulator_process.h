@@ -38,7 +38,8 @@ class SimulatorProcess {
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
     // Starts the simulator and waits (up to 15 s) for it to listen. With a random address a
-    // bind failure is retried on another address. On failure `error` says why.
+    // bind failure is retried on another address. On failure `error` says why. The simulator
+    // is ended when the calling thread ends, so start it from one that outlives it.
     bool Start(std::string* error = nullptr);
     // SIGTERM, then SIGKILL after 5 s; returns the exit code (-1 when killed or not running).
     int Stop();

@@ -10,7 +10,7 @@
 namespace satlyx::viewer {
 
 class MemorySettingsStore : public SettingsStore {
-public:
+   public:
     KeyOpenResult OpenOrCreate() override;
     std::optional<StoredValue> Read(std::string_view name, size_t maxBytes) override;
     bool Write(std::string_view name, ValueType type, std::span<const uint8_t> bytes) override;
@@ -26,7 +26,7 @@ public:
     // Makes the key impossible to open or create, as with a locked-down registry.
     void FailOpening(bool fail) { failOpening_ = fail; }
 
-private:
+   private:
     bool keyExists_ = false;
     bool failOpening_ = false;
     bool open_ = false;
@@ -37,7 +37,7 @@ private:
 // A reversible stand-in for the platform's data protection: the stored bytes are visibly not the
 // plain text and carry a marker, so a tampered or foreign blob is refused.
 class TestPasswordProtector : public PasswordProtector {
-public:
+   public:
     std::optional<std::vector<uint8_t>> Protect(std::span<const uint8_t> plain) const override;
     std::optional<std::vector<uint8_t>> Unprotect(
         std::span<const uint8_t> protectedBytes) const override;

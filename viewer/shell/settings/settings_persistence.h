@@ -13,20 +13,19 @@ namespace satlyx::viewer {
 
 // The values the settings dialog writes when confirmed, in order.
 inline constexpr std::string_view kSettingsDialogValues[] = {
-    "Address",  "Username",     "Password", "AlwaysOnTop", "SnapDesktop",
+    "Address",      "Username", "Password", "AlwaysOnTop", "SnapDesktop",
     "DeInterlacer", "QuickEPG", "Priority", "WebPort"};
 // The values saved at exit, in order.
-inline constexpr std::string_view kExitValues[] = {
-    "StatusBar", "WindowSize", "WindowPosition", "Volume"};
+inline constexpr std::string_view kExitValues[] = {"StatusBar", "WindowSize", "WindowPosition",
+                                                   "Volume"};
 // The values the channel dialog writes when it closes.
-inline constexpr std::string_view kChannelDialogValues[] = {
-    "CloseAfterZap", "UserBouquets"};
+inline constexpr std::string_view kChannelDialogValues[] = {"CloseAfterZap", "UserBouquets"};
 
 // A stored password may hold at most this many bytes in its protected form.
 inline constexpr size_t kMaxProtectedPasswordBytes = 4096;
 
 class SettingsPersistence {
-public:
+   public:
     SettingsPersistence(SettingsStore& store, const PasswordProtector& protector)
         : store_(store), protector_(protector)
     {
@@ -44,14 +43,17 @@ public:
     void SaveAtExit(const ViewerSettings& settings) { Write(settings, kExitValues); }
     // The named values, in the given order.
     void Write(const ViewerSettings& settings, std::span<const std::string_view> names);
-    void Write(const ViewerSettings& settings, std::string_view name) { WriteValue(settings, name); }
+    void Write(const ViewerSettings& settings, std::string_view name)
+    {
+        WriteValue(settings, name);
+    }
     // "FavoriteDataN" and "FavoriteNameN" of one position (1..12), together.
     void WriteFavorite(const ViewerSettings& settings, int position);
 
     // Whether the last ReadAll found the password in plain text (an older store).
     bool FoundPlainPassword() const { return foundPlainPassword_; }
 
-private:
+   private:
     void WriteValue(const ViewerSettings& settings, std::string_view name);
 
     SettingsStore& store_;

@@ -133,7 +133,10 @@ void SettingField::ApplyDefault(ViewerSettings& settings) const
     std::copy(value.begin(), value.end(), field.begin());
 }
 
-std::span<const SettingField> SettingsSchema() { return kSchema; }
+std::span<const SettingField> SettingsSchema()
+{
+    return kSchema;
+}
 
 const SettingField* FindSetting(std::string_view name)
 {

@@ -25,7 +25,7 @@ struct StoredValue {
 enum class KeyOpenResult { Existed, Created, Failed };
 
 class SettingsStore {
-public:
+   public:
     virtual ~SettingsStore() = default;
     // Opens the settings key, creating it when missing; the key stays open until the store goes.
     virtual KeyOpenResult OpenOrCreate() = 0;
@@ -37,7 +37,7 @@ public:
 };
 
 class PasswordProtector {
-public:
+   public:
     virtual ~PasswordProtector() = default;
     // The protected form of the plain bytes, readable only by the same user; nullopt on failure.
     virtual std::optional<std::vector<uint8_t>> Protect(std::span<const uint8_t> plain) const = 0;

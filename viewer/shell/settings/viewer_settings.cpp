@@ -17,7 +17,10 @@ void FlagSetting::Set(bool value)
     text = value ? kYesText : kNoText;
 }
 
-void FlagSetting::DeriveFromText() { on = text == kYesText; }
+void FlagSetting::DeriveFromText()
+{
+    on = text == kYesText;
+}
 
 int WindowSizeIndexFromText(const TextField<8>& text)
 {

@@ -7,7 +7,10 @@ namespace satlyx::viewer {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Up to three digits of width or precision: enough for any message, never a huge output.
 bool TakeDigits(std::string_view format, size_t& i, std::string& spec)

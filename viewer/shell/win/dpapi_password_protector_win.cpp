@@ -1,7 +1,7 @@
 #include "viewer/shell/win/dpapi_password_protector_win.h"
 
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 namespace satlyx::viewer {
 

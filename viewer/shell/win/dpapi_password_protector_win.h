@@ -6,7 +6,7 @@
 namespace satlyx::viewer {
 
 class DpapiPasswordProtector : public PasswordProtector {
-public:
+   public:
     std::optional<std::vector<uint8_t>> Protect(std::span<const uint8_t> plain) const override;
     std::optional<std::vector<uint8_t>> Unprotect(
         std::span<const uint8_t> protectedBytes) const override;

@@ -19,8 +19,8 @@ constexpr DWORD kStartupStepPauseMs = 250;
 std::optional<std::string> LoadText(int textId)
 {
     char buffer[kTextBufferSize] = {};
-    int length = ::LoadStringA(Viewer().ResourceModule, static_cast<UINT>(textId), buffer,
-                               kTextBufferSize);
+    int length =
+        ::LoadStringA(Viewer().ResourceModule, static_cast<UINT>(textId), buffer, kTextBufferSize);
     if (length <= 0) return std::nullopt;
     return std::string(buffer, static_cast<size_t>(length));
 }

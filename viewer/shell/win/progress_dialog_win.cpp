@@ -25,8 +25,8 @@ HBRUSH g_textureBrush = nullptr;
 void LayOut(HWND dialog)
 {
     RECT frame{0, 0, kPictureWidth, kClientHeight};
-    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrA(dialog, GWL_STYLE)),
-                         FALSE, static_cast<DWORD>(::GetWindowLongPtrA(dialog, GWL_EXSTYLE)));
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrA(dialog, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongPtrA(dialog, GWL_EXSTYLE)));
     int width = frame.right - frame.left;
     int height = frame.bottom - frame.top;
     int x = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;

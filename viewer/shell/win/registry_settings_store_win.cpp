@@ -22,8 +22,7 @@ KeyOpenResult RegistrySettingsStore::OpenOrCreate()
         key_ = nullptr;
         return KeyOpenResult::Failed;
     }
-    return disposition == REG_OPENED_EXISTING_KEY ? KeyOpenResult::Existed
-                                                  : KeyOpenResult::Created;
+    return disposition == REG_OPENED_EXISTING_KEY ? KeyOpenResult::Existed : KeyOpenResult::Created;
 }
 
 std::optional<StoredValue> RegistrySettingsStore::Read(std::string_view name, size_t maxBytes)
@@ -34,8 +33,7 @@ std::optional<StoredValue> RegistrySettingsStore::Read(std::string_view name, si
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(buffer.size());
     // A value larger than the field fails with ERROR_MORE_DATA and leaves the field alone.
-    LONG status =
-        ::RegQueryValueExA(key_, valueName.c_str(), nullptr, &type, buffer.data(), &size);
+    LONG status = ::RegQueryValueExA(key_, valueName.c_str(), nullptr, &type, buffer.data(), &size);
     if (status != ERROR_SUCCESS) return std::nullopt;
     buffer.resize(size);
     return StoredValue{static_cast<ValueType>(type), std::move(buffer)};

@@ -12,7 +12,7 @@ namespace satlyx::viewer {
 inline constexpr char kSettingsKeyPath[] = "Software\\Corvanex\\Vistrel";
 
 class RegistrySettingsStore : public SettingsStore {
-public:
+   public:
     explicit RegistrySettingsStore(HKEY root = HKEY_CURRENT_USER,
                                    std::string path = kSettingsKeyPath)
         : root_(root), path_(std::move(path))
@@ -27,7 +27,7 @@ public:
     bool Write(std::string_view name, ValueType type, std::span<const uint8_t> bytes) override;
     bool DeleteKey() override;
 
-private:
+   private:
     HKEY root_;
     std::string path_;
     HKEY key_ = nullptr;

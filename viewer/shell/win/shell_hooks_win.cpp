@@ -4,7 +4,10 @@
 
 namespace satlyx::viewer {
 
-bool BuildPlaybackGraph(HWND) { return true; }
+bool BuildPlaybackGraph(HWND)
+{
+    return true;
+}
 
 void StartPlayback() {}
 
@@ -40,7 +43,10 @@ void RebuildAudioMenu(HWND) {}
 
 void ToggleMute(HWND) {}
 
-bool HandleMainWindowKey(HWND, WPARAM) { return false; }
+bool HandleMainWindowKey(HWND, WPARAM)
+{
+    return false;
+}
 
 void ShowSettingsDialog(HWND) {}
 

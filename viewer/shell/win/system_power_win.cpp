@@ -12,7 +12,10 @@ bool IsActive(UINT query)
     return ::SystemParametersInfoA(query, 0, &active, 0) && active;
 }
 
-void Set(UINT action, bool on) { ::SystemParametersInfoA(action, on ? 1 : 0, nullptr, 0); }
+void Set(UINT action, bool on)
+{
+    ::SystemParametersInfoA(action, on ? 1 : 0, nullptr, 0);
+}
 
 }  // namespace
 
