@@ -108,9 +108,10 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
             if (ec) break;
             request->body.append(chunk, n);
         }
-        // A client that closes early leaves a short body; it is kept as received.
         if (request->body.size() > *length) request->body.resize(*length);
     }
+    // An upload cut short is refused rather than stored half.
+    const bool incomplete = length && !tooLarge && request->body.size() < *length;
     const std::string path = request->Path();
     std::string note;
 
@@ -127,19 +128,20 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
         co_return;
     } else if (tooLarge) {
         reply = {413, "request body too large\n"};
+    } else if (incomplete) {
+        reply = {400, "request body shorter than its Content-Length\n"};
     } else if (!IsControlPath(path) &&
                ((faulty && faults.rejectCredentials) ||
                 !HasBasicCredentials(*request, ctx.config.web.user, ctx.config.web.password))) {
         reply = {401, "<html><body>401 Unauthorized</body></html>\n"};
         reply.extraHeaders.emplace_back("WWW-Authenticate", "Basic realm=\"mirado\"");
-        note = " [401]";
     } else if (IsControlPath(path)) {
         reply = HandleControlRequest(ctx.state, *request, SimContext::UnixNow());
     } else {
         reply = HandleWebRequest(ctx.state, *request, SimContext::UnixNow());
     }
     if (request->method == "PUT") note += " (" + std::to_string(request->body.size()) + " bytes)";
-    if (reply.status != 200 && note.empty()) note = " [" + std::to_string(reply.status) + "]";
+    if (reply.status != 200) note += " [" + std::to_string(reply.status) + "]";
     ctx.Log("web " + request->method + " " + request->target + note);
 
     std::string text;

@@ -1,7 +1,9 @@
 #include "capture/filter/win/password_protection.h"
 
-#include <wincrypt.h>
+// clang-format off
 #include <windows.h>
+#include <wincrypt.h>
+// clang-format on
 
 #include <vector>
 

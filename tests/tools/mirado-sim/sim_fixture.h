@@ -37,8 +37,7 @@ class SimulatorTest : public ::testing::Test {
     }
     void SetFault(const std::string& assignment)
     {
-        ASSERT_NE(Control("/sim/fault?" + assignment).find("200 OK"), std::string::npos)
-            << assignment;
+        ASSERT_TRUE(sim_->SetFault(assignment)) << assignment;
     }
 
     std::unique_ptr<SimulatorProcess> sim_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/bytes/byte_order.h"
 #include "tests/tools/mirado-sim/sim_fixture.h"
 #include "tools/mirado-sim/pes_media.h"
@@ -63,6 +65,21 @@ TEST_F(StreamService, FastModeLoopsWithContinuousTimestamps)
     const auto stamps = PacketTimestamps(bytes);
     ASSERT_GT(stamps.size(), 2600u);
     for (size_t i = 1; i < stamps.size(); ++i) ASSERT_EQ(stamps[i] - stamps[i - 1], 2160u) << i;
+}
+
+TEST_F(StreamService, GeneratedMediaLoopsSeamlessly)
+{
+    const std::string media = SATLYX_SOURCE_DIR "/build/media";
+    if (!std::filesystem::exists(media + "/audio-mp2.pes")) GTEST_SKIP() << "no media in " << media;
+    SimulatorOptions options = SyntheticMedia({"--fast"});
+    options.mediaDir = media;
+    StartSimulator(options);
+    TcpClient client(Sim().Address(), Sim().StreamPort());
+    ASSERT_TRUE(client.Send(StreamRequest("66")));
+    const auto stamps = PacketTimestamps(client.Read(3 * 730000, 10000ms));  // three passes
+    ASSERT_GT(stamps.size(), 100u);
+    for (size_t i = 2; i < stamps.size(); ++i)
+        ASSERT_EQ(stamps[i] - stamps[i - 1], stamps[1] - stamps[0]) << i;
 }
 
 TEST_F(StreamService, TimestampJumpFault)

@@ -80,7 +80,7 @@ TEST_F(TelnetService, RunsTheFilterPreparationSession)
     EXPECT_TRUE(Sim().WaitForLine("telnet connected (terminal ANSI)"));
     EXPECT_TRUE(Sim().WaitForLine("telnet login root ok"));
     EXPECT_TRUE(Sim().WaitForLine("telnet command killall -9 sectionsd;killall -HUP controld"));
-    const auto state = Control("/sim/state");
+    const auto state = Sim().StateJson();
     EXPECT_NE(state.find("\"sectionsd\":\"stopped\""), std::string::npos) << state;
     EXPECT_EQ(state.find("plim7"), std::string::npos);
 }

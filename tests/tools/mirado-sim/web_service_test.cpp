@@ -103,6 +103,14 @@ TEST_F(WebService, TimerFilePutIsKeptWhenTheClientClosesAtOnce)
     }
     ASSERT_TRUE(Sim().WaitForLine("web PUT /config/mirado/timer.epl (" +
                                   std::to_string(body.size()) + " bytes)"));
+    {
+        // An upload cut short is refused, the file stays whole.
+        TcpClient client(Sim().Address(), Sim().WebPort());
+        ASSERT_TRUE(client.Send("PUT /config/mirado/timer.epl HTTP/1.1\r\nAuthorization: Basic " +
+                                Base64("root:quenlaft") + "\r\nContent-Length: 500\r\n\r\n" +
+                                body.substr(0, 20)));
+    }
+    EXPECT_TRUE(Sim().WaitForLine("web PUT /config/mirado/timer.epl (20 bytes) [400]"));
     const std::string reply = Web("/config/mirado/timer.epl");
     EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), body);
 }

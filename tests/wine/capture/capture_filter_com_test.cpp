@@ -1,11 +1,14 @@
 // The built SATLYXSource.ax as COM sees it under Wine: registration, creation, QueryInterface,
 // the parameter interface through its vtable, the standard capture interfaces and the pins.
 
-#include <amvideo.h>
 #include <gtest/gtest.h>
 #include <ocidl.h>
+
+// clang-format off
 #include <strmif.h>
+#include <amvideo.h>
 #include <uuids.h>
+// clang-format on
 
 #include <string>
 #include <vector>

@@ -160,6 +160,21 @@ int SimulatorProcess::Stop()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool SimulatorProcess::SetFault(const std::string& assignments) const
+{
+    const auto reply =
+        Exchange(address_, options_.webPort, ControlRequest("/sim/fault?" + assignments, address_));
+    return reply && reply->rfind("HTTP/1.0 200 OK", 0) == 0;
+}
+
+std::string SimulatorProcess::StateJson() const
+{
+    const auto reply =
+        Exchange(address_, options_.webPort, ControlRequest("/sim/state", address_)).value_or("");
+    const auto body = reply.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : reply.substr(body + 4);
+}
+
 std::vector<std::string> SimulatorProcess::Lines() const
 {
     std::lock_guard lock(mutex_);

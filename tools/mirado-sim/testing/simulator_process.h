@@ -50,6 +50,11 @@ class SimulatorProcess {
     uint16_t StreamPort() const { return options_.streamPort; }
     uint16_t TelnetPort() const { return options_.telnetPort; }
 
+    // Sets faults while it runs, e.g. "delay=1500" or "clear&udp-loss=5"; true when accepted.
+    bool SetFault(const std::string& assignments) const;
+    // The receiver's state as JSON (power, mode, playback, sectionsd, service, PIDs, ...).
+    std::string StateJson() const;
+
     // Log lines printed so far, one per request served.
     std::vector<std::string> Lines() const;
     size_t LineCount() const;

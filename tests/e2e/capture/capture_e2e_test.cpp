@@ -1,0 +1,310 @@
+// satlyx-capture against the receiver simulator: live streams over TCP and UDP become a program
+// stream that ffmpeg decodes without a single error, with audio and video as at the source, and
+// the receiver is prepared and restored as the filter's start and stop steps say. Faults of the
+// receiver end the capture with one clear line.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tools/mirado-sim/testing/simulator_process.h"
+
+namespace satlyx {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using sim::testing::SimulatorOptions;
+using sim::testing::SimulatorProcess;
+
+constexpr int64_t kSyncTolerance = 9000;  // 100 ms in 90 kHz ticks
+
+struct Ran {
+    int exitCode = -1;
+    std::string output;
+};
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs a shell command; output holds its standard error (and standard output unless redirected).
+Ran RunCommand(const std::string& command)
+{
+    Ran ran;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return ran;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) ran.output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+fs::path MediaDir()
+{
+    const char* fromEnvironment = std::getenv("SATLYX_MEDIA");
+    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment)
+                                               : fs::path(SATLYX_CAPTURE_MEDIA_DIR);
+}
+
+// Tests that bind the local UDP ports 30000/30001 take this lock.
+class UdpPortLock {
+public:
+    UdpPortLock() : fd_(::open("/tmp/satlyx-udp-30000.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+    {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~UdpPortLock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_;
+};
+
+class LiveCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (RunCommand("ffmpeg -version").exitCode != 0) {
+            GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
+        }
+        std::ifstream in(MediaDir() / "media.json");
+        media_ = json::parse(in, nullptr, false);
+        if (media_.is_discarded() || !media_.contains("pairs")) {
+            GTEST_SKIP() << "no media in " << MediaDir() << " (scripts/make-media build/media)";
+        }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        scratch_ = fs::temp_directory_path() /
+                   ("satlyx-capture-" + name + "-" + std::to_string(getpid()));
+        fs::create_directories(scratch_);
+    }
+    void TearDown() override
+    {
+        if (!scratch_.empty()) fs::remove_all(scratch_);
+    }
+
+    void StartSimulator(std::vector<std::string> extraArgs = {})
+    {
+        SimulatorOptions options;
+        options.extraArgs = std::move(extraArgs);
+        options.mediaDir = MediaDir().string();
+        sim_ = std::make_unique<SimulatorProcess>(options);
+        std::string error;
+        ASSERT_TRUE(sim_->Start(&error)) << error;
+    }
+
+    // satlyx-capture against the simulator; its stream goes to out.mpg in the scratch folder.
+    Ran Capture(const std::string& arguments)
+    {
+        return RunCommand(std::string(SATLYX_CAPTURE_BIN) + " --host " + sim_->Address() +
+                          " --web-port " + std::to_string(sim_->WebPort()) + " --telnet-port " +
+                          std::to_string(sim_->TelnetPort()) + " --output " +
+                          Quote(Output().string()) + " " + arguments);
+    }
+
+    fs::path Output() const { return scratch_ / "out.mpg"; }
+
+    std::string DecodeErrors() const
+    {
+        return RunCommand("ffmpeg -hide_banner -nostdin -v error -i " + Quote(Output().string()) +
+                          " -f null -")
+            .output;
+    }
+
+    json Probe() const
+    {
+        Ran ran = RunCommand("ffprobe -v error -show_streams -show_format -of json " +
+                             Quote(Output().string()) + " 2>/dev/null");
+        return json::parse(ran.output, nullptr, false);
+    }
+
+    // Index of the first simulator log line containing text, or -1.
+    long LineIndex(const std::string& text) const
+    {
+        auto lines = sim_->Lines();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(text) != std::string::npos) return static_cast<long>(i);
+        }
+        return -1;
+    }
+
+    // The source's audio PTS minus video PTS for the media the simulator streams by default.
+    int64_t SourceOffset() const
+    {
+        for (const auto& pair : media_["pairs"]) {
+            if (pair["video"] == "video-4x3.pes" && pair["audio"] == "audio-mp2.pes") {
+                return pair["audio_minus_video_pts"].get<int64_t>();
+            }
+        }
+        return 0;
+    }
+
+    // A complete, cleanly decodable program stream of about the wanted length, in sync.
+    void ExpectDecodableProgramStream(double seconds, double shortBy)
+    {
+        EXPECT_EQ(DecodeErrors(), "");
+        json probe = Probe();
+        ASSERT_FALSE(probe.is_discarded());
+        const json& streams = probe["streams"];
+        ASSERT_EQ(streams.size(), 2u) << probe.dump(2);
+        const json& video = streams[0]["codec_type"] == "video" ? streams[0] : streams[1];
+        const json& audio = streams[0]["codec_type"] == "audio" ? streams[0] : streams[1];
+        EXPECT_EQ(video["codec_name"], "mpeg2video");
+        EXPECT_EQ(audio["codec_name"], "mp2");
+        double duration = std::stod(probe["format"]["duration"].get<std::string>());
+        EXPECT_LE(duration, seconds);
+        EXPECT_GE(duration, seconds - shortBy);
+        int64_t offset = audio["start_pts"].get<int64_t>() - video["start_pts"].get<int64_t>();
+        EXPECT_NEAR(static_cast<double>(offset), static_cast<double>(SourceOffset()),
+                    kSyncTolerance);
+    }
+
+    json media_;
+    fs::path scratch_;
+    std::unique_ptr<SimulatorProcess> sim_;
+};
+
+struct ModeCase {
+    const char* name;
+    const char* arguments;
+    const char* silenceRequest;
+    const char* streamLine;
+};
+
+class LiveCaptureModes : public LiveCapture, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(LiveCaptureModes, TwentySecondsDecodeCleanlyAndTheReceiverIsRestored)
+{
+    const ModeCase& mode = GetParam();
+    std::unique_ptr<UdpPortLock> lock;
+    if (std::string(mode.arguments).find("--udp") != std::string::npos) {
+        lock = std::make_unique<UdpPortLock>();
+    }
+    StartSimulator();
+    Ran ran = Capture(std::string("--duration 20 ") + mode.arguments);
+    ASSERT_EQ(ran.exitCode, 0) << ran.output;
+    EXPECT_NE(ran.output.find("Sync: in sync"), std::string::npos) << ran.output;
+    // Start-up, sync and the held-back open unit cost a few seconds of the twenty.
+    ExpectDecodableProgramStream(20.0, 4.0);
+
+    const long pids = LineIndex("web GET /control/zapto?getpids");
+    const long silence = LineIndex(std::string("web GET /control/zapto?") + mode.silenceRequest);
+    const long prepare = LineIndex("telnet command killall -9 sectionsd;killall -HUP controld");
+    const long stream = LineIndex(mode.streamLine);
+    const long restore = LineIndex("web GET /control/zapto?startplayback");
+    ASSERT_TRUE(sim_->WaitForLine("telnet command /bin/sectionsd")) << ran.output;
+    const long resume = LineIndex("telnet command /bin/sectionsd");
+    EXPECT_GE(pids, 0);
+    EXPECT_GT(silence, pids);
+    EXPECT_GT(prepare, silence);
+    EXPECT_GT(stream, prepare);
+    EXPECT_GT(restore, stream);
+    EXPECT_GT(resume, restore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LiveCaptureModes,
+    ::testing::Values(ModeCase{"Tcp", "", "stopsectionsd", "stream TCP /"},
+                      ModeCase{"UdpStoppingPlayback", "--udp --stop-playback", "stopplayback",
+                               "stream UDP /"}),
+    [](const ::testing::TestParamInfo<ModeCase>& param) { return std::string(param.param.name); });
+
+TEST_F(LiveCapture, UdpLossIsCountedAsResyncsAndTheOutputStillDecodes)
+{
+    UdpPortLock lock;
+    StartSimulator({"--fault", "udp-loss=2"});
+    Ran ran = Capture("--udp --skip-preparation --duration 12");
+    ASSERT_EQ(ran.exitCode, 0) << ran.output;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(ran.output, match, std::regex("([0-9]+) resyncs")));
+    EXPECT_GT(std::stoi(match[1]), 0) << ran.output;
+    EXPECT_EQ(DecodeErrors(), "");
+}
+
+TEST_F(LiveCapture, DroppedStreamConnectionEndsTheCaptureWithAClearLine)
+{
+    StartSimulator({"--fault", "drop-after=3000000"});
+    Ran ran = Capture("--skip-preparation --duration 30");
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_NE(ran.output.find("satlyx-capture: the receiver closed the video stream connection"),
+              std::string::npos)
+        << ran.output;
+    EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?startplayback"));
+    EXPECT_EQ(DecodeErrors(), "");
+}
+
+TEST_F(LiveCapture, LateReplyReadsNoPidsAndTheStartFails)
+{
+    StartSimulator({"--fault", "delay=2500"});
+    Ran ran = Capture("--duration 5");
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_NE(ran.output.find("No valid pid(s), ABORTED !"), std::string::npos) << ran.output;
+    EXPECT_GE(LineIndex("web GET /control/zapto?getpids"), 0);
+    // Nothing was changed, so nothing is asked back; only the stop step's telnet command runs.
+    EXPECT_TRUE(sim_->WaitForLine("telnet command /bin/sectionsd"));
+    EXPECT_EQ(LineIndex("stopsectionsd"), -1);
+    EXPECT_EQ(LineIndex("startplayback"), -1);
+    EXPECT_EQ(LineIndex("stream "), -1);
+}
+
+TEST_F(LiveCapture, MissingShellPromptGivesUpAndTheCaptureGoesOn)
+{
+    StartSimulator({"--fault", "telnet-no-prompt=shell"});
+    Ran ran = Capture("--duration 4");
+    ASSERT_EQ(ran.exitCode, 0) << ran.output;
+    EXPECT_GE(LineIndex("telnet login root ok"), 0);
+    EXPECT_EQ(LineIndex("telnet command killall"), -1);
+    EXPECT_GE(LineIndex("stream TCP /"), 0);
+    EXPECT_GE(LineIndex("web GET /control/zapto?startplayback"), 0);
+    EXPECT_EQ(DecodeErrors(), "");
+}
+
+TEST(CaptureCommand, UnreachableReceiverGivesOneLineAndExitCodeOne)
+{
+    Ran ran = RunCommand(std::string(SATLYX_CAPTURE_BIN) +
+                         " --host 127.0.0.254 --web-port 9 --duration 1 --output /dev/null");
+    EXPECT_EQ(ran.exitCode, 1);
+    EXPECT_EQ(ran.output, "satlyx-capture: the receiver 127.0.0.254 does not answer on port 9\n");
+}
+
+TEST_F(LiveCapture, OneShotQueries)
+{
+    StartSimulator();
+    const std::string target = std::string(SATLYX_CAPTURE_BIN) + " --host " + sim_->Address() +
+                               " --web-port " + std::to_string(sim_->WebPort());
+    Ran list = RunCommand(target + " --list-channels");
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_TRUE(std::regex_search(list.output, std::regex("^1\t\\S", std::regex::multiline)))
+        << list.output;
+    Ran zap = RunCommand(target + " --zap 2");
+    ASSERT_EQ(zap.exitCode, 0) << zap.output;
+    EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 ")) ) << zap.output;
+    EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?2"));
+    Ran event = RunCommand(target + " --current-event");
+    EXPECT_EQ(event.exitCode, 0) << event.output;
+    EXPECT_FALSE(event.output.empty());
+}
+
+}  // namespace
+}  // namespace satlyx
