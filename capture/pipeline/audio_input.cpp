@@ -66,6 +66,26 @@ bool StreamPipeline::AcceptAudioStream(uint8_t* packet)
     return packet[3] == audioStreamId_;
 }
 
+void StreamPipeline::CheckAudioStep(double pts, double nextPts, size_t payloadBytes)
+{
+    if (pts < 0 || nextPts < 0 || payloadBytes == 0) return;
+    // A packet lasts as long as its bytes play, so the step to the next packet is its payload
+    // at the rate the previous step showed; packets of any length (six Layer II frames, four
+    // Dolby Digital frames) keep to it, a jump does not.
+    const double step = PtsDiff(nextPts, pts);
+    const double ticksPerByte = step / static_cast<double>(payloadBytes);
+    bool agrees = false;
+    if (audioTicksPerByte_ != kUnknownPts) {
+        const double expected = audioTicksPerByte_ * static_cast<double>(payloadBytes);
+        agrees = std::fabs(step - expected) <= kDiscontinuityLimit;
+        // A rate learned across a jump (say while waiting for sync) is not trusted, so the
+        // first regular step after it is no jump.
+        if (!agrees && audioRateConfirmed_ && !waitingForSync()) discontinuity_ = true;
+    }
+    audioTicksPerByte_ = ticksPerByte;
+    audioRateConfirmed_ = agrees;
+}
+
 void StreamPipeline::SplitAudioPes(std::span<const uint8_t> packet, double duration)
 {
     const auto payload = PesPayload(packet);
@@ -73,11 +93,6 @@ void StreamPipeline::SplitAudioPes(std::span<const uint8_t> packet, double durat
     // Chunks without a timestamp could not be placed on the output time line; stamping them
     // from an unknown value would make the multiplexer drop everything queued.
     if (pts < 0) return;
-    if (previousAudioValue_ >= 0 && !waitingForSync() &&
-        std::fabs(PtsDiff(pts, previousAudioValue_)) > kDiscontinuityLimit) {
-        discontinuity_ = true;
-    }
-    previousAudioValue_ = pts;
 
     const size_t m = payload.size();
     if (m == 0) return;
@@ -89,10 +104,8 @@ void StreamPipeline::SplitAudioPes(std::span<const uint8_t> packet, double durat
         const size_t n = std::min(remaining, chunk);
         const double done = 1.0 - static_cast<double>(remaining) / static_cast<double>(m);
         const int64_t chunkPts = static_cast<int64_t>(std::trunc(done * duration)) + base;
-        if (uint8_t* out = audioQueue_.Append(n + kQueuedPesHeaderSize)) {
-            WriteQueuedPesHeader(out, streamId, n, true, chunkPts);
-            std::memcpy(out + kQueuedPesHeaderSize, payload.data() + (m - remaining), n);
-        }
+        // A chunk that cannot be stored is lost; the next one keeps its own timestamp.
+        audioQueue_.AppendCopy(streamId, true, chunkPts, payload.subspan(m - remaining, n));
         remaining -= n;
     }
 }
@@ -139,8 +152,10 @@ void StreamPipeline::PushAudio(const uint8_t* data, size_t n)
             break;
         }
         const std::span<const uint8_t> current(packet, found.length);
-        const double duration = PtsDiff(PesPts({next, nextLength}), PesPts(current));
-        SplitAudioPes(current, duration);
+        const double pts = PesPts(current);
+        const double nextPts = PesPts({next, nextLength});
+        CheckAudioStep(pts, nextPts, PesPayload(current).size());
+        SplitAudioPes(current, PtsDiff(nextPts, pts));
         pos += found.start + found.length;
     }
     if (pos > 0) {

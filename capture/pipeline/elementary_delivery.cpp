@@ -21,7 +21,7 @@ bool IsMarkerFrame(const uint8_t* p, size_t n)
 void StreamPipeline::DeliverVideoElementary()
 {
     for (size_t i = 0; i < videoQueue_.Size(); ++i) {
-        const auto payload = PesPayload(videoQueue_.At(i));
+        const auto payload = videoQueue_.At(i).payload;
         WriteOutput(payload.data(), payload.size());
     }
     videoQueue_.Clear();
@@ -30,8 +30,8 @@ void StreamPipeline::DeliverVideoElementary()
 void StreamPipeline::DeliverAudioElementary()
 {
     for (size_t i = 0; i < audioQueue_.Size(); ++i) {
-        const auto packet = audioQueue_.At(i);
-        const auto payload = PesPayload(packet);
+        const QueuedPacket& packet = audioQueue_.At(i);
+        const auto payload = packet.payload;
         const uint8_t* p = payload.data();
         size_t n = payload.size();
         if (audioElementarySynced_) {
@@ -40,7 +40,7 @@ void StreamPipeline::DeliverAudioElementary()
                 if (outputQueue_) outputQueue_->SetMark();
             }
         } else {
-            const bool dolby = PesStreamId(packet) == kPrivateStream1;
+            const bool dolby = packet.StreamId() == kPrivateStream1;
             while (n >= 4) {
                 if (dolby ? (p[0] == 0x0B && p[1] == 0x77)
                           : (p[0] == 0xFF && (p[1] & 0xF0) == 0xF0)) {

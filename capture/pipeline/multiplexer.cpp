@@ -44,10 +44,17 @@ void StreamPipeline::WritePesToPacks(std::span<const uint8_t> packet, bool write
                                      bool interpolate, bool systemHeader, double packetDuration,
                                      double stepToNext)
 {
-    const auto payload = PesPayload(packet);
+    WritePesToPacks(QueuedPacket::Of(packet), writePts, interpolate, systemHeader, packetDuration,
+                    stepToNext);
+}
+
+void StreamPipeline::WritePesToPacks(const QueuedPacket& packet, bool writePts, bool interpolate,
+                                     bool systemHeader, double packetDuration, double stepToNext)
+{
+    const auto payload = packet.payload;
     const size_t m = payload.size();
-    const double l = PesPts(packet);
-    const uint8_t streamId = PesStreamId(packet);
+    const double l = packet.pts;
+    const uint8_t streamId = packet.StreamId();
     size_t remaining = m;
     while (remaining > 0) {
         const double done = 1.0 - static_cast<double>(remaining) / static_cast<double>(m);
@@ -124,8 +131,8 @@ void StreamPipeline::MultiplexStep()
             audioQueue_.DropHead();
         } else {
             const double next = PtsDiff(v1, a0Led) < 0 ? v1 : a0Led;
-            const auto video = videoQueue_.Head();
-            const bool unitStart = PesUnitStart(video);
+            const QueuedPacket& video = videoQueue_.Head();
+            const bool unitStart = video.UnitStart();
             if (unitStart) PadAndEmitPack();
             WritePesToPacks(video, unitStart, false, unitStart, videoDuration, PtsDiff(next, v0));
             videoQueue_.DropHead();

@@ -1,62 +1,128 @@
 #include "capture/pipeline/packet_queue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "capture/pipeline/pes_packet.h"
 #include "capture/pipeline/pts.h"
 
 namespace satlyx::capture {
 
+QueuedPacket QueuedPacket::Of(std::span<const uint8_t> packet)
+{
+    QueuedPacket result;
+    result.payload = PesPayload(packet);
+    const size_t headerEnd =
+        result.payload.empty()
+            ? std::min(packet.size(), packet.size() < 9 ? packet.size() : 9 + size_t{packet[8]})
+            : static_cast<size_t>(result.payload.data() - packet.data());
+    result.header = packet.first(headerEnd);
+    result.pts = DecodePts(packet.data(), packet.size());
+    return result;
+}
+
 PacketQueue::PacketQueue() : slots_(kMaxPackets) {}
 
-std::span<const uint8_t> PacketQueue::At(size_t i) const
+uint8_t* PacketQueue::Reserve(Slot& slot, size_t n)
 {
-    const Slot& slot = slots_[(head_ + i) % kMaxPackets];
-    return {slot.buffer.data(), slot.length};
+    if (slot.capacity < n) {
+        // Default-initialised: every byte is written before it is read.
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[n]);
+        if (!grown) return nullptr;
+        slot.storage = std::move(grown);
+        slot.capacity = n;
+    }
+    return slot.storage.get();
 }
 
-double PacketQueue::PtsAt(size_t i) const
-{
-    const auto packet = At(i);
-    return DecodePts(packet.data(), packet.size());
-}
-
-uint8_t* PacketQueue::Append(size_t length)
+PacketQueue::Slot& PacketQueue::NextSlot()
 {
     if (count_ == kMaxPackets) DropHead();
     Slot& slot = slots_[(head_ + count_) % kMaxPackets];
-    if (slot.buffer.size() < length) {
-        try {
-            slot.buffer.resize(length);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    }
-    slot.length = length;
     ++count_;
-    return slot.buffer.data();
+    slot.view = false;
+    return slot;
+}
+
+void PacketQueue::SetHeader(Slot& slot, uint8_t streamId, bool unitStart, int64_t pts,
+                            size_t payload)
+{
+    WriteQueuedPesHeader(slot.header, streamId, payload, unitStart, pts);
+    slot.packet.header = {slot.header, sizeof slot.header};
+    // Read back, so the value is what the header carries (the low 32 bits of the PTS).
+    slot.packet.pts = DecodePts(slot.header, sizeof slot.header);
+}
+
+bool PacketQueue::AppendCopy(uint8_t streamId, bool unitStart, int64_t pts,
+                             std::span<const uint8_t> payload)
+{
+    Slot& slot = NextSlot();
+    SetHeader(slot, streamId, unitStart, pts, payload.size());
+    uint8_t* out = Reserve(slot, payload.size());
+    if (!out) {
+        slot.packet = {};
+        --count_;
+        return false;
+    }
+    if (!payload.empty()) std::memcpy(out, payload.data(), payload.size());
+    slot.packet.payload = {out, payload.size()};
+    return true;
+}
+
+void PacketQueue::AppendView(uint8_t streamId, bool unitStart, int64_t pts,
+                             std::span<const uint8_t> payload)
+{
+    Slot& slot = NextSlot();
+    SetHeader(slot, streamId, unitStart, pts, payload.size());
+    slot.packet.payload = payload;
+    slot.view = true;
 }
 
 bool PacketQueue::Push(std::span<const uint8_t> packet)
 {
-    uint8_t* out = Append(packet.size());
-    if (!out) return false;
+    Slot& slot = NextSlot();
+    uint8_t* out = Reserve(slot, packet.size());
+    if (!out) {
+        --count_;
+        return false;
+    }
     if (!packet.empty()) std::memcpy(out, packet.data(), packet.size());
+    slot.packet = QueuedPacket::Of({out, packet.size()});
     return true;
+}
+
+void PacketQueue::MaterializeViews()
+{
+    for (size_t i = 0; i < count_; ++i) {
+        Slot& slot = slots_[(head_ + i) % kMaxPackets];
+        if (!slot.view) continue;
+        slot.view = false;
+        const auto payload = slot.packet.payload;
+        uint8_t* out = Reserve(slot, payload.size());
+        if (!out) {
+            slot.packet.payload = {};
+            continue;
+        }
+        if (!payload.empty()) std::memcpy(out, payload.data(), payload.size());
+        slot.packet.payload = {out, payload.size()};
+    }
 }
 
 void PacketQueue::DropHead()
 {
     if (count_ == 0) return;
-    slots_[head_].length = 0;
+    Slot& slot = slots_[head_];
+    slot.view = false;
+    slot.packet = {};
     head_ = (head_ + 1) % kMaxPackets;
     --count_;
 }
 
 void PacketQueue::Clear()
 {
+    while (count_ > 0) DropHead();
     head_ = 0;
-    count_ = 0;
 }
 
 }  // namespace satlyx::capture

@@ -1,10 +1,15 @@
 #pragma once
-// Start-code search shared by the input stages: memchr finds the 0x01 byte, the two bytes before
-// it are checked afterwards, so the hot loop does not branch on every byte.
+// Start-code search shared by the input stages. Compressed video holds a 0x01 byte about every
+// 64 bytes but a start code only every few hundred, so the search compares 16 positions at a
+// time for the whole 00 00 01 pattern instead of stopping at every 0x01.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace satlyx::capture {
 
@@ -13,7 +18,29 @@ namespace satlyx::capture {
 inline size_t FindStartCodePrefix(const uint8_t* p, size_t from, size_t limit)
 {
     if (from >= limit) return limit;
-    size_t k = from + 2;
+    size_t s = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    // Each step reads p[s .. s + 18), within the limit + 2 bytes the caller guarantees.
+    for (; s + 16 <= limit; s += 16) {
+        const auto* at = reinterpret_cast<const __m128i*>(p + s);
+        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(at), zero);
+        const __m128i second =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s + 1)), zero);
+        const __m128i third =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s + 2)), one);
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(first, second), third)));
+        if (hits != 0) return s + static_cast<size_t>(__builtin_ctz(hits));
+    }
+    for (; s < limit; ++s) {
+        if (p[s + 2] == 1 && p[s + 1] == 0 && p[s] == 0) return s;
+    }
+    return limit;
+#else
+    // memchr finds the 0x01 byte, the two bytes before it are checked afterwards.
+    size_t k = s + 2;
     const size_t end = limit + 2;
     while (k < end) {
         const void* hit = std::memchr(p + k, 0x01, end - k);
@@ -24,6 +51,7 @@ inline size_t FindStartCodePrefix(const uint8_t* p, size_t from, size_t limit)
         k += 3;
     }
     return limit;
+#endif
 }
 
 }  // namespace satlyx::capture

@@ -29,11 +29,13 @@ void StreamPipeline::ResetPipeline()
     audioQueue_.Clear();
     videoQueue_.Clear();
     audioFill_ = 0;
+    videoBegin_ = 0;
     videoFill_ = 0;
-    videoSearchResume_ = 0;
+    unitScan_.unit = kNoUnit;
     currentVideoPts_ = kUnknownPts;
     previousVideoPts_ = kUnknownPts;
-    previousAudioValue_ = kUnknownPts;
+    audioTicksPerByte_ = kUnknownPts;
+    audioRateConfirmed_ = false;
     audioStreamId_ = 0;
     videoSeen_.store(false, std::memory_order_relaxed);
     audioSeen_.store(false, std::memory_order_relaxed);

@@ -73,6 +73,9 @@ class StreamPipeline {
     bool SyncLost(double v0, double v1, double a0, double a1) const;
 
     // Building blocks of the multiplexer, public for tests and tools.
+    void WritePesToPacks(const QueuedPacket& packet, bool writePts, bool interpolate,
+                         bool systemHeader, double packetDuration, double stepToNext);
+    // The same for a packet that lies whole in one buffer.
     void WritePesToPacks(std::span<const uint8_t> packet, bool writePts, bool interpolate,
                          bool systemHeader, double packetDuration, double stepToNext);
     void PadAndEmitPack();
@@ -107,13 +110,35 @@ class StreamPipeline {
     bool audioElementarySynced() const { return audioElementarySynced_; }
 
    private:
+    static constexpr size_t kNoUnit = static_cast<size_t>(-1);
+    static constexpr size_t kRecordedPictures = 256;
+
+    // What the search for the end of one video unit has found so far, so that a unit growing
+    // over many pushes is scanned only once, and its pictures are not searched for again.
+    struct UnitScan {
+        size_t unit = kNoUnit;  // offset of the unit's sequence header in videoInput
+        size_t resume = 0;      // offset from the unit where the search goes on
+        size_t pictures = 0;    // picture start codes met so far
+        // The first picture starts, as offsets from the unit; later ones are searched again.
+        uint32_t pictureStarts[kRecordedPictures] = {};
+        // A source PES header inside the unit carries a PTS far from the video clock.
+        bool sourcePtsJump = false;
+    };
     struct UnitSearch {
         size_t start = 0;
         size_t unitLength = 0;
     };
-    UnitSearch FindVideoUnit(const uint8_t* p, size_t len);
-    void PacketizeVideoUnit(const uint8_t* unit, size_t length);
+    UnitSearch FindVideoUnit(size_t offset, size_t len);
+    // Searches on for the sequence header that ends the unit at unit (an offset in videoInput)
+    // of rem buffered bytes; returns its length, 0 while the end is not there yet.
+    size_t ScanUnit(size_t unit, size_t rem);
+    void PacketizeVideoUnit(size_t unit, size_t length);
+    // Moves the unprocessed video bytes to the front of the buffer.
+    void CompactVideoInput();
     bool AcceptAudioStream(uint8_t* packet);
+    // Notes the step from one accepted audio packet (pts, payload bytes) to the next (nextPts);
+    // flags a jump while in sync.
+    void CheckAudioStep(double pts, double nextPts, size_t payloadBytes);
     void SplitAudioPes(std::span<const uint8_t> packet, double duration);
     void EmitPack();
     void WriteOutput(const uint8_t* data, size_t n);
@@ -127,12 +152,19 @@ class StreamPipeline {
     size_t audioFill_ = 0;
     PacketQueue audioQueue_;
     uint8_t audioStreamId_ = 0;
+    // Unprocessed video bytes lie at [videoBegin_, videoBegin_ + videoFill_). The bytes before
+    // them stay untouched until the buffer is compacted, because queued video packets point
+    // into them.
     std::unique_ptr<uint8_t[]> videoInput_;
+    size_t videoBegin_ = 0;
     size_t videoFill_ = 0;
     PacketQueue videoQueue_;
     double currentVideoPts_ = kUnknownPts;
     double previousVideoPts_ = kUnknownPts;
-    double previousAudioValue_ = kUnknownPts;
+    // The audio jump test: audio time per payload byte, learned from the previous step, and
+    // whether that step agreed with the one before it (only then is it trusted).
+    double audioTicksPerByte_ = kUnknownPts;
+    bool audioRateConfirmed_ = false;
     uint8_t packBuffer_[kPackSize] = {};
     size_t packFill_ = 0;
     uint32_t muxRate_ = kMuxRate;
@@ -150,9 +182,7 @@ class StreamPipeline {
     double audioLead_ = kAudioLead;
     bool audioElementarySynced_ = false;
 
-    // Where the search for the sequence header that ends the unit at the front of videoInput
-    // left off, so that a unit growing over many pushes is not scanned again from its start.
-    size_t videoSearchResume_ = 0;
+    UnitScan unitScan_;
 };
 
 }  // namespace satlyx::capture

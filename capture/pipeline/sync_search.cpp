@@ -45,15 +45,15 @@ void StreamPipeline::SearchSync()
     audioSeen_.store(true, std::memory_order_relaxed);
 
     while (!audioQueue_.Empty() && !videoQueue_.Empty()) {
-        const auto audio = audioQueue_.Head();
-        const auto video = videoQueue_.Head();
-        const double audioPts = PesPts(audio);
-        const double videoPts = PesPts(video);
+        const QueuedPacket& audio = audioQueue_.Head();
+        const QueuedPacket& video = videoQueue_.Head();
+        const double audioPts = audio.pts;
+        const double videoPts = video.pts;
         if (audioPts < 0) {
             audioQueue_.DropHead();
             continue;
         }
-        if (PesStreamId(audio) == kPrivateStream1 && !StartsWithDolbySync(PesPayload(audio))) {
+        if (audio.StreamId() == kPrivateStream1 && !StartsWithDolbySync(audio.payload)) {
             audioQueue_.DropHead();
             continue;
         }
@@ -65,7 +65,7 @@ void StreamPipeline::SearchSync()
             audioQueue_.DropHead();
             continue;
         }
-        if (!PesUnitStart(video)) {
+        if (!video.UnitStart()) {
             videoQueue_.DropHead();
             continue;
         }

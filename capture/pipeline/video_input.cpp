@@ -15,10 +15,18 @@ constexpr size_t kMinUnitSearch = 64;
 constexpr size_t kSequenceHeaderCheck = 16;
 constexpr size_t kMinUnitLength = 12;
 constexpr double kDiscontinuityLimit = 90000;
+constexpr uint8_t kSequenceHeaderCode = 0xB3;
+constexpr uint8_t kPictureStartCode = 0x00;
 
 bool IsVideoPesId(uint8_t id)
 {
     return id >= 0xE0 && id <= 0xEF;
+}
+
+// A PES header at p with available bytes is complete enough to read its PTS flag and PTS.
+bool PesHeaderComplete(const uint8_t* p, size_t available)
+{
+    return available >= 9 && ((p[7] & 0x80) == 0 || available >= 14);
 }
 
 // The plausibility test that tells a real sequence header from start-code emulation.
@@ -38,19 +46,64 @@ size_t FindPictureStart(const uint8_t* p, size_t len, size_t from)
     const size_t limit = len - 4;
     for (size_t i = FindStartCodePrefix(p, from, limit); i < limit;
          i = FindStartCodePrefix(p, i + 1, limit)) {
-        if (p[i + 3] == 0x00) return i;
+        if (p[i + 3] == kPictureStartCode) return i;
     }
     return len;
 }
 }  // namespace
 
-StreamPipeline::UnitSearch StreamPipeline::FindVideoUnit(const uint8_t* p, size_t len)
+size_t StreamPipeline::ScanUnit(size_t unit, size_t rem)
+{
+    const uint8_t* const u = videoInput_.get() + unit;
+    UnitScan& scan = unitScan_;
+    if (scan.unit != unit) {
+        scan.unit = unit;
+        scan.resume = kMinUnitLength;
+        scan.pictures = 0;
+        scan.sourcePtsJump = false;
+        // The unit's end is only looked for from offset 12 on, but a picture may start earlier.
+        for (size_t i = FindStartCodePrefix(u, 1, kMinUnitLength); i < kMinUnitLength;
+             i = FindStartCodePrefix(u, i + 1, kMinUnitLength)) {
+            if (u[i + 3] == kPictureStartCode) {
+                scan.pictureStarts[scan.pictures++] = static_cast<uint32_t>(i);
+            }
+        }
+    }
+    const size_t limit = rem - 4;
+    const double pictureStep = 90000.0 / frameRate_;
+    size_t i = FindStartCodePrefix(u, scan.resume, limit);
+    for (; i < limit; i = FindStartCodePrefix(u, i + 1, limit)) {
+        const uint8_t code = u[i + 3];
+        if (code == kSequenceHeaderCode) return i;
+        if (code == kPictureStartCode) {
+            if (scan.pictures < kRecordedPictures) {
+                scan.pictureStarts[scan.pictures] = static_cast<uint32_t>(i);
+            }
+            ++scan.pictures;
+        } else if (IsVideoPesId(code)) {
+            if (!PesHeaderComplete(u + i, rem - i)) break;  // read it with the next push
+            // The source's own timestamp of the picture that starts next, against the clock the
+            // unit is stamped with: the clock steps in transmission order and the source in
+            // presentation order, a few pictures apart, far below the limit.
+            const double sourcePts = DecodePts(u + i, rem - i);
+            if (sourcePts >= 0 && currentVideoPts_ >= 0) {
+                const double clock =
+                    currentVideoPts_ + static_cast<double>(scan.pictures) * pictureStep;
+                if (std::fabs(PtsDiff(sourcePts, clock)) > kDiscontinuityLimit) {
+                    scan.sourcePtsJump = true;
+                }
+            }
+        }
+    }
+    scan.resume = std::min(i, limit);
+    return 0;
+}
+
+StreamPipeline::UnitSearch StreamPipeline::FindVideoUnit(size_t offset, size_t len)
 {
     UnitSearch result;
     if (len < kMinUnitSearch) return result;
-    // A resumed search only applies to the unit already found at the front of the buffer.
-    const size_t resume = p == videoInput_.get() ? videoSearchResume_ : 0;
-    videoSearchResume_ = 0;
+    const uint8_t* const p = videoInput_.get() + offset;
     const size_t scanLimit = len - 4;
     size_t s = 0;
     for (;;) {
@@ -60,7 +113,7 @@ StreamPipeline::UnitSearch StreamPipeline::FindVideoUnit(const uint8_t* p, size_
             return result;
         }
         const uint8_t id = p[s + 3];
-        if (id == 0xB3) {
+        if (id == kSequenceHeaderCode) {
             const size_t rem = len - s;
             if (rem < kSequenceHeaderCheck) {
                 result.start = s;
@@ -73,25 +126,14 @@ StreamPipeline::UnitSearch StreamPipeline::FindVideoUnit(const uint8_t* p, size_
                 return result;
             }
             result.start = s;
-            const size_t nextLimit = rem - 4;
-            const size_t from = std::max(kMinUnitLength, s == 0 ? resume : 0);
-            for (size_t i = FindStartCodePrefix(p + s, from, nextLimit); i < nextLimit;
-                 i = FindStartCodePrefix(p + s, i + 1, nextLimit)) {
-                if (p[s + i + 3] == 0xB3) {
-                    result.unitLength = i;
-                    return result;
-                }
-            }
-            // Everything before nextLimit is searched. The caller keeps this header and moves
-            // it to the front of the input, where the next search resumes.
-            videoSearchResume_ = nextLimit;
+            result.unitLength = ScanUnit(offset + s, rem);
             return result;
         }
         if (IsVideoPesId(id)) {
             // The PES header must be complete before its PTS can be read; otherwise keep it
             // for the next push.
             const size_t available = len - s;
-            if (available < 9 || ((p[s + 7] & 0x80) != 0 && available < 14)) {
+            if (!PesHeaderComplete(p + s, available)) {
                 result.start = s;
                 return result;
             }
@@ -101,11 +143,26 @@ StreamPipeline::UnitSearch StreamPipeline::FindVideoUnit(const uint8_t* p, size_
     }
 }
 
-void StreamPipeline::PacketizeVideoUnit(const uint8_t* unit, size_t length)
+void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
 {
+    const uint8_t* const unit = videoInput_.get() + unitOffset;
+    const UnitScan& scan = unitScan_;
+    const size_t recorded = std::min(scan.pictures, kRecordedPictures);
+    const size_t limit = length - 4;
+    size_t cursor = 0;
+    // FindPictureStart for this unit, answered from the picture starts its scan recorded.
+    const auto pictureStart = [&](size_t from) -> size_t {
+        while (cursor < recorded && scan.pictureStarts[cursor] < from) ++cursor;
+        if (cursor < recorded) return scan.pictureStarts[cursor] < limit ? scan.pictureStarts[cursor]
+                                                                         : length;
+        if (scan.pictures <= kRecordedPictures) return length;
+        return FindPictureStart(unit, length,
+                                std::max<size_t>(from, scan.pictureStarts[recorded - 1] + 1u));
+    };
+
     bool first = true;
     size_t pos = 0;
-    size_t end = FindPictureStart(unit, length, FindPictureStart(unit, length, 0) + 1);
+    size_t end = pictureStart(pictureStart(0) + 1);
     size_t pictureLength = end;
     size_t remaining = end;
     for (;;) {
@@ -114,11 +171,8 @@ void StreamPipeline::PacketizeVideoUnit(const uint8_t* unit, size_t length)
             1.0 - static_cast<double>(remaining) / static_cast<double>(pictureLength);
         const auto pts = static_cast<int64_t>(std::trunc(currentVideoPts_)) +
                          static_cast<int64_t>(std::trunc(90000.0 * done / frameRate_));
-        // A packet that cannot be stored is lost; the time line goes on as if it were queued.
-        if (uint8_t* out = videoQueue_.Append(d + kQueuedPesHeaderSize)) {
-            WriteQueuedPesHeader(out, 0xE0, d, first, pts);
-            std::memcpy(out + kQueuedPesHeaderSize, unit + pos, d);
-        }
+        // The payload stays in the input buffer until the packet is written.
+        videoQueue_.AppendView(0xE0, first, pts, {unit + pos, d});
         const auto clockStep = static_cast<uint64_t>(std::trunc(done * 10000000.0 / frameRate_));
         sampleClock_.store(sampleClock_.load(std::memory_order_relaxed) + clockStep,
                            std::memory_order_relaxed);
@@ -128,26 +182,41 @@ void StreamPipeline::PacketizeVideoUnit(const uint8_t* unit, size_t length)
         if (remaining == 0) currentVideoPts_ += 90000.0 / frameRate_;
         if (pos >= length) return;
         if (pos < end) continue;
-        end = FindPictureStart(unit, length, pos + 1);
+        end = pictureStart(pos + 1);
         pictureLength = remaining = end - pos;
     }
+}
+
+void StreamPipeline::CompactVideoInput()
+{
+    // Queued packets point into the bytes about to be overwritten.
+    videoQueue_.MaterializeViews();
+    std::memmove(videoInput_.get(), videoInput_.get() + videoBegin_, videoFill_);
+    unitScan_.unit = unitScan_.unit != kNoUnit && unitScan_.unit >= videoBegin_
+                         ? unitScan_.unit - videoBegin_
+                         : kNoUnit;
+    videoBegin_ = 0;
 }
 
 void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
 {
     if (n == 0 && videoFill_ == 0) return;
     if (videoFill_ + n > kVideoInputCapacity) {
+        videoQueue_.MaterializeViews();
+        videoBegin_ = 0;
         videoFill_ = 0;
-        videoSearchResume_ = 0;
+        unitScan_.unit = kNoUnit;
         n = std::min(n, kVideoInputCapacity);
+    } else if (videoBegin_ + videoFill_ + n > kVideoInputCapacity) {
+        CompactVideoInput();
     }
-    if (n > 0) std::memcpy(videoInput_.get() + videoFill_, data, n);
+    if (n > 0) std::memcpy(videoInput_.get() + videoBegin_ + videoFill_, data, n);
     videoFill_ += n;
 
-    uint8_t* const input = videoInput_.get();
-    size_t pos = 0;
-    while (pos < videoFill_) {
-        const UnitSearch unit = FindVideoUnit(input + pos, videoFill_ - pos);
+    const size_t end = videoBegin_ + videoFill_;
+    size_t pos = videoBegin_;
+    while (pos < end) {
+        const UnitSearch unit = FindVideoUnit(pos, end - pos);
         if (previousVideoPts_ != kUnknownPts && !waitingForSync() &&
             std::fabs(PtsDiff(previousVideoPts_, currentVideoPts_)) > kDiscontinuityLimit) {
             discontinuity_ = true;
@@ -157,18 +226,19 @@ void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
             pos += unit.start;
             break;
         }
+        // Lost input inside the unit shows only in the source timestamps it carries.
+        if (unitScan_.sourcePtsJump && !waitingForSync()) discontinuity_ = true;
         if (currentVideoPts_ >= 0) {
-            PacketizeVideoUnit(input + pos + unit.start, unit.unitLength);
+            PacketizeVideoUnit(pos + unit.start, unit.unitLength);
             // Compare the next unit with the time this one ends at, not the one it began at:
             // a unit of many pictures is not a jump.
             previousVideoPts_ = currentVideoPts_;
         }
+        unitScan_.unit = kNoUnit;
         pos += unit.start + unit.unitLength;
     }
-    if (pos > 0) {
-        std::memmove(input, input + pos, videoFill_ - pos);
-        videoFill_ -= pos;
-    }
+    videoBegin_ = pos;
+    videoFill_ = end - pos;
 }
 
 }  // namespace satlyx::capture

@@ -238,12 +238,18 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
     int64_t word = 0;
     filter.GetParameter(12, &resyncs, &word);
     std::chrono::duration<double> took = Clock::now() - start;
+    const uint64_t received =
+        setup.session.Statistics().VideoBytes() + setup.session.Statistics().AudioBytes();
+    const uint64_t gaps = setup.session.GapResets();
     filter.Stop(Framework);
     if (fd != STDOUT_FILENO) ::close(fd);
     if (!options.quiet) {
-        std::fprintf(stderr, "satlyx-capture: %llu bytes in %.1f s, %lld resyncs\n",
+        std::fprintf(stderr,
+                     "satlyx-capture: wrote %llu bytes in %.1f s from %llu bytes received, "
+                     "%lld resyncs, %llu stream gaps\n",
                      static_cast<unsigned long long>(written), took.count(),
-                     static_cast<long long>(resyncs));
+                     static_cast<unsigned long long>(received), static_cast<long long>(resyncs),
+                     static_cast<unsigned long long>(gaps));
     }
     return exitCode;
 }

@@ -231,9 +231,8 @@ TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
 
 // Puts a resource library "vistrel.dll" where the viewer finds it, for as long as it lives.
 class TranslationInPlace {
-public:
-    TranslationInPlace()
-        : target_(DriverFolder() + "vistrel-work\\vistrel.dll")
+   public:
+    TranslationInPlace() : target_(DriverFolder() + "vistrel-work\\vistrel.dll")
     {
         ::CreateDirectoryA((DriverFolder() + "vistrel-work").c_str(), nullptr);
         copied_ = ::CopyFileA((DriverFolder() + "vistrel-test-translation.dll").c_str(),
@@ -242,7 +241,7 @@ public:
     ~TranslationInPlace() { ::DeleteFileA(target_.c_str()); }
     bool Copied() const { return copied_; }
 
-private:
+   private:
     std::string target_;
     bool copied_ = false;
 };

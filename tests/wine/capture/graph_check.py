@@ -31,6 +31,7 @@ CASES = {
     "ps-tcp": {"pins": ["PS"], "seconds": 20},
     "ps-udp": {"pins": ["PS"], "seconds": 20, "udp": True},
     "ves-tcp": {"pins": ["V_ES"], "seconds": 20},
+    "aes-tcp": {"pins": ["A_ES"], "seconds": 15},
     "video": {"pins": ["Video", "PS"], "seconds": 12},
     "abort": {"pins": ["PS"], "seconds": 60, "faults": ["drop-after=3000000"], "abort": True},
 }
@@ -165,6 +166,26 @@ def check(case, work, sim, problems):
         streams = ffprobe(path, "mpegvideo").get("streams", [])
         if not streams or int(streams[0].get("nb_read_frames", 0)) < 100:
             problems.append("V_ES: too few pictures decode")
+
+    if "A_ES" in case["pins"]:
+        path = os.path.join(work, "A_ES.bin")
+        run = subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-f", "mp3",
+                              "-i", path, "-f", "null", "-"],
+                             capture_output=True, text=True, timeout=120)
+        # The frame arriving at the stop may be cut: its one error line is no fault.
+        errors = run.stderr.splitlines()[:-1]
+        if errors:
+            problems.append("A_ES: ffmpeg reports errors: " + "\n".join(errors)[:500])
+        streams = ffprobe(path, "mp3").get("streams", [])
+        # 24 ms per frame: at least 5 s of the 15 s run.
+        if not streams or streams[0].get("codec_name") != "mp2" or int(
+                streams[0].get("nb_read_frames", 0)) < 200:
+            problems.append("A_ES: %s" % [(s.get("codec_name"), s.get("nb_read_frames"))
+                                           for s in streams])
+        # 1152-byte samples, shorter only where one ends at the audio mark.
+        sizes = {size for size, *_ in read_samples(os.path.join(work, "A_ES.samples"))}
+        if max(sizes, default=0) > 1152:
+            problems.append("A_ES: sample sizes %s" % sorted(sizes))
 
     if "Video" in case["pins"]:
         width, height = (int(v) for v in open(os.path.join(work, "picture.txt")).read().split())

@@ -1,7 +1,6 @@
 #include "viewer/shell/win/dpapi_password_protector_win.h"
 
 #include <wincrypt.h>
-#include <windows.h>
 
 namespace satlyx::viewer {
 

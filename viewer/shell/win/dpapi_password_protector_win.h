@@ -1,6 +1,8 @@
 #pragma once
 // Password protection by the platform's per-user data protection (CryptProtectData).
 
+#include <windows.h>
+
 #include "viewer/shell/settings/settings_store.h"
 
 namespace satlyx::viewer {

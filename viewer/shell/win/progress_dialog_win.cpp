@@ -1,7 +1,8 @@
 #include "viewer/shell/win/progress_dialog_win.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
+
+#include <algorithm>
 
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/skin_colors_win.h"
@@ -41,6 +42,36 @@ void LayOut(HWND dialog)
                  kPictureWidth - 2 * kMargin, kBarHeight, FALSE);
 }
 
+// The bar is painted in the skin's colours, the same on every system and theme.
+LRESULT CALLBACK PaintProgressBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR)
+{
+    if (message == WM_ERASEBKGND) return 1;
+    if (message != WM_PAINT) return ::DefSubclassProc(bar, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(bar, &paint);
+    RECT client;
+    ::GetClientRect(bar, &client);
+    PBRANGE range{};
+    ::SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    auto position = static_cast<int>(::SendMessageA(bar, PBM_GETPOS, 0, 0));
+    int span = range.iHigh > range.iLow ? range.iHigh - range.iLow : 1;
+    int filled = client.right * std::clamp(position - range.iLow, 0, span) / span;
+
+    HBRUSH track = ::CreateSolidBrush(kSkinTrackColor);
+    HBRUSH done = ::CreateSolidBrush(kSkinAccentColor);
+    HBRUSH frame = ::CreateSolidBrush(kSkinFrameColor);
+    ::FillRect(dc, &client, track);
+    RECT progress{client.left, client.top, filled, client.bottom};
+    ::FillRect(dc, &progress, done);
+    ::FrameRect(dc, &client, frame);
+    ::DeleteObject(track);
+    ::DeleteObject(done);
+    ::DeleteObject(frame);
+    ::EndPaint(bar, &paint);
+    return 0;
+}
+
 INT_PTR CALLBACK StartupProgressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -49,10 +80,7 @@ INT_PTR CALLBACK StartupProgressProc(HWND dialog, UINT message, WPARAM wParam, L
             HWND bar = ::GetDlgItem(dialog, IDC_PROGRESS_BAR);
             ::SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 9));
             ::SendMessageA(bar, PBM_SETSTEP, 1, 0);
-            // A themed bar ignores the colours of the dark skin.
-            ::SetWindowTheme(bar, L"", L"");
-            ::SendMessageA(bar, PBM_SETBKCOLOR, 0, kSkinTrackColor);
-            ::SendMessageA(bar, PBM_SETBARCOLOR, 0, kSkinAccentColor);
+            ::SetWindowSubclass(bar, PaintProgressBar, 0, 0);
             return TRUE;
         }
         case WM_LBUTTONDOWN:
