@@ -156,8 +156,9 @@ void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
         if (cursor < recorded) return scan.pictureStarts[cursor] < limit ? scan.pictureStarts[cursor]
                                                                          : length;
         if (scan.pictures <= kRecordedPictures) return length;
-        return FindPictureStart(unit, length,
-                                std::max<size_t>(from, scan.pictureStarts[recorded - 1] + 1u));
+        // More pictures than were recorded: the rest lie behind the last recorded one.
+        const size_t lastRecorded = scan.pictureStarts[kRecordedPictures - 1];
+        return FindPictureStart(unit, length, std::max(from, lastRecorded + 1));
     };
 
     bool first = true;

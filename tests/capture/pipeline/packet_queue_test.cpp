@@ -17,7 +17,7 @@ TEST(PacketQueue, DropsTheOldestBeyond200)
     EXPECT_EQ(queue.Size(), 200u);
     EXPECT_EQ(queue.PtsAt(0), 1001);
     EXPECT_EQ(queue.PtsAt(199), 1200);
-    EXPECT_EQ(queue.At(199).size(), 14u + 210u);
+    EXPECT_EQ(queue.At(199).Size(), 14u + 210u);
 }
 
 TEST(PacketQueue, SlotsKeepTheirOwnBytesAcrossReuse)
@@ -29,14 +29,35 @@ TEST(PacketQueue, SlotsKeepTheirOwnBytesAcrossReuse)
         for (size_t i = 0; i < PacketQueue::kMaxPackets; ++i)
             ASSERT_TRUE(queue.Push(i % 2 ? small : big));
         for (size_t i = 0; i < queue.Size(); ++i) {
-            const auto packet = queue.At(i);
             const auto& expected = i % 2 ? small : big;
-            ASSERT_EQ(test::Bytes(packet.begin(), packet.end()), expected) << i;
+            ASSERT_EQ(test::PacketBytes(queue.At(i)), expected) << i;
         }
         while (!queue.Empty()) queue.DropHead();
     }
     queue.DropHead();  // dropping from an empty queue is harmless
     EXPECT_TRUE(queue.Empty());
+}
+
+TEST(PacketQueue, CopiesAndViewsCarryTheQueuedHeader)
+{
+    PacketQueue queue;
+    test::Bytes source = test::Filler(300, 4);
+    const test::Bytes original = source;
+    ASSERT_TRUE(queue.AppendCopy(0xC0, true, 90000, {source.data(), 100}));
+    queue.AppendView(0xE0, false, 93600, {source.data() + 100, 200});
+    EXPECT_EQ(test::PacketBytes(queue.At(0)),
+              test::Queued(0xC0, 90000, {original.data(), 100}, true));
+    EXPECT_EQ(test::PacketBytes(queue.At(1)),
+              test::Queued(0xE0, 93600, {original.data() + 100, 200}, false));
+    EXPECT_EQ(queue.PtsAt(1), 93600);
+
+    // Once materialised, the view no longer depends on the bytes it pointed at.
+    queue.MaterializeViews();
+    std::fill(source.begin(), source.end(), 0xAA);
+    EXPECT_EQ(test::PacketBytes(queue.At(0)),
+              test::Queued(0xC0, 90000, {original.data(), 100}, true));
+    EXPECT_EQ(test::PacketBytes(queue.At(1)),
+              test::Queued(0xE0, 93600, {original.data() + 100, 200}, false));
 }
 
 }  // namespace

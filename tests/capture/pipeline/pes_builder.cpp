@@ -183,13 +183,17 @@ void ForceSync(StreamPipeline& pipeline, int64_t pts)
     pipeline.AudioQueue().Clear();
 }
 
+Bytes PacketBytes(const QueuedPacket& packet)
+{
+    Bytes out(packet.header.begin(), packet.header.end());
+    Append(out, packet.payload);
+    return out;
+}
+
 std::vector<Bytes> Packets(const PacketQueue& queue)
 {
     std::vector<Bytes> out;
-    for (size_t i = 0; i < queue.Size(); ++i) {
-        const auto packet = queue.At(i);
-        out.emplace_back(packet.begin(), packet.end());
-    }
+    for (size_t i = 0; i < queue.Size(); ++i) out.push_back(PacketBytes(queue.At(i)));
     return out;
 }
 

@@ -11,6 +11,7 @@ namespace satlyx::capture {
 class SampleQueue;
 class StreamPipeline;
 class PacketQueue;
+struct QueuedPacket;
 }  // namespace satlyx::capture
 
 namespace satlyx::capture::test {
@@ -74,6 +75,9 @@ Bytes Drain(SampleQueue& queue);
 
 // Brings the pipeline into sync with its sync point at pts, then empties both queues.
 void ForceSync(StreamPipeline& pipeline, int64_t pts);
+
+// A queued packet's header and payload as one byte vector.
+Bytes PacketBytes(const QueuedPacket& packet);
 
 // The packets of a queue as byte vectors.
 std::vector<Bytes> Packets(const PacketQueue& queue);

@@ -78,12 +78,12 @@ TEST_F(VideoInputTest, LargePictureIsSplitWithProportionalTimestamps)
     Push(Stream({test::VideoPesHeader(kP), unit, test::UnitTerminator()}));
 
     ASSERT_EQ(pipeline.VideoQueueSize(), 3u);
-    EXPECT_EQ(pipeline.VideoQueue().At(0).size(), 65521u + 14);
-    EXPECT_EQ(pipeline.VideoQueue().At(1).size(), 65521u + 14);
+    EXPECT_EQ(pipeline.VideoQueue().At(0).Size(), 65521u + 14);
+    EXPECT_EQ(pipeline.VideoQueue().At(1).Size(), 65521u + 14);
     EXPECT_EQ(pipeline.VideoPts(0), kP);
     EXPECT_EQ(pipeline.VideoPts(1), kP + 1800);
     EXPECT_EQ(pipeline.VideoPts(2), kP + 3600);
-    EXPECT_EQ(pipeline.VideoQueue().At(1)[6], 0x80);
+    EXPECT_EQ(pipeline.VideoQueue().At(1).header[6], 0x80);
     EXPECT_EQ(pipeline.sampleClock(), 200000u);
     EXPECT_EQ(QueuedPayload(), unit);
 }

@@ -18,17 +18,17 @@ struct PacketSpec {
     int adaptationLength = -1;  // -1: no adaptation field
 };
 
-Bytes MakePacket(const PacketSpec& spec)
+Bytes MakePacket(const PacketSpec& packetSpec)
 {
-    Bytes packet(kTsPacketSize, spec.fill);
+    Bytes packet(kTsPacketSize, packetSpec.fill);
     packet[0] = kTsSyncByte;
-    packet[1] = static_cast<uint8_t>((spec.unitStart ? 0x40 : 0) | spec.pid >> 8);
-    packet[2] = static_cast<uint8_t>(spec.pid);
-    const bool adaptation = spec.adaptationLength >= 0;
-    packet[3] = static_cast<uint8_t>((adaptation ? 0x30 : 0x10) | spec.continuity);
+    packet[1] = static_cast<uint8_t>((packetSpec.unitStart ? 0x40 : 0) | packetSpec.pid >> 8);
+    packet[2] = static_cast<uint8_t>(packetSpec.pid);
+    const bool adaptation = packetSpec.adaptationLength >= 0;
+    packet[3] = static_cast<uint8_t>((adaptation ? 0x30 : 0x10) | packetSpec.continuity);
     if (adaptation) {
-        packet[4] = static_cast<uint8_t>(spec.adaptationLength);
-        std::fill_n(packet.begin() + 5, std::min(spec.adaptationLength, 183), uint8_t{0xFF});
+        packet[4] = static_cast<uint8_t>(packetSpec.adaptationLength);
+        std::fill_n(packet.begin() + 5, std::min(packetSpec.adaptationLength, 183), uint8_t{0xFF});
     }
     return packet;
 }

@@ -1,9 +1,12 @@
 // The resources compiled into vistrel.exe: pictures with their sizes and transparent colour, the
 // button regions, the animation, the context menu and the string table.
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
+
+// clang-format off: the common controls header needs <windows.h> before it.
+#include <commctrl.h>
 #include <windows.h>
+// clang-format on
 
 #include <string>
 
