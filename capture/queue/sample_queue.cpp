@@ -198,6 +198,29 @@ size_t SampleQueue::Read(int32_t reader, uint8_t* dst, size_t n)
     return n;
 }
 
+size_t SampleQueue::ReadInPlace(int32_t reader, size_t n, const InPlaceConsumer& consume)
+{
+    if (reader < 0) return 0;
+    std::unique_lock<std::recursive_mutex> lock(lock_);
+    if (reader >= readerCount_) return 0;
+    n = WaitForData(lock, reader, n);
+    if (n == 0) return 0;
+    const uint32_t read = readPositions_[reader];
+    const size_t toEnd = capacity_ - read;
+    const uint8_t* const storage = storage_.get();
+    const std::span<const uint8_t> first(storage + read, std::min(n, toEnd));
+    const std::span<const uint8_t> second(storage, n - first.size());
+    // The writer never overtakes this reader's position, so the bytes stay as they are while
+    // the lock is free.
+    lock.unlock();
+    consume(first, second);
+    lock.lock();
+    readPositions_[reader] = static_cast<uint32_t>((read + n) % capacity_);
+    lock.unlock();
+    dataEvent_.Signal();
+    return n;
+}
+
 size_t SampleQueue::ReadToMark(int32_t reader, uint8_t* dst, size_t n, bool* hitMark)
 {
     if (reader < 0) return 0;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace satlyx::capture {
 
@@ -67,6 +68,13 @@ class SampleQueue {
     size_t AvailableCount(int32_t reader, size_t* count = nullptr);
     // Waits for n bytes and takes exactly n; once aborted takes what is there (0 when empty).
     size_t Read(int32_t reader, uint8_t* dst, size_t n);
+    // Like Read, but hands the bytes to consume where they lie in the ring (two pieces when they
+    // wrap at the end, the second possibly empty) instead of copying them; they count as read
+    // once consume returns, and the writer cannot overwrite them before. The queue must not be
+    // reset, reallocated or released while consume runs.
+    using InPlaceConsumer =
+        std::function<void(std::span<const uint8_t> first, std::span<const uint8_t> second)>;
+    size_t ReadInPlace(int32_t reader, size_t n, const InPlaceConsumer& consume);
     // Like Read, but stops at the mark: hitMark tells whether the returned bytes end there.
     size_t ReadToMark(int32_t reader, uint8_t* dst, size_t n, bool* hitMark);
     // Places the mark at the current write position.

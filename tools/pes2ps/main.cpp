@@ -1,9 +1,11 @@
 // pes2ps VIDEO.pes AUDIO.pes OUT.mpg: runs two recorded PES streams through the capture pipeline
 // as the stream thread does and writes what the output pin would deliver.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +20,18 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr size_t kPackSize = 2048;
+
+// The output goes out in the queue's large blocks, straight from where they lie.
+bool WriteAll(int fd, std::span<const uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes = bytes.subspan(static_cast<size_t>(written));
+    }
+    return true;
+}
 
 int Fail(const std::string& message)
 {
@@ -79,8 +93,8 @@ int main(int argc, char** argv)
     }
     // Written under a temporary name so a failed run never leaves a truncated OUT behind.
     const std::string tempPath = outPath + ".part";
-    std::FILE* out = std::fopen(tempPath.c_str(), "wb");
-    if (!out) {
+    const int out = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
         return Fail("cannot create " + tempPath + ": " + std::strerror(errno));
     }
 
@@ -93,15 +107,14 @@ int main(int argc, char** argv)
     satlyx::tools::ReplaySummary summary;
     try {
         summary = satlyx::tools::ReplayStreams(
-            video.get(), audio.get(), settings, [out](std::span<const uint8_t> block) {
-                return std::fwrite(block.data(), 1, block.size(), out) == block.size();
-            });
+            video.get(), audio.get(), settings,
+            [out](std::span<const uint8_t> block) { return WriteAll(out, block); });
     } catch (const std::bad_alloc&) {
-        std::fclose(out);
+        ::close(out);
         std::filesystem::remove(tempPath);
         return Fail("out of memory");
     }
-    const bool closed = std::fclose(out) == 0;
+    const bool closed = ::close(out) == 0;
     if ((video && video->Failed()) || (audio && audio->Failed())) {
         std::filesystem::remove(tempPath);
         return Fail("read error on " + (video && video->Failed() ? videoPath : audioPath));

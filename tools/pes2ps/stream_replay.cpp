@@ -1,11 +1,16 @@
 #include "tools/pes2ps/stream_replay.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <filesystem>
+#include <cstring>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,31 +19,101 @@
 
 namespace satlyx::tools {
 
-size_t MemorySource::Read(uint8_t* dst, size_t n)
+std::span<const uint8_t> MemorySource::Next(size_t n)
 {
     const size_t count = std::min(n, bytes_.size() - position_);
-    std::copy_n(bytes_.data() + position_, count, dst);
+    const auto slice = bytes_.subspan(position_, count);
     position_ += count;
-    return count;
+    return slice;
 }
+
+namespace {
+// Mapped at a time: large enough to cost few calls, small enough to keep the process small.
+constexpr uint64_t kMapWindow = 2 * 1024 * 1024;
+constexpr size_t kReadBuffer = 1024 * 1024;
+}  // namespace
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error)
 {
-    std::error_code sizeError;
-    const uint64_t size = std::filesystem::file_size(path, sizeError);
-    std::ifstream in(path, std::ios::binary);
-    if (sizeError || !in) {
-        *error = "cannot open " + path + ": " +
-                 (sizeError ? sizeError.message() : std::string("unreadable"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::unique_ptr<FileSource>(new FileSource(std::move(in), size));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        *error = "cannot open " + path + ": " +
+                 (S_ISREG(status.st_mode) ? std::strerror(errno) : "not a regular file");
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<FileSource>(new FileSource(fd, static_cast<uint64_t>(status.st_size)));
 }
 
-size_t FileSource::Read(uint8_t* dst, size_t n)
+FileSource::~FileSource()
 {
-    in_.read(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n));
-    return static_cast<size_t>(in_.gcount());
+    Unmap();
+    ::close(fd_);
+}
+
+void FileSource::Unmap()
+{
+    if (window_) ::munmap(const_cast<uint8_t*>(window_), windowLength_);
+    window_ = nullptr;
+    windowLength_ = 0;
+}
+
+bool FileSource::MapWindow()
+{
+    Unmap();
+    // A file that shrank under us would fault on the missing pages: end it as a read error.
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0 || static_cast<uint64_t>(status.st_size) < size_) {
+        failed_ = true;
+        return false;
+    }
+    windowStart_ = position_ / kMapWindow * kMapWindow;
+    const auto length = static_cast<size_t>(std::min(kMapWindow, size_ - windowStart_));
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_,
+                          static_cast<off_t>(windowStart_));
+    if (mapped == MAP_FAILED) {
+        mappable_ = false;
+        return false;
+    }
+    window_ = static_cast<const uint8_t*>(mapped);
+    windowLength_ = length;
+    return true;
+}
+
+std::span<const uint8_t> FileSource::ReadNext(size_t n)
+{
+    if (!readBuffer_) readBuffer_.reset(new uint8_t[kReadBuffer]);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>({n, kReadBuffer, size_ - position_}));
+    for (;;) {
+        const ssize_t got =
+            ::pread(fd_, readBuffer_.get(), want, static_cast<off_t>(position_));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            failed_ = got < 0;
+            return {};
+        }
+        position_ += static_cast<uint64_t>(got);
+        return {readBuffer_.get(), static_cast<size_t>(got)};
+    }
+}
+
+std::span<const uint8_t> FileSource::Next(size_t n)
+{
+    if (failed_ || position_ >= size_ || n == 0) return {};
+    const bool inWindow =
+        window_ && position_ >= windowStart_ && position_ < windowStart_ + windowLength_;
+    if (!inWindow && (!mappable_ || !MapWindow())) {
+        return failed_ ? std::span<const uint8_t>() : ReadNext(n);
+    }
+    const size_t offset = static_cast<size_t>(position_ - windowStart_);
+    const size_t count = std::min(n, windowLength_ - offset);
+    position_ += count;
+    return {window_ + offset, count};
 }
 
 namespace {
@@ -63,7 +138,6 @@ class SliceRandom {
 // One PID's connection as the stream thread sees it.
 struct Intake {
     ByteSource* source = nullptr;
-    std::vector<uint8_t> buffer;
     size_t readLimit = 0;
     size_t roundLimit = 0;
     uint64_t consumed = 0;
@@ -116,15 +190,15 @@ uint64_t ReadRound(Intake& intake, SliceRandom& random, Push push, KeepReading k
     uint64_t roundTotal = 0;
     while (!intake.ended && keepReading()) {
         const size_t want = 1 + random.Below(intake.readLimit);
-        const size_t got = intake.source->Read(intake.buffer.data(), want);
-        if (got == 0) {
+        const auto got = intake.source->Next(want);
+        if (got.empty()) {
             intake.ended = true;
             break;
         }
-        push(intake.buffer.data(), got);
-        intake.consumed += got;
+        push(got.data(), got.size());
+        intake.consumed += got.size();
         intake.started = true;
-        roundTotal += got;
+        roundTotal += got.size();
         if (roundTotal > intake.roundLimit || random.Below(4) == 0) {
             break;
         }
@@ -156,20 +230,32 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
     std::atomic<uint64_t> blocksOut{0};
     std::atomic<bool> sinkFailed{false};
     // The output pin's worker: it polls for a whole block every 5 ms, as the pin does, and reads
-    // it; once the queue is aborted it takes the short rest. The audio pin ends a block at the
-    // mark, as its samples do.
+    // it; once the queue is aborted it takes the short rest. The program stream and the video
+    // go to the sink straight from the queue; the audio pin ends a block at the mark, as its
+    // samples do.
+    const auto deliver = [&](std::span<const uint8_t> bytes) {
+        if (!bytes.empty() && !sinkFailed && !sink(bytes)) sinkFailed = true;
+    };
     std::thread reader([&] {
         const size_t blockSize = BlockSize(output);
-        std::vector<uint8_t> block(blockSize);
+        std::vector<uint8_t> block(output == ReplayOutput::AudioElementary ? blockSize : 0);
         for (;;) {
             if (!queue.HasData(0, blockSize) && !queue.IsAborted()) {
                 std::this_thread::sleep_for(kPinPollInterval);
                 continue;
             }
             bool hitMark = false;
-            const size_t n = output == ReplayOutput::AudioElementary
-                                 ? queue.ReadToMark(0, block.data(), blockSize, &hitMark)
-                                 : queue.Read(0, block.data(), blockSize);
+            size_t n = 0;
+            if (output == ReplayOutput::AudioElementary) {
+                n = queue.ReadToMark(0, block.data(), blockSize, &hitMark);
+                deliver({block.data(), n});
+            } else {
+                n = queue.ReadInPlace(
+                    0, blockSize, [&](std::span<const uint8_t> first, std::span<const uint8_t> second) {
+                        deliver(first);
+                        deliver(second);
+                    });
+            }
             if (hitMark) {
                 queue.ClearMark();
             }
@@ -179,9 +265,6 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
             }
             bytesOut += n;
             ++blocksOut;
-            if (!sinkFailed && !sink(std::span<const uint8_t>(block.data(), n))) {
-                sinkFailed = true;
-            }
         }
     });
 
@@ -199,10 +282,8 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
     } readerGuard{queue, reader};
 
     SliceRandom random(settings.seed);
-    Intake videoIntake{video, std::vector<uint8_t>(useVideo ? kVideoRoundLimit : 0),
-                       kVideoReadLimit, kVideoRoundLimit};
-    Intake audioIntake{audio, std::vector<uint8_t>(useAudio ? kAudioRoundLimit : 0),
-                       kAudioReadLimit, kAudioRoundLimit};
+    Intake videoIntake{video, kVideoReadLimit, kVideoRoundLimit};
+    Intake audioIntake{audio, kAudioReadLimit, kAudioRoundLimit};
     videoIntake.ended = videoIntake.started = !useVideo;
     audioIntake.ended = audioIntake.started = !useAudio;
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <span>
@@ -19,8 +18,9 @@ namespace satlyx::tools {
 class ByteSource {
    public:
     virtual ~ByteSource() = default;
-    // Copies up to n bytes into dst; 0 at the end (or on a read error, see Failed).
-    virtual size_t Read(uint8_t* dst, size_t n) = 0;
+    // The next 1..n bytes, valid until the next call; empty at the end (or on a read error, see
+    // Failed). A source may hand out fewer bytes than asked, as a network read does.
+    virtual std::span<const uint8_t> Next(size_t n) = 0;
     virtual uint64_t Size() const = 0;
     virtual bool Failed() const { return false; }
 };
@@ -28,7 +28,7 @@ class ByteSource {
 class MemorySource : public ByteSource {
    public:
     explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    size_t Read(uint8_t* dst, size_t n) override;
+    std::span<const uint8_t> Next(size_t n) override;
     uint64_t Size() const override { return bytes_.size(); }
 
    private:
@@ -36,19 +36,36 @@ class MemorySource : public ByteSource {
     size_t position_ = 0;
 };
 
-// Reads the file as it is consumed, so a long recording never sits in memory whole.
+// Maps the file a window at a time as it is consumed, so the bytes are not copied out of the
+// page cache and a long recording never sits in memory whole.
 class FileSource : public ByteSource {
    public:
     // Null with error filled when the file cannot be opened.
     static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error);
-    size_t Read(uint8_t* dst, size_t n) override;
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    std::span<const uint8_t> Next(size_t n) override;
     uint64_t Size() const override { return size_; }
-    bool Failed() const override { return in_.bad(); }
+    bool Failed() const override { return failed_; }
 
    private:
-    FileSource(std::ifstream in, uint64_t size) : in_(std::move(in)), size_(size) {}
-    std::ifstream in_;
+    FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    // Maps the window holding position_; false when the file can no longer be mapped there.
+    bool MapWindow();
+    void Unmap();
+    // Reads instead of mapping, for files that refuse to be mapped.
+    std::span<const uint8_t> ReadNext(size_t n);
+
+    int fd_;
     uint64_t size_;
+    uint64_t position_ = 0;
+    bool failed_ = false;
+    bool mappable_ = true;
+    const uint8_t* window_ = nullptr;
+    uint64_t windowStart_ = 0;
+    size_t windowLength_ = 0;
+    std::unique_ptr<uint8_t[]> readBuffer_;
 };
 
 enum class ReplayOutput {
@@ -74,8 +91,9 @@ struct ReplaySummary {
     bool sinkFailed = false;
 };
 
-// Called on the reader thread with every block taken from the output queue; false reports a
-// write error (the replay still runs to the end so that the writer never blocks forever).
+// Called on the reader thread with the bytes of every block taken from the output queue, in
+// order (a block may come in two pieces); false reports a write error (the replay still runs to
+// the end so that the writer never blocks forever).
 using BlockSink = std::function<bool(std::span<const uint8_t>)>;
 
 // Streams a source that the chosen output does not use may be null.

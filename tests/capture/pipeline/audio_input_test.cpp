@@ -171,10 +171,15 @@ TEST_F(AudioInputTest, OverflowingInputStartsAfresh)
     EXPECT_EQ(pipeline.AudioPts(0), 2 * kP);
 }
 
+struct AudioPacket {
+    size_t payload;  // bytes
+    int64_t step;    // PTS distance to the next packet
+};
+
 struct AudioJumpCase {
     const char* name;
-    bool inSync;
-    int64_t step;  // PTS distance between consecutive packets
+    std::vector<AudioPacket> packets;  // a final packet follows so that the last one is cut
+    size_t syncAfter;                  // packets pushed before the pipeline is in sync
     bool expectDiscontinuity;
 };
 
@@ -185,25 +190,78 @@ void PrintTo(const AudioJumpCase& c, std::ostream* os)
 
 class AudioJumpTest : public AudioInputTest, public ::testing::WithParamInterface<AudioJumpCase> {};
 
-TEST_P(AudioJumpTest, ComparesTheTimestampsOfConsecutivePackets)
+TEST_P(AudioJumpTest, FlagsOnlyStepsTheAudioItselfCannotExplain)
 {
     const AudioJumpCase& c = GetParam();
-    if (c.inSync) test::ForceSync(pipeline, 1);
-    Bytes stream;
-    for (int64_t i = 0; i < 3; ++i)
-        Append(stream, test::Pes(0xC0, kP + i * c.step, test::Filler(1152)));
-    Push(stream);
-    EXPECT_EQ(pipeline.AudioQueueSize(), 2u);
+    std::vector<Bytes> packets;
+    int64_t pts = kP;
+    for (const auto& packet : c.packets) {
+        packets.push_back(test::Pes(0xC0, pts, test::Filler(packet.payload)));
+        pts += packet.step;
+    }
+    packets.push_back(test::Pes(0xC0, pts, test::Filler(576)));
+    for (size_t i = 0; i < packets.size(); ++i) {
+        if (i == c.syncAfter) {
+            pipeline.AudioQueue().Clear();  // the sync point is made up, not searched
+            test::ForceSync(pipeline, 1);
+        }
+        Push(packets[i]);
+    }
+    EXPECT_EQ(pipeline.AudioQueue().Empty(), false);
     EXPECT_EQ(pipeline.discontinuity(), c.expectDiscontinuity);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AudioJumpTest,
-                         ::testing::Values(AudioJumpCase{"SteadyInSync", true, 4320, false},
-                                           AudioJumpCase{"AtTheLimit", true, 10800, false},
-                                           AudioJumpCase{"JumpInSync", true, 10801, true},
-                                           AudioJumpCase{"JumpBackInSync", true, -20000, true},
-                                           AudioJumpCase{"JumpWhileWaiting", false, 90000, false}),
-                         [](const auto& param) { return std::string(param.param.name); });
+constexpr size_t kLayerTwoFrame = 576;  // bytes of 24 ms, 2160 ticks
+constexpr size_t kFourFrames = 4 * kLayerTwoFrame;
+constexpr int64_t kFourFramesStep = 8640;
+constexpr size_t kWaiting = 1000;  // never in sync
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioJumpTest,
+    ::testing::Values(
+        AudioJumpCase{"FourFramePackets", std::vector<AudioPacket>(4, {kFourFrames, kFourFramesStep}),
+                      0, false},
+        // 144 ms and 128 ms packets are longer than the 120 ms limit, yet regular.
+        AudioJumpCase{"SixLayerTwoFramesPerPacket",
+                      std::vector<AudioPacket>(4, {6 * kLayerTwoFrame, 12960}), 0, false},
+        AudioJumpCase{"FourDolbyFramesPerPacket", std::vector<AudioPacket>(4, {4 * 1792, 11520}),
+                      0, false},
+        AudioJumpCase{"PacketsOfChangingLength",
+                      {{kLayerTwoFrame, 2160},
+                       {6 * kLayerTwoFrame, 12960},
+                       {2 * kLayerTwoFrame, 4320},
+                       {6 * kLayerTwoFrame, 12960}},
+                      0, false},
+        AudioJumpCase{"JustWithinTheLimit",
+                      {{kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep + 10800}},
+                      0, false},
+        AudioJumpCase{"JumpForward",
+                      {{kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep + 10801}},
+                      0, true},
+        AudioJumpCase{"JumpBack",
+                      {{kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep},
+                       {kFourFrames, -20000}},
+                      0, true},
+        AudioJumpCase{"JumpWhileWaiting",
+                      {{kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep + 90000}},
+                      kWaiting, false},
+        // The rate seen across the jump is not the audio's: the regular steps after it, now in
+        // sync, are no jump.
+        AudioJumpCase{"RegularStepsAfterAJumpWhileWaiting",
+                      {{kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep + 90000},
+                       {kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep},
+                       {kFourFrames, kFourFramesStep}},
+                      3, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace satlyx::capture

@@ -216,8 +216,9 @@ TEST(SyncLost, Table)
         if (c.discontinuity) {
             // A jump in the audio input while in sync sets the flag.
             Bytes stream = test::Pes(0xC0, 1000000, test::Filler(576));
+            test::Append(stream, test::Pes(0xC0, 1002160, test::Filler(576)));
+            test::Append(stream, test::Pes(0xC0, 1004320, test::Filler(576)));
             test::Append(stream, test::Pes(0xC0, 1100000, test::Filler(576)));
-            test::Append(stream, test::Pes(0xC0, 1200000, test::Filler(576)));
             pipeline.PushAudio(stream.data(), stream.size());
             ASSERT_TRUE(pipeline.discontinuity());
         }

@@ -177,6 +177,85 @@ TEST_F(VideoInputTest, OverflowingInputStartsAfresh)
     EXPECT_LE(pipeline.VideoInputFill(), StreamPipeline::kVideoInputCapacity);
 }
 
+TEST_F(VideoInputTest, QueuedPicturesOutliveTheInputBytesTheyCameFrom)
+{
+    // Queued pictures are not copied out of the input buffer until its bytes are about to be
+    // reused: when the buffer is compacted, and when it overflows and starts afresh.
+    const struct {
+        const char* name;
+        size_t bigPush;
+    } cases[] = {
+        {"compacted", StreamPipeline::kVideoInputCapacity - 20000},
+        {"overflowing", StreamPipeline::kVideoInputCapacity},
+    };
+    for (const auto& c : cases) {
+        StreamPipeline fresh(nullptr, QuietPipelineHooks());
+        const Bytes stream = Stream({test::VideoPesHeader(kP), test::VideoUnit({9000, 3000}, 1),
+                                     test::UnitTerminator()});
+        fresh.PushVideo(stream.data(), stream.size());
+        const auto before = test::Packets(fresh.VideoQueue());
+        ASSERT_EQ(before.size(), 2u) << c.name;
+
+        const Bytes big(c.bigPush, 0x5A);
+        fresh.PushVideo(big.data(), big.size());
+        EXPECT_EQ(test::Packets(fresh.VideoQueue()), before) << c.name;
+    }
+}
+
+// Units as broadcasts send them: every picture in a PES packet of its own whose PTS is the
+// source's presentation time, a few pictures away from the transmission-order clock.
+struct LossCase {
+    const char* name;
+    bool inSync;
+    size_t pictures;     // per unit
+    size_t lostAt;       // picture of the second unit from which the source time jumps
+    int64_t lostTicks;   // how far it jumps, 0 for none
+    bool expectDiscontinuity;
+};
+
+void PrintTo(const LossCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VideoLossTest : public VideoInputTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(VideoLossTest, SourceTimestampsInsideUnitsRevealLostInput)
+{
+    const LossCase& c = GetParam();
+    if (c.inSync) test::ForceSync(pipeline, 1);
+    Bytes stream;
+    int64_t clock = kP;
+    for (size_t unit = 0; unit < 2; ++unit) {
+        for (size_t j = 0; j < c.pictures; ++j) {
+            // I P B B P B B ...: a P picture is shown two pictures later, a B one earlier.
+            const int64_t reorder = j == 0 ? 0 : j % 3 == 1 ? 2 : -1;
+            const int64_t lost = unit == 1 && j >= c.lostAt ? c.lostTicks : 0;
+            Append(stream, test::VideoPesHeader(clock + reorder * 3600 + lost));
+            if (j == 0) Append(stream, test::SequenceHeader());
+            Append(stream, test::Picture(700, static_cast<uint8_t>(j)));
+            clock += 3600;
+        }
+    }
+    // Only the damaged unit is complete: it must be noticed before it can be written.
+    Append(stream, test::UnitTerminator());
+    Push(stream);
+    EXPECT_EQ(pipeline.VideoQueueSize(), 2 * c.pictures);
+    EXPECT_EQ(pipeline.discontinuity(), c.expectDiscontinuity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoLossTest,
+    ::testing::Values(LossCase{"SteadyUnits", true, 12, 0, 0, false},
+                      // 2.4 s per unit: the source time is compared picture by picture.
+                      LossCase{"LongUnits", true, 60, 0, 0, false},
+                      LossCase{"TwoSecondsLostInsideAUnit", true, 12, 5, 180000, true},
+                      LossCase{"LostBeforeTheUnitsLastPicture", true, 12, 11, 180000, true},
+                      LossCase{"SourceTimeGoesBack", true, 12, 5, -180000, true},
+                      LossCase{"ShortGapBelowTheLimit", true, 12, 5, 36000, false},
+                      LossCase{"LossWhileWaitingForSync", false, 12, 5, 180000, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 struct JumpCase {
     const char* name;
     bool inSync;

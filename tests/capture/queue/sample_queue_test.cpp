@@ -97,6 +97,30 @@ TEST_F(SampleQueueTest, WriteEndingExactlyAtTheEndWrapsThePosition)
     EXPECT_EQ(Take(3), Sequence(3, 0x10));
 }
 
+TEST_F(SampleQueueTest, ReadInPlaceHandsOverTheRingBytesWithoutCopying)
+{
+    ASSERT_TRUE(queue.Allocate(8, 1));
+    Fill(6);
+    ASSERT_EQ(Take(6).size(), 6u);
+    Fill(5, 0x41);  // offsets 6, 7, 0, 1, 2
+    std::vector<uint8_t> first;
+    std::vector<uint8_t> second;
+    bool roomWhileConsuming = true;
+    const size_t n =
+        queue.ReadInPlace(0, 5, [&](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+            first.assign(a.begin(), a.end());
+            second.assign(b.begin(), b.end());
+            // Until consume returns the bytes are unread: the writer may not overwrite them.
+            roomWhileConsuming = queue.HasRoom(3);
+        });
+    EXPECT_EQ(n, 5u);
+    EXPECT_EQ(first, (std::vector<uint8_t>{0x41, 0x42}));
+    EXPECT_EQ(second, (std::vector<uint8_t>{0x43, 0x44, 0x45}));
+    EXPECT_FALSE(roomWhileConsuming);
+    EXPECT_TRUE(queue.HasRoom(7));
+    EXPECT_EQ(queue.ReadInPlace(1, 1, [](auto, auto) { FAIL() << "unknown reader"; }), 0u);
+}
+
 TEST_F(SampleQueueTest, UnknownReadersGetNothing)
 {
     ASSERT_TRUE(queue.Allocate(8, 1));

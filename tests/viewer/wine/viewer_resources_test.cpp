@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-// clang-format off: the common controls header needs <windows.h> before it.
-#include <commctrl.h>
+// The common controls header needs <windows.h> before it.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
 // clang-format on
 
 #include <string>

@@ -13,12 +13,12 @@ bool IsDigit(char c)
 }
 
 // Up to three digits of width or precision: enough for any message, never a huge output.
-bool TakeDigits(std::string_view format, size_t& i, std::string& spec)
+bool TakeDigits(std::string_view format, size_t& i, std::string& directive)
 {
     size_t digits = 0;
     while (i < format.size() && IsDigit(format[i])) {
         if (++digits > 3) return false;
-        spec += format[i++];
+        directive += format[i++];
     }
     return true;
 }
@@ -41,12 +41,12 @@ std::optional<std::string> FormatMessageText(std::string_view format,
             out += '%';
             continue;
         }
-        std::string spec = "%";
-        while (i < format.size() && std::strchr("-+ #0", format[i])) spec += format[i++];
-        if (!TakeDigits(format, i, spec)) return std::nullopt;
+        std::string directive = "%";
+        while (i < format.size() && std::strchr("-+ #0", format[i])) directive += format[i++];
+        if (!TakeDigits(format, i, directive)) return std::nullopt;
         if (i < format.size() && format[i] == '.') {
-            spec += format[i++];
-            if (!TakeDigits(format, i, spec)) return std::nullopt;
+            directive += format[i++];
+            if (!TakeDigits(format, i, directive)) return std::nullopt;
         }
         if (i >= format.size() || next >= arguments.size()) return std::nullopt;
         char conversion = format[i];
@@ -55,12 +55,12 @@ std::optional<std::string> FormatMessageText(std::string_view format,
         if (conversion == 's') {
             if (!argument.isText) return std::nullopt;
             std::string text(argument.text.substr(0, maxLength));
-            spec += 's';
-            std::snprintf(piece, sizeof piece, spec.c_str(), text.c_str());
+            directive += 's';
+            std::snprintf(piece, sizeof piece, directive.c_str(), text.c_str());
         } else if (std::strchr("diuxXc", conversion)) {
             if (argument.isText) return std::nullopt;
-            spec += conversion;
-            std::snprintf(piece, sizeof piece, spec.c_str(), argument.number);
+            directive += conversion;
+            std::snprintf(piece, sizeof piece, directive.c_str(), argument.number);
         } else {
             return std::nullopt;
         }
