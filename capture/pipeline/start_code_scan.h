@@ -1,7 +1,8 @@
 #pragma once
 // Start-code search shared by the input stages. Compressed video holds a 0x01 byte about every
-// 64 bytes but a start code only every few hundred, so the search compares 16 positions at a
-// time for the whole 00 00 01 pattern instead of stopping at every 0x01.
+// 64 bytes but a start code only every few hundred, so where the processor has 16-byte vector
+// compares the search looks for the rarer pair of zero bytes, many positions at a time, instead
+// of stopping at every 0x01.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,19 +21,19 @@ inline size_t FindStartCodePrefix(const uint8_t* p, size_t from, size_t limit)
     if (from >= limit) return limit;
     size_t s = from;
 #if defined(__SSE2__)
+    // Two zero bytes in a row are rare outside start codes: find them 31 positions at a time
+    // from one 32-byte look, then check the 01 behind each pair.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    // Each step reads p[s .. s + 18), within the limit + 2 bytes the caller guarantees.
-    for (; s + 16 <= limit; s += 16) {
-        const auto* at = reinterpret_cast<const __m128i*>(p + s);
-        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(at), zero);
-        const __m128i second =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s + 1)), zero);
-        const __m128i third =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s + 2)), one);
-        const auto hits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(first, second), third)));
-        if (hits != 0) return s + static_cast<size_t>(__builtin_ctz(hits));
+    for (; s + 32 <= limit; s += 31) {
+        const auto low = static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s)), zero)));
+        const auto high = static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s + 16)), zero)));
+        const uint32_t zeros = low | high << 16;
+        for (uint32_t pairs = zeros & zeros >> 1 & 0x7FFFFFFFu; pairs != 0; pairs &= pairs - 1) {
+            const auto k = static_cast<size_t>(__builtin_ctz(pairs));
+            if (p[s + k + 2] == 1) return s + k;
+        }
     }
     for (; s < limit; ++s) {
         if (p[s + 2] == 1 && p[s + 1] == 0 && p[s] == 0) return s;

@@ -1,7 +1,6 @@
 #include "tools/pes2ps/stream_replay.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,9 +27,9 @@ std::span<const uint8_t> MemorySource::Next(size_t n)
 }
 
 namespace {
-// Mapped at a time: large enough to cost few calls, small enough to keep the process small.
-constexpr uint64_t kMapWindow = 2 * 1024 * 1024;
-constexpr size_t kReadBuffer = 1024 * 1024;
+// Read at a time: a few hundred reads for a long recording, and small enough to stay in the
+// processor's cache between the read and the pipeline's copy.
+constexpr size_t kReadBlock = 256 * 1024;
 }  // namespace
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error)
@@ -50,70 +49,35 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
     return std::unique_ptr<FileSource>(new FileSource(fd, static_cast<uint64_t>(status.st_size)));
 }
 
+FileSource::FileSource(int fd, uint64_t size)
+    : fd_(fd), size_(size), buffer_(new uint8_t[kReadBlock])
+{
+}
+
 FileSource::~FileSource()
 {
-    Unmap();
     ::close(fd_);
-}
-
-void FileSource::Unmap()
-{
-    if (window_) ::munmap(const_cast<uint8_t*>(window_), windowLength_);
-    window_ = nullptr;
-    windowLength_ = 0;
-}
-
-bool FileSource::MapWindow()
-{
-    Unmap();
-    // A file that shrank under us would fault on the missing pages: end it as a read error.
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0 || static_cast<uint64_t>(status.st_size) < size_) {
-        failed_ = true;
-        return false;
-    }
-    windowStart_ = position_ / kMapWindow * kMapWindow;
-    const auto length = static_cast<size_t>(std::min(kMapWindow, size_ - windowStart_));
-    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_,
-                          static_cast<off_t>(windowStart_));
-    if (mapped == MAP_FAILED) {
-        mappable_ = false;
-        return false;
-    }
-    window_ = static_cast<const uint8_t*>(mapped);
-    windowLength_ = length;
-    return true;
-}
-
-std::span<const uint8_t> FileSource::ReadNext(size_t n)
-{
-    if (!readBuffer_) readBuffer_.reset(new uint8_t[kReadBuffer]);
-    const size_t want = static_cast<size_t>(std::min<uint64_t>({n, kReadBuffer, size_ - position_}));
-    for (;;) {
-        const ssize_t got =
-            ::pread(fd_, readBuffer_.get(), want, static_cast<off_t>(position_));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            failed_ = got < 0;
-            return {};
-        }
-        position_ += static_cast<uint64_t>(got);
-        return {readBuffer_.get(), static_cast<size_t>(got)};
-    }
 }
 
 std::span<const uint8_t> FileSource::Next(size_t n)
 {
-    if (failed_ || position_ >= size_ || n == 0) return {};
-    const bool inWindow =
-        window_ && position_ >= windowStart_ && position_ < windowStart_ + windowLength_;
-    if (!inWindow && (!mappable_ || !MapWindow())) {
-        return failed_ ? std::span<const uint8_t>() : ReadNext(n);
+    if (failed_ || n == 0) return {};
+    if (bufferedFrom_ == bufferedTo_) {
+        ssize_t got;
+        do {
+            got = ::read(fd_, buffer_.get(), kReadBlock);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            failed_ = got < 0;
+            return {};
+        }
+        bufferedFrom_ = 0;
+        bufferedTo_ = static_cast<size_t>(got);
     }
-    const size_t offset = static_cast<size_t>(position_ - windowStart_);
-    const size_t count = std::min(n, windowLength_ - offset);
-    position_ += count;
-    return {window_ + offset, count};
+    const size_t count = std::min(n, bufferedTo_ - bufferedFrom_);
+    const std::span<const uint8_t> slice(buffer_.get() + bufferedFrom_, count);
+    bufferedFrom_ += count;
+    return slice;
 }
 
 namespace {
@@ -250,8 +214,13 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
                 n = queue.ReadToMark(0, block.data(), blockSize, &hitMark);
                 deliver({block.data(), n});
             } else {
+                // Every whole block that is there at once, as that many samples back to back:
+                // a faster writer then hands over once per queue-full, not once per block.
+                const size_t available = queue.AvailableCount(0);
+                const size_t want =
+                    available > blockSize ? available / blockSize * blockSize : blockSize;
                 n = queue.ReadInPlace(
-                    0, blockSize, [&](std::span<const uint8_t> first, std::span<const uint8_t> second) {
+                    0, want, [&](std::span<const uint8_t> first, std::span<const uint8_t> second) {
                         deliver(first);
                         deliver(second);
                     });
@@ -264,7 +233,7 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
                 break;
             }
             bytesOut += n;
-            ++blocksOut;
+            blocksOut += (n + blockSize - 1) / blockSize;
         }
     });
 

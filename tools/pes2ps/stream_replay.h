@@ -36,8 +36,8 @@ class MemorySource : public ByteSource {
     size_t position_ = 0;
 };
 
-// Maps the file a window at a time as it is consumed, so the bytes are not copied out of the
-// page cache and a long recording never sits in memory whole.
+// Reads the file in large blocks as it is consumed and hands out slices of them, so a long
+// recording never sits in memory whole and a few hundred reads cover it.
 class FileSource : public ByteSource {
    public:
     // Null with error filled when the file cannot be opened.
@@ -50,22 +50,14 @@ class FileSource : public ByteSource {
     bool Failed() const override { return failed_; }
 
    private:
-    FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
-    // Maps the window holding position_; false when the file can no longer be mapped there.
-    bool MapWindow();
-    void Unmap();
-    // Reads instead of mapping, for files that refuse to be mapped.
-    std::span<const uint8_t> ReadNext(size_t n);
+    FileSource(int fd, uint64_t size);
 
     int fd_;
     uint64_t size_;
-    uint64_t position_ = 0;
     bool failed_ = false;
-    bool mappable_ = true;
-    const uint8_t* window_ = nullptr;
-    uint64_t windowStart_ = 0;
-    size_t windowLength_ = 0;
-    std::unique_ptr<uint8_t[]> readBuffer_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t bufferedFrom_ = 0;
+    size_t bufferedTo_ = 0;
 };
 
 enum class ReplayOutput {

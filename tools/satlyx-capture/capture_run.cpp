@@ -24,6 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often the output queue is looked at when it was empty. The queue holds seconds of stream,
+// so a file or a pipe loses nothing by a longer pause, and the process wakes less often.
+constexpr auto kOutputPoll = std::chrono::milliseconds(40);
+
 void Error(const std::string& message) { std::fprintf(stderr, "satlyx-capture: %s\n", message.c_str()); }
 
 // The system's services, with the filter's diagnostic lines kept (and shown with --verbose).
@@ -219,7 +223,7 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
             }
             lastData = now;
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(kOutputPoll);
         }
         if (now >= nextStatus) {
             nextStatus += std::chrono::seconds(1);

@@ -1,0 +1,43 @@
+#include "capture/pipeline/start_code_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace satlyx::capture {
+namespace {
+
+size_t NaiveFind(const uint8_t* p, size_t from, size_t limit)
+{
+    for (size_t s = from; s < limit; ++s) {
+        if (p[s] == 0 && p[s + 1] == 0 && p[s + 2] == 1) return s;
+    }
+    return limit;
+}
+
+// The search looks at many positions at a time: every start and end position, near and across
+// its block edges, must give what a byte-by-byte search gives.
+TEST(StartCodeScan, FindsWhatAByteByByteSearchFinds)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        // Mostly zeros and ones, so start codes, bare zero pairs and 00 00 00 01 runs abound.
+        const size_t size = 3 + random() % 120;
+        std::vector<uint8_t> bytes(size);
+        for (auto& b : bytes) {
+            const auto r = random() % 10;
+            b = static_cast<uint8_t>(r < 5 ? 0 : r < 8 ? 1 : random());
+        }
+        for (size_t limit = 0; limit + 2 <= size; ++limit) {
+            for (size_t from = 0; from <= limit + 1; ++from) {
+                ASSERT_EQ(FindStartCodePrefix(bytes.data(), from, limit),
+                          NaiveFind(bytes.data(), from, limit))
+                    << "round " << round << " from " << from << " limit " << limit;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace satlyx::capture
