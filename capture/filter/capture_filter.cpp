@@ -10,7 +10,10 @@ namespace {
 using P = FilterParameter;
 
 // The caller's 64-bit integers and text buffers are plain memory of unknown alignment.
-void WriteInt64(void* out, int64_t value) { std::memcpy(out, &value, sizeof value); }
+void WriteInt64(void* out, int64_t value)
+{
+    std::memcpy(out, &value, sizeof value);
+}
 
 int64_t ReadInt64(const void* in)
 {
@@ -42,8 +45,14 @@ const void* PointerOf(int64_t value)
     return reinterpret_cast<const void*>(static_cast<uintptr_t>(value));
 }
 
-int32_t LowHalf(int64_t value) { return static_cast<int32_t>(static_cast<uint64_t>(value)); }
-uint32_t HighHalf(int64_t value) { return static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32); }
+int32_t LowHalf(int64_t value)
+{
+    return static_cast<int32_t>(static_cast<uint64_t>(value));
+}
+uint32_t HighHalf(int64_t value)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32);
+}
 
 // The parameter code when its upper half is 0 and it lies in 1..last, else 0.
 int32_t ValidCode(int64_t code, int32_t last)
@@ -80,59 +89,59 @@ CallResult CaptureFilter::SetParameter(int64_t code, int64_t value)
 {
     auto parameter = static_cast<P>(ValidCode(code, kLastSetCode));
     switch (parameter) {
-    case P::IPAddress:
-    case P::Login:
-    case P::Password: {
-        if (value == 0) {
-            return CallResult::NullPointer;
+        case P::IPAddress:
+        case P::Login:
+        case P::Password: {
+            if (value == 0) {
+                return CallResult::NullPointer;
+            }
+            std::string text = ReadText(PointerOf(value), kTextField - 1);
+            (parameter == P::IPAddress ? host_ : parameter == P::Login ? login_ : password_) = text;
+            return CallResult::Ok;
         }
-        std::string text = ReadText(PointerOf(value), kTextField - 1);
-        (parameter == P::IPAddress ? host_ : parameter == P::Login ? login_ : password_) = text;
-        return CallResult::Ok;
-    }
-    case P::StopPlayback:
-        stopPlayback_ = LowHalf(value);
-        return CallResult::Ok;
-    case P::ZapTo: {
-        picture_ = PictureInfo{};
-        CallResult zapped = receiver_.RequestZap(host_, WebPort(), LowHalf(value));
-        if (zapped != CallResult::Ok) {
-            return zapped;
+        case P::StopPlayback:
+            stopPlayback_ = LowHalf(value);
+            return CallResult::Ok;
+        case P::ZapTo: {
+            picture_ = PictureInfo{};
+            CallResult zapped = receiver_.RequestZap(host_, WebPort(), LowHalf(value));
+            if (zapped != CallResult::Ok) {
+                return zapped;
+            }
+            return RefreshPictureInfo();
         }
-        return RefreshPictureInfo();
-    }
-    case P::SkipPreparation:
-        skipPreparation_ = LowHalf(value);
-        return CallResult::Ok;
-    case P::ForcedPids:
-        forcedVideoPid_ = HighHalf(value);
-        forcedAudioPid_ = static_cast<uint32_t>(LowHalf(value));
-        return CallResult::Ok;
-    case P::RestartDaemons:
-        if (receiver_.ProbePort(host_, TelnetPort()) != 0) {
+        case P::SkipPreparation:
+            skipPreparation_ = LowHalf(value);
+            return CallResult::Ok;
+        case P::ForcedPids:
+            forcedVideoPid_ = HighHalf(value);
+            forcedAudioPid_ = static_cast<uint32_t>(LowHalf(value));
+            return CallResult::Ok;
+        case P::RestartDaemons:
+            if (receiver_.ProbePort(host_, TelnetPort()) != 0) {
+                return CallResult::Failed;
+            }
+            return receiver_.RunTelnetSession(kRestartDaemonsCommand, login_, password_, host_,
+                                              TelnetPort());
+        case P::AudioMarker:
+            streaming_.SetAudioMarkerSeen(LowHalf(value));
+            return CallResult::Ok;
+        case P::AudioMarkerEvent:
+            streaming_.SetAudioMarkerEvent(static_cast<uint32_t>(LowHalf(value)));
+            return CallResult::Ok;
+        case P::ReceiverMode:
+            return receiver_.RequestModeSwitch(host_, WebPort(), LowHalf(value) != 0);
+        case P::UDPStreaming:
+            streaming_.SetUdpMode(LowHalf(value) != 0);
+            return CallResult::Ok;
+        case P::WebPort:
+            if (value == 0) {
+                return CallResult::NullPointer;
+            }
+            webPort_ = LowHalf(value);
+            return CallResult::Ok;
+        default:
             return CallResult::Failed;
-        }
-        return receiver_.RunTelnetSession(kRestartDaemonsCommand, login_, password_, host_,
-                                          TelnetPort());
-    case P::AudioMarker:
-        streaming_.SetAudioMarkerSeen(LowHalf(value));
-        return CallResult::Ok;
-    case P::AudioMarkerEvent:
-        streaming_.SetAudioMarkerEvent(static_cast<uint32_t>(LowHalf(value)));
-        return CallResult::Ok;
-    case P::ReceiverMode:
-        return receiver_.RequestModeSwitch(host_, WebPort(), LowHalf(value) != 0);
-    case P::UDPStreaming:
-        streaming_.SetUdpMode(LowHalf(value) != 0);
-        return CallResult::Ok;
-    case P::WebPort:
-        if (value == 0) {
-            return CallResult::NullPointer;
-        }
-        webPort_ = LowHalf(value);
-        return CallResult::Ok;
-    default:
-        return CallResult::Failed;
     }
 }
 
@@ -144,13 +153,15 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
     auto parameter = static_cast<P>(ValidCode(code, kLastGetCode));
     auto needsOut2 = [&] {
         switch (parameter) {
-        case P::ChannelListEntry:
-        case P::CurrentEvent:
-        case P::Bitrates:
-        case P::PictureSize:
-        case P::EventDetails:
-        case P::ForcedPids: return true;
-        default: return false;
+            case P::ChannelListEntry:
+            case P::CurrentEvent:
+            case P::Bitrates:
+            case P::PictureSize:
+            case P::EventDetails:
+            case P::ForcedPids:
+                return true;
+            default:
+                return false;
         }
     };
     if (needsOut2() && out2 == nullptr) {
@@ -158,130 +169,130 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
     }
     const bool running = state_ == FilterState::Running;
     switch (parameter) {
-    case P::IPAddress:
-        WriteText(out1, kTextField, host_);
-        return CallResult::Ok;
-    case P::Login:
-        WriteText(out1, kTextField, login_);
-        return CallResult::Ok;
-    case P::Password:
-        WriteText(out1, kTextField, password_);
-        return CallResult::Ok;
-    case P::StopPlayback:
-        WriteInt64(out1, stopPlayback_);
-        return CallResult::Ok;
-    case P::TelnetReachable: {
-        int probe = receiver_.ProbePort(host_, TelnetPort());
-        WriteInt64(out1, probe == 0 ? 1 : 0);
-        return probe == 0 ? CallResult::Ok : CallResult::HelperFailed;
-    }
-    case P::ChannelListEntry: {
-        WriteText(out1, kTextField, "");
-        int64_t index = ReadInt64(out2);
-        if (index < 0) {
-            CallResult loaded = receiver_.RequestChannelList(host_, WebPort());
-            WriteInt64(out2, receiver_.Channels().LastIndex());
-            return loaded;
+        case P::IPAddress:
+            WriteText(out1, kTextField, host_);
+            return CallResult::Ok;
+        case P::Login:
+            WriteText(out1, kTextField, login_);
+            return CallResult::Ok;
+        case P::Password:
+            WriteText(out1, kTextField, password_);
+            return CallResult::Ok;
+        case P::StopPlayback:
+            WriteInt64(out1, stopPlayback_);
+            return CallResult::Ok;
+        case P::TelnetReachable: {
+            int probe = receiver_.ProbePort(host_, TelnetPort());
+            WriteInt64(out1, probe == 0 ? 1 : 0);
+            return probe == 0 ? CallResult::Ok : CallResult::HelperFailed;
         }
-        const ChannelTable& channels = receiver_.Channels();
-        if (index > channels.LastIndex()) {
-            WriteInt64(out2, -1);
-            return CallResult::Failed;
-        }
-        auto entry = static_cast<size_t>(index);
-        WriteText(out1, kTextField, channels.Name(entry));
-        WriteInt64(out2, static_cast<int64_t>(channels.Number(entry)));
-        return CallResult::Ok;
-    }
-    case P::CurrentChannel: {
-        int32_t channel = 0;
-        CallResult result = receiver_.RequestCurrentChannel(host_, WebPort(), channel);
-        // Only the lower half is the answer; the caller's upper half stays as it was.
-        auto previous = static_cast<uint64_t>(ReadInt64(out1));
-        WriteInt64(out1, static_cast<int64_t>((previous & 0xFFFFFFFF00000000ull) |
-                                              static_cast<uint32_t>(channel)));
-        return result;
-    }
-    case P::CurrentEvent: {
-        auto channel = static_cast<uint32_t>(LowHalf(ReadInt64(out1)));
-        std::string line;
-        CallResult result = receiver_.RequestCurrentEvent(host_, WebPort(), channel, line);
-        WriteText(out2, kTextField, line);
-        return result;
-    }
-    case P::SyncState: {
-        auto status = streaming_.Status();
-        if (!status) {
-            WriteInt64(out1, 0);
+        case P::ChannelListEntry: {
+            WriteText(out1, kTextField, "");
+            int64_t index = ReadInt64(out2);
+            if (index < 0) {
+                CallResult loaded = receiver_.RequestChannelList(host_, WebPort());
+                WriteInt64(out2, receiver_.Channels().LastIndex());
+                return loaded;
+            }
+            const ChannelTable& channels = receiver_.Channels();
+            if (index > channels.LastIndex()) {
+                WriteInt64(out2, -1);
+                return CallResult::Failed;
+            }
+            auto entry = static_cast<size_t>(index);
+            WriteText(out1, kTextField, channels.Name(entry));
+            WriteInt64(out2, static_cast<int64_t>(channels.Number(entry)));
             return CallResult::Ok;
         }
-        if (out2 != nullptr) {
-            int64_t word = 0;
-            if (status->waitingForSync) {
-                word = status->videoSeen ? 0x01 : 0x81;
-                if (!status->audioSeen) {
-                    word |= 0x40;
+        case P::CurrentChannel: {
+            int32_t channel = 0;
+            CallResult result = receiver_.RequestCurrentChannel(host_, WebPort(), channel);
+            // Only the lower half is the answer; the caller's upper half stays as it was.
+            auto previous = static_cast<uint64_t>(ReadInt64(out1));
+            WriteInt64(out1, static_cast<int64_t>((previous & 0xFFFFFFFF00000000ull) |
+                                                  static_cast<uint32_t>(channel)));
+            return result;
+        }
+        case P::CurrentEvent: {
+            auto channel = static_cast<uint32_t>(LowHalf(ReadInt64(out1)));
+            std::string line;
+            CallResult result = receiver_.RequestCurrentEvent(host_, WebPort(), channel, line);
+            WriteText(out2, kTextField, line);
+            return result;
+        }
+        case P::SyncState: {
+            auto status = streaming_.Status();
+            if (!status) {
+                WriteInt64(out1, 0);
+                return CallResult::Ok;
+            }
+            if (out2 != nullptr) {
+                int64_t word = 0;
+                if (status->waitingForSync) {
+                    word = status->videoSeen ? 0x01 : 0x81;
+                    if (!status->audioSeen) {
+                        word |= 0x40;
+                    }
                 }
+                WriteInt64(out2, word);
             }
-            WriteInt64(out2, word);
+            int64_t resyncs = static_cast<int64_t>(status->resyncCount) - 1;
+            WriteInt64(out1, running && resyncs > 0 ? resyncs : 0);
+            return CallResult::Ok;
         }
-        int64_t resyncs = static_cast<int64_t>(status->resyncCount) - 1;
-        WriteInt64(out1, running && resyncs > 0 ? resyncs : 0);
-        return CallResult::Ok;
-    }
-    case P::AspectRatio:
-        WriteInt64(out1, RefreshPictureInfo() == CallResult::Ok ? picture_.aspect4by3 : -1);
-        return CallResult::Ok;
-    case P::Bitrates:
-        if (streaming_.Status() && running) {
-            if (auto rates = streaming_.QueryBitrates()) {
-                WriteInt64(out1, rates->audioBitsPerSecond);
-                WriteInt64(out2, rates->videoBitsPerSecond);
+        case P::AspectRatio:
+            WriteInt64(out1, RefreshPictureInfo() == CallResult::Ok ? picture_.aspect4by3 : -1);
+            return CallResult::Ok;
+        case P::Bitrates:
+            if (streaming_.Status() && running) {
+                if (auto rates = streaming_.QueryBitrates()) {
+                    WriteInt64(out1, rates->audioBitsPerSecond);
+                    WriteInt64(out2, rates->videoBitsPerSecond);
+                }
+            } else {
+                WriteInt64(out1, 0);
+                WriteInt64(out2, 0);
             }
-        } else {
-            WriteInt64(out1, 0);
-            WriteInt64(out2, 0);
+            return CallResult::Ok;
+        case P::PictureSize: {
+            bool ok = RefreshPictureInfo() == CallResult::Ok;
+            WriteInt64(out1, ok ? picture_.width : 0);
+            WriteInt64(out2, ok ? picture_.height : 0);
+            return CallResult::Ok;
         }
-        return CallResult::Ok;
-    case P::PictureSize: {
-        bool ok = RefreshPictureInfo() == CallResult::Ok;
-        WriteInt64(out1, ok ? picture_.width : 0);
-        WriteInt64(out2, ok ? picture_.height : 0);
-        return CallResult::Ok;
-    }
-    case P::AudioSampleRate: {
-        auto status = streaming_.Status();
-        WriteInt64(out1, status && running ? status->audioSampleRate : 0);
-        return CallResult::Ok;
-    }
-    case P::EventDetails: {
-        std::string eventId = ReadText(out1, kDetailsField);
-        std::string details;
-        CallResult result = receiver_.RequestEventDetails(host_, WebPort(), eventId, details);
-        WriteText(out2, kDetailsField, details);
-        return result;
-    }
-    case P::SkipPreparation:
-        WriteInt64(out1, skipPreparation_);
-        return CallResult::Ok;
-    case P::ForcedPids:
-        WriteInt64(out1, forcedAudioPid_);
-        WriteInt64(out2, forcedVideoPid_);
-        return CallResult::Ok;
-    case P::AudioMarker:
-        WriteInt64(out1, streaming_.AudioMarkerSeen());
-        return CallResult::Ok;
-    case P::ReceiverMode: {
-        ReceiverMode mode = ReceiverMode::Unknown;
-        CallResult result = receiver_.RequestModeStatus(host_, WebPort(), mode);
-        WriteInt64(out1, static_cast<int64_t>(mode));
-        return result;
-    }
-    case P::UDPStreaming:
-        WriteInt64(out1, streaming_.UdpMode() ? 1 : 0);
-        return CallResult::Ok;
-    default:
-        return CallResult::Failed;
+        case P::AudioSampleRate: {
+            auto status = streaming_.Status();
+            WriteInt64(out1, status && running ? status->audioSampleRate : 0);
+            return CallResult::Ok;
+        }
+        case P::EventDetails: {
+            std::string eventId = ReadText(out1, kDetailsField);
+            std::string details;
+            CallResult result = receiver_.RequestEventDetails(host_, WebPort(), eventId, details);
+            WriteText(out2, kDetailsField, details);
+            return result;
+        }
+        case P::SkipPreparation:
+            WriteInt64(out1, skipPreparation_);
+            return CallResult::Ok;
+        case P::ForcedPids:
+            WriteInt64(out1, forcedAudioPid_);
+            WriteInt64(out2, forcedVideoPid_);
+            return CallResult::Ok;
+        case P::AudioMarker:
+            WriteInt64(out1, streaming_.AudioMarkerSeen());
+            return CallResult::Ok;
+        case P::ReceiverMode: {
+            ReceiverMode mode = ReceiverMode::Unknown;
+            CallResult result = receiver_.RequestModeStatus(host_, WebPort(), mode);
+            WriteInt64(out1, static_cast<int64_t>(mode));
+            return result;
+        }
+        case P::UDPStreaming:
+            WriteInt64(out1, streaming_.UdpMode() ? 1 : 0);
+            return CallResult::Ok;
+        default:
+            return CallResult::Failed;
     }
 }
 
@@ -371,8 +382,7 @@ CallResult CaptureFilter::StopStep()
     }
     CallResult result = CallResult::Ok;
     if (skipPreparation_ == 0) {
-        result = receiver_.RunTelnetSession(kResumeCommand, login_, password_, host_,
-                                            TelnetPort());
+        result = receiver_.RunTelnetSession(kResumeCommand, login_, password_, host_, TelnetPort());
     }
     forcedVideoPid_ = 0;
     forcedAudioPid_ = 0;

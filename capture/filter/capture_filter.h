@@ -20,9 +20,9 @@ enum class FilterState { Stopped = 0, Paused = 1, Running = 2 };
 
 // Which programme outputs have a consumer when the filter starts.
 struct PinConnections {
-    bool programStream = false;     // "PS"
-    bool videoElementary = false;   // "V_ES"
-    bool audioElementary = false;   // "A_ES"
+    bool programStream = false;    // "PS"
+    bool videoElementary = false;  // "V_ES"
+    bool audioElementary = false;  // "A_ES"
 };
 
 // Defaults of the receiver settings. The telnet login and password are settings like the host:
@@ -38,7 +38,7 @@ struct CaptureFilterDefaults {
 };
 
 class CaptureFilter {
-public:
+   public:
     static constexpr size_t kTextField = 264;
     static constexpr size_t kDetailsField = 1024;
 
@@ -74,7 +74,7 @@ public:
     int32_t RestorePlayback() const { return restorePlayback_; }
     uint16_t WebPort() const { return static_cast<uint16_t>(webPort_); }
 
-private:
+   private:
     CallResult StartStep(const PinConnections& pins);
     CallResult StopStep();
     CallResult RefreshPictureInfo();

@@ -1,5 +1,6 @@
 #include "capture/pipeline/stream_pipeline.h"
 
+#include <new>
 #include <thread>
 
 #include "capture/queue/sample_queue.h"
@@ -18,8 +19,9 @@ StreamPipeline::StreamPipeline(SampleQueue* outputQueue, PipelineHooks hooks)
     : outputQueue_(outputQueue),
       hooks_(std::move(hooks)),
       audioInput_(new uint8_t[kAudioInputCapacity]),
-      videoInput_(new uint8_t[kVideoInputCapacity])
+      videoInput_(AllocateLargeBuffer(kVideoInputCapacity))
 {
+    if (!videoInput_) throw std::bad_alloc();
 }
 
 StreamPipeline::~StreamPipeline() = default;

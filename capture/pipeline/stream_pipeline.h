@@ -18,6 +18,7 @@
 #include "capture/pipeline/pes_packet.h"
 #include "capture/pipeline/program_stream_format.h"
 #include "capture/pipeline/pts.h"
+#include "capture/queue/large_buffer.h"
 
 namespace satlyx::capture {
 
@@ -155,7 +156,7 @@ class StreamPipeline {
     // Unprocessed video bytes lie at [videoBegin_, videoBegin_ + videoFill_). The bytes before
     // them stay untouched until the buffer is compacted, because queued video packets point
     // into them.
-    std::unique_ptr<uint8_t[]> videoInput_;
+    LargeBuffer videoInput_;
     size_t videoBegin_ = 0;
     size_t videoFill_ = 0;
     PacketQueue videoQueue_;

@@ -153,8 +153,8 @@ void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
     // FindPictureStart for this unit, answered from the picture starts its scan recorded.
     const auto pictureStart = [&](size_t from) -> size_t {
         while (cursor < recorded && scan.pictureStarts[cursor] < from) ++cursor;
-        if (cursor < recorded) return scan.pictureStarts[cursor] < limit ? scan.pictureStarts[cursor]
-                                                                         : length;
+        if (cursor < recorded)
+            return scan.pictureStarts[cursor] < limit ? scan.pictureStarts[cursor] : length;
         if (scan.pictures <= kRecordedPictures) return length;
         // More pictures than were recorded: the rest lie behind the last recorded one.
         const size_t lastRecorded = scan.pictureStarts[kRecordedPictures - 1];

@@ -43,7 +43,7 @@ bool SampleQueue::Allocate(uint32_t capacity, int32_t readers)
     readerCount_ = readers;
     capacity_ = capacity;
     storage_.reset();
-    storage_.reset(new (std::nothrow) uint8_t[capacity]);
+    storage_ = AllocateLargeBuffer(capacity);
     if (!storage_) {
         readerCount_ = 0;
         capacity_ = 0;

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <span>
 
+#include "capture/queue/large_buffer.h"
+
 namespace satlyx::capture {
 
 // Auto-reset event: a signal wakes one wait (or the next one) and then clears itself.
@@ -100,7 +102,7 @@ class SampleQueue {
     AutoResetEvent dataEvent_;
     std::atomic<bool> abort_{false};
 
-    std::unique_ptr<uint8_t[]> storage_;
+    LargeBuffer storage_;
     std::unique_ptr<uint32_t[]> readPositions_;
     uint32_t capacity_ = 0;
     uint32_t writePosition_ = 0;

@@ -17,15 +17,23 @@ enum class CallResult {
 inline constexpr int32_t ToHResult(CallResult result)
 {
     switch (result) {
-    case CallResult::Ok: return 0;
-    case CallResult::Failed: return static_cast<int32_t>(0x80004005u);
-    case CallResult::NullPointer: return static_cast<int32_t>(0x80004003u);
-    case CallResult::Unexpected: return static_cast<int32_t>(0x8000FFFFu);
-    case CallResult::HelperFailed: return -1;
+        case CallResult::Ok:
+            return 0;
+        case CallResult::Failed:
+            return static_cast<int32_t>(0x80004005u);
+        case CallResult::NullPointer:
+            return static_cast<int32_t>(0x80004003u);
+        case CallResult::Unexpected:
+            return static_cast<int32_t>(0x8000FFFFu);
+        case CallResult::HelperFailed:
+            return -1;
     }
     return static_cast<int32_t>(0x80004005u);
 }
 
-inline constexpr CallResult OkOrFailed(bool ok) { return ok ? CallResult::Ok : CallResult::Failed; }
+inline constexpr CallResult OkOrFailed(bool ok)
+{
+    return ok ? CallResult::Ok : CallResult::Failed;
+}
 
 }  // namespace satlyx::capture

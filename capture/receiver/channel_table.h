@@ -11,7 +11,7 @@
 namespace satlyx::capture {
 
 class ChannelTable {
-public:
+   public:
     static constexpr size_t kCapacity = 16384;
     static constexpr size_t kNameField = 264;
 
@@ -25,7 +25,7 @@ public:
     // False when the table is full; the name is cut to 263 characters.
     bool Add(uint32_t number, std::string_view name);
 
-private:
+   private:
     struct Entry {
         uint64_t number;
         std::string name;

@@ -32,7 +32,10 @@ constexpr std::array<RequestTemplate, 15> kRequests{{
     {ControlRequest::ModeStatus, "GET /control/setmode?status"},
 }};
 
-bool IsUnsafeByte(unsigned char c) { return c <= 0x20 || c == 0x7F; }
+bool IsUnsafeByte(unsigned char c)
+{
+    return c <= 0x20 || c == 0x7F;
+}
 
 std::string PercentEncodeUnsafe(std::string_view text)
 {
@@ -63,17 +66,17 @@ std::optional<std::string> ControlRequestLine(ControlRequest kind, int64_t numbe
         }
     }
     switch (kind) {
-    case ControlRequest::Zap:
-        line += std::to_string(static_cast<int32_t>(number));
-        break;
-    case ControlRequest::CurrentEvent:
-        line += std::to_string(static_cast<uint32_t>(number));
-        break;
-    case ControlRequest::EventDetails:
-        line += PercentEncodeUnsafe(text);
-        break;
-    default:
-        break;
+        case ControlRequest::Zap:
+            line += std::to_string(static_cast<int32_t>(number));
+            break;
+        case ControlRequest::CurrentEvent:
+            line += std::to_string(static_cast<uint32_t>(number));
+            break;
+        case ControlRequest::EventDetails:
+            line += PercentEncodeUnsafe(text);
+            break;
+        default:
+            break;
     }
     line += kVersion;
     if (line.size() >= kLineBuffer) {
@@ -111,9 +114,12 @@ std::optional<std::string> BuildControlRequest(ControlRequest kind, std::string_
 ControlRequest PlaybackRequest(PlaybackAction action)
 {
     switch (action) {
-    case PlaybackAction::StartPlayback: return ControlRequest::StartPlayback;
-    case PlaybackAction::StopSectionsDaemon: return ControlRequest::StopSectionsDaemon;
-    case PlaybackAction::StopPlayback: return ControlRequest::StopPlayback;
+        case PlaybackAction::StartPlayback:
+            return ControlRequest::StartPlayback;
+        case PlaybackAction::StopSectionsDaemon:
+            return ControlRequest::StopSectionsDaemon;
+        case PlaybackAction::StopPlayback:
+            return ControlRequest::StopPlayback;
     }
     return ControlRequest::StartPlayback;
 }

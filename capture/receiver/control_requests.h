@@ -9,7 +9,7 @@
 namespace satlyx::capture {
 
 enum class ControlRequest {
-    Zap,                 // channel number, signed decimal
+    Zap,  // channel number, signed decimal
     CurrentChannel,
     Pids,
     StartPlayback,
@@ -17,8 +17,8 @@ enum class ControlRequest {
     StopPlayback,
     StreamInfo,
     ChannelList,
-    CurrentEvent,        // channel number, unsigned decimal
-    EventDetails,        // event identifier text
+    CurrentEvent,  // channel number, unsigned decimal
+    EventDetails,  // event identifier text
     ModeTv,
     ControlPanelTv,
     ModeRadio,

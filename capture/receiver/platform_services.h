@@ -11,7 +11,7 @@
 namespace satlyx::capture {
 
 class PlatformServices {
-public:
+   public:
     virtual ~PlatformServices() = default;
 
     // The system millisecond clock; wraps after about 49 days like the Windows one.

@@ -9,7 +9,7 @@ namespace satlyx::capture {
 namespace {
 
 class PosixServices final : public PlatformServices {
-public:
+   public:
     uint32_t NowMs() override
     {
         auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -20,10 +20,7 @@ public:
     // There is no message queue to pump here.
     void PumpingWait(uint32_t ms) override { Sleep(ms); }
 
-    void Sleep(uint32_t ms) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
+    void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
     // Diagnostics go to standard error only when SATLYX_DEBUG is set, so that commands writing
     // a stream to standard output stay quiet.
@@ -37,7 +34,7 @@ public:
     // Event handles are a Windows notion; natively nobody waits on one.
     void SignalEvent(uint64_t) override {}
 
-private:
+   private:
     bool verbose_ = std::getenv("SATLYX_DEBUG") != nullptr;
 };
 

@@ -16,7 +16,7 @@
 namespace satlyx::capture {
 
 class ReceiverAccess {
-public:
+   public:
     virtual ~ReceiverAccess() = default;
     virtual CallResult RequestZap(std::string_view host, uint16_t port, int32_t channel) = 0;
     virtual CallResult RequestCurrentChannel(std::string_view host, uint16_t port,
@@ -43,9 +43,8 @@ public:
 
 // The real receiver over the network.
 class NetworkReceiverAccess final : public ReceiverAccess {
-public:
-    explicit NetworkReceiverAccess(PlatformServices& services,
-                                   TelnetTimings telnetTimings = {})
+   public:
+    explicit NetworkReceiverAccess(PlatformServices& services, TelnetTimings telnetTimings = {})
         : services_(services), control_(services), telnetTimings_(telnetTimings)
     {
     }
@@ -91,8 +90,7 @@ public:
     {
         return control_.RequestModeSwitch(host, port, tv);
     }
-    CallResult RequestModeStatus(std::string_view host, uint16_t port,
-                                 ReceiverMode& mode) override
+    CallResult RequestModeStatus(std::string_view host, uint16_t port, ReceiverMode& mode) override
     {
         return control_.RequestModeStatus(host, port, mode);
     }
@@ -108,7 +106,7 @@ public:
                                          telnetTimings_);
     }
 
-private:
+   private:
     PlatformServices& services_;
     ReceiverControl control_;
     TelnetTimings telnetTimings_;

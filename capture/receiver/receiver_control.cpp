@@ -12,7 +12,7 @@ namespace satlyx::capture {
 namespace {
 
 class SocketReplySource final : public ReplySource {
-public:
+   public:
     explicit SocketReplySource(net::Socket& socket) : socket_(socket) {}
     std::optional<size_t> Available() override { return net::BytesAvailable(socket_); }
     long Receive(uint8_t* buffer, size_t capacity) override
@@ -22,7 +22,7 @@ public:
         return static_cast<long>(result.bytes);
     }
 
-private:
+   private:
     net::Socket& socket_;
 };
 
@@ -34,8 +34,7 @@ net::Socket ConnectTcp(std::string_view host, uint16_t port)
         return {};
     }
     net::Socket socket = net::Socket::OpenTcp();
-    if (!socket.IsOpen() ||
-        !socket.Connect(*address, port, ReceiverControl::kConnectTimeoutMs)) {
+    if (!socket.IsOpen() || !socket.Connect(*address, port, ReceiverControl::kConnectTimeoutMs)) {
         return {};
     }
     return socket;
@@ -54,8 +53,8 @@ ReceiverControl::ReceiverControl(PlatformServices& services) : services_(service
 }
 
 ReceiverControl::Exchange ReceiverControl::Run(std::string_view host, uint16_t port,
-                                               ControlRequest kind, bool readReply,
-                                               int64_t number, std::string_view text)
+                                               ControlRequest kind, bool readReply, int64_t number,
+                                               std::string_view text)
 {
     Exchange exchange;
     auto request = BuildControlRequest(kind, host, number, text);
@@ -172,9 +171,8 @@ CallResult ReceiverControl::RequestEventDetails(std::string_view host, uint16_t 
 CallResult ReceiverControl::RequestModeSwitch(std::string_view host, uint16_t port, bool tv)
 {
     Run(host, port, tv ? ControlRequest::ModeTv : ControlRequest::ModeRadio, false);
-    Exchange second =
-        Run(host, port, tv ? ControlRequest::ControlPanelTv : ControlRequest::ControlPanelRadio,
-            false);
+    Exchange second = Run(
+        host, port, tv ? ControlRequest::ControlPanelTv : ControlRequest::ControlPanelRadio, false);
     return OkOrFailed(second.sent);
 }
 

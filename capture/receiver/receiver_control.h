@@ -18,7 +18,7 @@
 namespace satlyx::capture {
 
 class ReceiverControl {
-public:
+   public:
     // Connects give up after this long instead of the system's much longer default.
     static constexpr int kConnectTimeoutMs = 5000;
     // Requests whose reply is not read give the receiver this long to start answering.
@@ -53,7 +53,7 @@ public:
 
     const ChannelTable& Channels() const { return channels_; }
 
-private:
+   private:
     struct Exchange {
         bool connected = false;
         bool sent = false;

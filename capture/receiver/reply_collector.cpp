@@ -27,8 +27,7 @@ CallResult WaitReadable(ReplySource& source, size_t& available, uint32_t ms,
     return CallResult::Ok;
 }
 
-CallResult ReceiveReply(ReplySource& source, SampleQueue* replyBuffer,
-                        PlatformServices& services)
+CallResult ReceiveReply(ReplySource& source, SampleQueue* replyBuffer, PlatformServices& services)
 {
     if (replyBuffer == nullptr) {
         return CallResult::Unexpected;

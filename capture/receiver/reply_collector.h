@@ -16,7 +16,7 @@ class SampleQueue;
 
 // Where reply bytes come from: the request's connection in the product, a script in tests.
 class ReplySource {
-public:
+   public:
     virtual ~ReplySource() = default;
     // Bytes ready to read at once; none when the query fails.
     virtual std::optional<size_t> Available() = 0;
@@ -38,7 +38,6 @@ CallResult WaitReadable(ReplySource& source, size_t& available, uint32_t ms,
 // Empties replyBuffer and fills it with the reply: nothing arrives within 2 s (Ok, empty), or the
 // data until 12 consecutive 50 ms waits bring none. Unexpected without a buffer or when the reply
 // outgrows it (at most 524287 bytes).
-CallResult ReceiveReply(ReplySource& source, SampleQueue* replyBuffer,
-                        PlatformServices& services);
+CallResult ReceiveReply(ReplySource& source, SampleQueue* replyBuffer, PlatformServices& services);
 
 }  // namespace satlyx::capture

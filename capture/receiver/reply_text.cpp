@@ -75,8 +75,7 @@ int32_t ReadDecimal(std::string_view text)
     if (negative) {
         return static_cast<int32_t>(-static_cast<int64_t>(magnitude));
     }
-    return static_cast<int32_t>(
-        std::min<uint64_t>(magnitude, std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(std::min<uint64_t>(magnitude, std::numeric_limits<int32_t>::max()));
 }
 
 uint32_t ReadUnsigned(std::string_view text)

@@ -18,33 +18,33 @@ void TelnetNegotiation::Feed(std::span<const uint8_t> bytes, const AnswerSink& a
 void TelnetNegotiation::Feed(uint8_t byte, const AnswerSink& answer)
 {
     switch (state_) {
-    case State::Data:
-        if (byte == kIac) {
-            state_ = State::AfterIac;
-        } else if (subnegotiationOption_ >= 0) {
-            SubnegotiationByte(byte, answer);
-        }
-        break;
-    case State::AfterIac:
-        state_ = State::Data;
-        if (byte == kSe) {
-            subnegotiationOption_ = -1;
-        } else if (byte == kSb || byte == kWill || byte == kWont || byte == kDo ||
-                   byte == kDont) {
-            verb_ = byte;
-            state_ = State::AfterVerb;
-        } else if (byte == kIac && subnegotiationOption_ >= 0) {
-            SubnegotiationByte(byte, answer);
-        }
-        break;
-    case State::AfterVerb:
-        state_ = State::Data;
-        if (verb_ == kSb) {
-            subnegotiationOption_ = byte;
-        } else {
-            AnswerOption(verb_, byte, answer);
-        }
-        break;
+        case State::Data:
+            if (byte == kIac) {
+                state_ = State::AfterIac;
+            } else if (subnegotiationOption_ >= 0) {
+                SubnegotiationByte(byte, answer);
+            }
+            break;
+        case State::AfterIac:
+            state_ = State::Data;
+            if (byte == kSe) {
+                subnegotiationOption_ = -1;
+            } else if (byte == kSb || byte == kWill || byte == kWont || byte == kDo ||
+                       byte == kDont) {
+                verb_ = byte;
+                state_ = State::AfterVerb;
+            } else if (byte == kIac && subnegotiationOption_ >= 0) {
+                SubnegotiationByte(byte, answer);
+            }
+            break;
+        case State::AfterVerb:
+            state_ = State::Data;
+            if (verb_ == kSb) {
+                subnegotiationOption_ = byte;
+            } else {
+                AnswerOption(verb_, byte, answer);
+            }
+            break;
     }
 }
 
@@ -55,28 +55,28 @@ void TelnetNegotiation::AnswerOption(uint8_t verb, uint8_t option, const AnswerS
         answer(bytes);
     };
     switch (option) {
-    case kEcho:
-        if (verb == kDo) reply(kWill, kEcho);
-        if (verb == kDont) reply(kWont, kEcho);
-        if (verb == kWill) reply(kDo, kEcho);
-        if (verb == kWont) reply(kDont, kEcho);
-        break;
-    case kSuppressGoAhead:
-        if (verb == kWill) {
-            reply(kDo, kSuppressGoAhead);
-            reply(kWill, kSuppressGoAhead);
-            reply(kDo, kEcho);
-        }
-        if (verb == kDo) reply(kDo, kSuppressGoAhead);
-        break;
-    case kTerminalType:
-        if (verb == kWill) reply(kDont, kTerminalType);
-        if (verb == kDo) reply(kWill, kTerminalType);
-        break;
-    default:
-        if (verb == kWill) reply(kDont, option);
-        if (verb == kDo) reply(kWont, option);
-        break;
+        case kEcho:
+            if (verb == kDo) reply(kWill, kEcho);
+            if (verb == kDont) reply(kWont, kEcho);
+            if (verb == kWill) reply(kDo, kEcho);
+            if (verb == kWont) reply(kDont, kEcho);
+            break;
+        case kSuppressGoAhead:
+            if (verb == kWill) {
+                reply(kDo, kSuppressGoAhead);
+                reply(kWill, kSuppressGoAhead);
+                reply(kDo, kEcho);
+            }
+            if (verb == kDo) reply(kDo, kSuppressGoAhead);
+            break;
+        case kTerminalType:
+            if (verb == kWill) reply(kDont, kTerminalType);
+            if (verb == kDo) reply(kWill, kTerminalType);
+            break;
+        default:
+            if (verb == kWill) reply(kDont, option);
+            if (verb == kDo) reply(kWont, option);
+            break;
     }
 }
 

@@ -25,14 +25,14 @@ inline constexpr uint8_t kSend = 1;
 }  // namespace telnet
 
 class TelnetNegotiation {
-public:
+   public:
     // Sends one answer; each answer is one send call on the connection.
     using AnswerSink = std::function<void(std::span<const uint8_t>)>;
 
     void Feed(std::span<const uint8_t> bytes, const AnswerSink& answer);
     void Feed(uint8_t byte, const AnswerSink& answer);
 
-private:
+   private:
     enum class State { Data, AfterIac, AfterVerb };
 
     void AnswerOption(uint8_t verb, uint8_t option, const AnswerSink& answer);

@@ -12,9 +12,8 @@ namespace satlyx::capture {
 void LatestText::Replace(const uint8_t* data, size_t size)
 {
     const auto* text = reinterpret_cast<const char*>(data);
-    size_t length = std::min({size, kSize - 1, static_cast<size_t>(std::find(text, text + size,
-                                                                             '\0') -
-                                                                   text)});
+    size_t length =
+        std::min({size, kSize - 1, static_cast<size_t>(std::find(text, text + size, '\0') - text)});
     std::lock_guard guard(lock_);
     text_.assign(text, length);
 }
@@ -110,8 +109,8 @@ void RunTelnetScript(TelnetLink& link, std::string_view command, std::string_vie
         std::string_view line;
     };
     const Step script[] = {
-        {"ogin: ", login},      {"sword: ", password},  {"", "export PS1='> '"},
-        {"> ", command},        {"> ", "echo done"},    {"> ", "exit\r\n"},
+        {"ogin: ", login}, {"sword: ", password}, {"", "export PS1='> '"},
+        {"> ", command},   {"> ", "echo done"},   {"> ", "exit\r\n"},
     };
     // A line break inside the login or the password would hand the shell a line of its own.
     auto isOneLine = [](std::string_view text) {
@@ -120,8 +119,7 @@ void RunTelnetScript(TelnetLink& link, std::string_view command, std::string_vie
     const bool credentialsUsable = isOneLine(login) && isOneLine(password);
     for (const Step& step : script) {
         if (!credentialsUsable ||
-            TelnetStep(link, latest, step.prompt, step.line, services, timings) !=
-            CallResult::Ok) {
+            TelnetStep(link, latest, step.prompt, step.line, services, timings) != CallResult::Ok) {
             break;
         }
     }
@@ -140,7 +138,7 @@ void RunTelnetScript(TelnetLink& link, std::string_view command, std::string_vie
 namespace {
 
 class SocketTelnetLink final : public TelnetLink {
-public:
+   public:
     explicit SocketTelnetLink(net::Socket& socket) : socket_(socket) {}
     long Send(const uint8_t* data, size_t size) override
     {
@@ -154,7 +152,7 @@ public:
     }
     void Interrupt() override { net::ShutdownBoth(socket_); }
 
-private:
+   private:
     net::Socket& socket_;
 };
 

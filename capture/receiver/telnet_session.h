@@ -24,16 +24,16 @@ inline constexpr std::string_view kRestartDaemonsCommand =
 
 // The waits of a session. The product uses the defaults; tests shorten them.
 struct TelnetTimings {
-    uint32_t promptPollMs = 100;   // pause before each comparison with the prompt
-    int promptPolls = 149;         // comparisons before a prompt is given up (about 15 s)
-    uint32_t settleMs = 250;       // pause before and after a line sent without a prompt
+    uint32_t promptPollMs = 100;  // pause before each comparison with the prompt
+    int promptPolls = 149;        // comparisons before a prompt is given up (about 15 s)
+    uint32_t settleMs = 250;      // pause before and after a line sent without a prompt
     uint32_t readerEndWaitMs = 5000;
-    uint32_t closedPollMs = 10;    // the reader's pause while the receiver has closed
+    uint32_t closedPollMs = 10;  // the reader's pause while the receiver has closed
 };
 
 // The session's connection as the script and the reader use it.
 class TelnetLink {
-public:
+   public:
     virtual ~TelnetLink() = default;
     // One send call; bytes sent, 0 or less on failure.
     virtual long Send(const uint8_t* data, size_t size) = 0;
@@ -46,14 +46,14 @@ public:
 // The most recently received chunk as text. Replaced, never appended to; each replacement and
 // each copy is made under the lock.
 class LatestText {
-public:
+   public:
     static constexpr size_t kSize = 4096;
     // Keeps the chunk up to its first zero byte, at most kSize - 1 characters.
     void Replace(const uint8_t* data, size_t size);
     void Clear();
     std::string Copy() const;
 
-private:
+   private:
     mutable std::mutex lock_;
     std::string text_;
 };

@@ -8,7 +8,7 @@ namespace satlyx::capture {
 
 // The receive-buffer option of one socket.
 class ReceiveBufferOption {
-public:
+   public:
     virtual ~ReceiveBufferOption() = default;
     virtual bool Set(int32_t size) = 0;
     virtual std::optional<int32_t> Get() = 0;

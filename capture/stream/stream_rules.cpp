@@ -10,8 +10,8 @@ std::string StreamRequest(int32_t pid, uint16_t udpPort)
 {
     char line[64];
     if (udpPort != 0) {
-        std::snprintf(line, sizeof line, "GET /%x,%d HTTP/1.0\r\n\r\n",
-                      static_cast<unsigned>(pid), static_cast<int>(udpPort));
+        std::snprintf(line, sizeof line, "GET /%x,%d HTTP/1.0\r\n\r\n", static_cast<unsigned>(pid),
+                      static_cast<int>(udpPort));
     } else {
         std::snprintf(line, sizeof line, "GET /%x HTTP/1.0\r\n\r\n", static_cast<unsigned>(pid));
     }

@@ -36,13 +36,13 @@ HandOver ChooseHandOver(bool videoOpen, bool audioOpen, bool programStreamPinCon
 // the rest of the round; at the end of the round the gap, if any, is taken once and the
 // expected number restarts after the last datagram seen.
 class SequenceTracker {
-public:
+   public:
     void Receive(uint32_t sequence);
     // True (once) when the round had a gap.
     bool TakeGap();
     uint32_t Expected() const { return expected_; }
 
-private:
+   private:
     uint32_t expected_ = 0;
     uint32_t gap_ = 0;
     uint32_t last_ = 0;

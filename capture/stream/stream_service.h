@@ -21,7 +21,7 @@ struct PipelineStatus {
 };
 
 class StreamService {
-public:
+   public:
     virtual ~StreamService() = default;
     virtual CallResult StartStreaming(int32_t videoPid, int32_t audioPid, std::string_view host,
                                       uint16_t port) = 0;

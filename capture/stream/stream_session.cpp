@@ -13,7 +13,7 @@ namespace {
 std::atomic<bool> processStreaming{false};
 
 class SocketReceiveBuffer final : public ReceiveBufferOption {
-public:
+   public:
     explicit SocketReceiveBuffer(net::Socket& socket) : socket_(socket) {}
     bool Set(int32_t size) override { return socket_.SetReceiveBufferSize(size); }
     std::optional<int32_t> Get() override { return socket_.ReceiveBufferSize(); }
@@ -22,7 +22,7 @@ public:
         return net::IsUnknownOptionError(net::LastSocketError());
     }
 
-private:
+   private:
     net::Socket& socket_;
 };
 
@@ -66,10 +66,13 @@ StreamSession::StreamSession(PlatformServices& services, StreamSessionOptions op
 {
 }
 
-StreamSession::~StreamSession() { StopStreaming(); }
+StreamSession::~StreamSession()
+{
+    StopStreaming();
+}
 
-CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid,
-                                         std::string_view host, uint16_t port)
+CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std::string_view host,
+                                         uint16_t port)
 {
     if (thread_.joinable() || processStreaming.exchange(true)) {
         return CallResult::Failed;
@@ -90,13 +93,13 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid,
         return CallResult::Failed;
     };
     if (videoPid > 0) {
-        videoSocket_ = OpenStreamConnection(host, port, videoUdpPort, videoPid,
-                                            kVideoReceiveBuffer, videoUdpSocket_);
+        videoSocket_ = OpenStreamConnection(host, port, videoUdpPort, videoPid, kVideoReceiveBuffer,
+                                            videoUdpSocket_);
         if (!videoSocket_.IsOpen()) return fail();
     }
     if (audioPid > 0) {
-        audioSocket_ = OpenStreamConnection(host, port, audioUdpPort, audioPid,
-                                            kAudioReceiveBuffer, audioUdpSocket_);
+        audioSocket_ = OpenStreamConnection(host, port, audioUdpPort, audioPid, kAudioReceiveBuffer,
+                                            audioUdpSocket_);
         if (!audioSocket_.IsOpen()) return fail();
     }
     uint32_t capacity = OutputQueueCapacity(videoPid > 0, audioPid > 0);
@@ -157,9 +160,8 @@ std::optional<PipelineStatus> StreamSession::Status() const
     if (pipeline == nullptr) {
         return std::nullopt;
     }
-    return PipelineStatus{pipeline->waitingForSync(), pipeline->videoSeen(),
-                          pipeline->audioSeen(), pipeline->resyncCount(),
-                          pipeline->audioSampleRate()};
+    return PipelineStatus{pipeline->waitingForSync(), pipeline->videoSeen(), pipeline->audioSeen(),
+                          pipeline->resyncCount(), pipeline->audioSampleRate()};
 }
 
 void StreamSession::CloseSockets()
@@ -199,10 +201,10 @@ void StreamSession::StreamThread()
     for (net::Socket* socket : {&videoSocket_, &audioSocket_, &videoUdpSocket_, &audioUdpSocket_}) {
         if (socket->IsOpen()) socket->SetNonBlocking(true);
     }
-    StreamReader video{videoSocket_, videoUdpSocket_, videoBuffer, kVideoTcpRead,
-                       kVideoRoundLimit, {}, false};
-    StreamReader audio{audioSocket_, audioUdpSocket_, audioBuffer, kAudioTcpRead,
-                       kAudioRoundLimit, {}, false};
+    StreamReader video{
+        videoSocket_, videoUdpSocket_, videoBuffer, kVideoTcpRead, kVideoRoundLimit, {}, false};
+    StreamReader audio{
+        audioSocket_, audioUdpSocket_, audioBuffer, kAudioTcpRead, kAudioRoundLimit, {}, false};
     StreamPipeline& pipeline = *pipeline_;
 
     // Reads what has arrived on one stream, up to its round limit; false when nothing came.
@@ -276,10 +278,17 @@ void StreamSession::StreamThread()
         }
         if (video.started && audio.started) {
             switch (ChooseHandOver(videoOpen, audioOpen, programStreamConnected_)) {
-            case HandOver::Multiplex: pipeline.MultiplexStep(); break;
-            case HandOver::VideoElementary: pipeline.DeliverVideoElementary(); break;
-            case HandOver::AudioElementary: pipeline.DeliverAudioElementary(); break;
-            case HandOver::Nothing: break;
+                case HandOver::Multiplex:
+                    pipeline.MultiplexStep();
+                    break;
+                case HandOver::VideoElementary:
+                    pipeline.DeliverVideoElementary();
+                    break;
+                case HandOver::AudioElementary:
+                    pipeline.DeliverAudioElementary();
+                    break;
+                case HandOver::Nothing:
+                    break;
             }
         }
         if (idle) {

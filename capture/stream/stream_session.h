@@ -29,7 +29,7 @@ struct StreamSessionOptions {
 };
 
 class StreamSession final : public StreamService {
-public:
+   public:
     static constexpr size_t kVideoBufferSize = 524288;
     static constexpr size_t kAudioBufferSize = 65536;
     static constexpr size_t kVideoTcpRead = 131072;
@@ -60,10 +60,7 @@ public:
     bool UdpMode() const override { return udpMode_; }
     // Whether the program-stream consumer is connected; decides between multiplexing and nothing
     // when both streams run.
-    void SetProgramStreamConnected(bool connected) override
-    {
-        programStreamConnected_ = connected;
-    }
+    void SetProgramStreamConnected(bool connected) override { programStreamConnected_ = connected; }
     void SetAudioMarkerSeen(int32_t seen) override { audioMarkerSeen_ = seen; }
     int32_t AudioMarkerSeen() const override { return audioMarkerSeen_; }
     void SetAudioMarkerEvent(uint64_t handle) override { audioMarkerEvent_ = handle; }
@@ -84,7 +81,7 @@ public:
     // Pipeline resets after lost or reordered UDP datagrams in this session.
     uint64_t GapResets() const { return gapResets_; }
 
-private:
+   private:
     void StreamThread();
     void CloseSockets();
 

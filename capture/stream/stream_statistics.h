@@ -14,7 +14,7 @@ struct Bitrates {
 };
 
 class StreamStatistics {
-public:
+   public:
     // All counters to 0 and the snapshot time to now.
     void Reset(uint32_t nowMs);
 
@@ -27,7 +27,7 @@ public:
     // millisecond has passed since it.
     std::optional<Bitrates> QueryBitrates(uint32_t nowMs);
 
-private:
+   private:
     std::atomic<uint64_t> videoBytes_{0};
     std::atomic<uint64_t> audioBytes_{0};
     std::atomic<uint64_t> lastVideoBytes_{0};

@@ -28,11 +28,14 @@ using Clock = std::chrono::steady_clock;
 // so a file or a pipe loses nothing by a longer pause, and the process wakes less often.
 constexpr auto kOutputPoll = std::chrono::milliseconds(40);
 
-void Error(const std::string& message) { std::fprintf(stderr, "satlyx-capture: %s\n", message.c_str()); }
+void Error(const std::string& message)
+{
+    std::fprintf(stderr, "satlyx-capture: %s\n", message.c_str());
+}
 
 // The system's services, with the filter's diagnostic lines kept (and shown with --verbose).
 class ToolServices final : public PlatformServices {
-public:
+   public:
     explicit ToolServices(bool verbose) : verbose_(verbose) {}
     uint32_t NowMs() override { return system_.NowMs(); }
     void PumpingWait(uint32_t ms) override { system_.PumpingWait(ms); }
@@ -53,7 +56,7 @@ public:
         return false;
     }
 
-private:
+   private:
     PlatformServices& system_ = SystemServices();
     bool verbose_;
     std::mutex lock_;
@@ -110,8 +113,7 @@ bool CheckReachable(const CaptureOptions& options)
         return false;
     }
     net::Socket probe = net::Socket::OpenTcp();
-    if (!probe.IsOpen() ||
-        !probe.Connect(*address, static_cast<uint16_t>(options.webPort), 5000)) {
+    if (!probe.IsOpen() || !probe.Connect(*address, static_cast<uint16_t>(options.webPort), 5000)) {
         Error("the receiver " + options.host + " does not answer on port " +
               std::to_string(options.webPort));
         return false;
@@ -137,9 +139,12 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
 StreamKind KindOf(Elementary elementary)
 {
     switch (elementary) {
-    case Elementary::Video: return StreamKind::VideoElementary;
-    case Elementary::Audio: return StreamKind::AudioElementary;
-    case Elementary::None: break;
+        case Elementary::Video:
+            return StreamKind::VideoElementary;
+        case Elementary::Audio:
+            return StreamKind::AudioElementary;
+        case Elementary::None:
+            break;
     }
     return StreamKind::ProgramStream;
 }
@@ -147,14 +152,20 @@ StreamKind KindOf(Elementary elementary)
 PinConnections PinsFor(Elementary elementary)
 {
     switch (elementary) {
-    case Elementary::Video: return {false, true, false};
-    case Elementary::Audio: return {false, false, true};
-    case Elementary::None: break;
+        case Elementary::Video:
+            return {false, true, false};
+        case Elementary::Audio:
+            return {false, false, true};
+        case Elementary::None:
+            break;
     }
     return {true, false, false};
 }
 
-CallResult Framework() { return CallResult::Ok; }
+CallResult Framework()
+{
+    return CallResult::Ok;
+}
 
 }  // namespace
 
@@ -177,8 +188,10 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
         if (setup.services.Said("No valid pid(s)")) {
             Error("the receiver named no usable PID (No valid pid(s), ABORTED !)");
         } else {
-            Error("the receiver did not start streaming (a control request or a stream "
-                  "connection to " + options.host + " failed)");
+            Error(
+                "the receiver did not start streaming (a control request or a stream "
+                "connection to " +
+                options.host + " failed)");
         }
         filter.Stop(Framework);  // gives the receiver its playback back
         if (fd != STDOUT_FILENO) ::close(fd);
@@ -204,8 +217,7 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
         if (options.durationSeconds > 0 && now - start >= duration) break;
         if (setup.session.VideoConnectionLost() || setup.session.AudioConnectionLost()) {
             Error(std::string("the receiver closed the ") +
-                  (setup.session.VideoConnectionLost() ? "video" : "audio") +
-                  " stream connection");
+                  (setup.session.VideoConnectionLost() ? "video" : "audio") + " stream connection");
             exitCode = 1;
             break;
         }
@@ -264,47 +276,49 @@ int RunQuery(const CaptureOptions& options)
     CaptureSetup setup(options);
     CaptureFilter& filter = setup.filter;
     switch (options.query) {
-    case Query::ListChannels: {
-        char name[CaptureFilter::kTextField];
-        int64_t index = -1;
-        if (filter.GetParameter(6, name, &index) != CallResult::Ok) {
-            Error("the receiver did not send its channel list");
-            return 1;
-        }
-        const int64_t last = index;
-        for (int64_t i = 0; i <= last; ++i) {
-            index = i;
-            if (filter.GetParameter(6, name, &index) == CallResult::Ok) {
-                std::printf("%lld\t%s\n", static_cast<long long>(index), name);
+        case Query::ListChannels: {
+            char name[CaptureFilter::kTextField];
+            int64_t index = -1;
+            if (filter.GetParameter(6, name, &index) != CallResult::Ok) {
+                Error("the receiver did not send its channel list");
+                return 1;
             }
+            const int64_t last = index;
+            for (int64_t i = 0; i <= last; ++i) {
+                index = i;
+                if (filter.GetParameter(6, name, &index) == CallResult::Ok) {
+                    std::printf("%lld\t%s\n", static_cast<long long>(index), name);
+                }
+            }
+            return 0;
         }
-        return 0;
-    }
-    case Query::Zap:
-        if (filter.SetParameter(7, options.zapChannel) != CallResult::Ok) {
-            Error("the receiver did not switch to channel " + std::to_string(options.zapChannel));
-            return 1;
+        case Query::Zap:
+            if (filter.SetParameter(7, options.zapChannel) != CallResult::Ok) {
+                Error("the receiver did not switch to channel " +
+                      std::to_string(options.zapChannel));
+                return 1;
+            }
+            std::printf("channel %d: %dx%d %s\n", options.zapChannel, filter.PictureWidth(),
+                        filter.PictureHeight(), filter.Aspect4by3() ? "4:3" : "16:9");
+            return 0;
+        case Query::CurrentEvent: {
+            int64_t channel = 0;
+            if (filter.GetParameter(8, &channel, nullptr) != CallResult::Ok) {
+                Error("the receiver named no current channel");
+                return 1;
+            }
+            char line[CaptureFilter::kTextField];
+            std::memcpy(line, &channel, sizeof channel);
+            if (filter.GetParameter(9, line, line) != CallResult::Ok) {
+                Error("no programme information for channel " +
+                      std::to_string(static_cast<uint32_t>(channel)));
+                return 1;
+            }
+            std::printf("%s\n", line);
+            return 0;
         }
-        std::printf("channel %d: %dx%d %s\n", options.zapChannel, filter.PictureWidth(),
-                    filter.PictureHeight(), filter.Aspect4by3() ? "4:3" : "16:9");
-        return 0;
-    case Query::CurrentEvent: {
-        int64_t channel = 0;
-        if (filter.GetParameter(8, &channel, nullptr) != CallResult::Ok) {
-            Error("the receiver named no current channel");
-            return 1;
-        }
-        char line[CaptureFilter::kTextField];
-        std::memcpy(line, &channel, sizeof channel);
-        if (filter.GetParameter(9, line, line) != CallResult::Ok) {
-            Error("no programme information for channel " +
-                  std::to_string(static_cast<uint32_t>(channel)));
-            return 1;
-        }
-        std::printf("%s\n", line);
-        return 0;
-    }
-    case Query::None: break;
+        case Query::None:
+            break;
     }
     return 0;
 }

@@ -3,7 +3,6 @@
 // output, e.g. `satlyx-capture --host 192.168.1.20 | mpv -`; or it answers one receiver query.
 
 #include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <cstdio>
 #include <regex>
@@ -14,12 +13,16 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void OnSignal(int) { interrupted = true; }
+void OnSignal(int)
+{
+    interrupted = true;
+}
 
 // "VIDEO,AUDIO", each decimal or 0x-prefixed hexadecimal.
 bool ParsePids(const std::string& text, std::pair<uint32_t, uint32_t>& pids)
 {
-    static const std::regex kPair(R"(^\s*(0[xX][0-9a-fA-F]+|[0-9]+)\s*,\s*(0[xX][0-9a-fA-F]+|[0-9]+)\s*$)");
+    static const std::regex kPair(
+        R"(^\s*(0[xX][0-9a-fA-F]+|[0-9]+)\s*,\s*(0[xX][0-9a-fA-F]+|[0-9]+)\s*$)");
     std::smatch match;
     if (!std::regex_match(text, match, kPair)) return false;
     auto number = [](const std::string& part) {
@@ -42,11 +45,11 @@ int main(int argc, char** argv)
     using satlyx::capture::Query;
 
     CaptureOptions options;
-    CLI::App app{"Live capture from a mirado satellite receiver: writes the MPEG-2 program "
-                 "stream (or one elementary stream) to a file or standard output.",
-                 "satlyx-capture"};
-    app.add_option("--host", options.host, "receiver host name or address")
-        ->capture_default_str();
+    CLI::App app{
+        "Live capture from a mirado satellite receiver: writes the MPEG-2 program "
+        "stream (or one elementary stream) to a file or standard output.",
+        "satlyx-capture"};
+    app.add_option("--host", options.host, "receiver host name or address")->capture_default_str();
     app.add_option("--web-port", options.webPort, "port of the receiver's control API")
         ->check(CLI::Range(1, 65535))
         ->capture_default_str();
@@ -82,7 +85,8 @@ int main(int argc, char** argv)
     bool currentEvent = false;
     auto* list =
         app.add_flag("--list-channels", listChannels, "print the receiver's channel list and exit");
-    auto* zap = app.add_option("--zap", options.zapChannel, "switch the receiver to channel N and exit");
+    auto* zap =
+        app.add_option("--zap", options.zapChannel, "switch the receiver to channel N and exit");
     auto* event =
         app.add_flag("--current-event", currentEvent, "print the programme running now and exit");
     list->excludes(zap)->excludes(event);
@@ -96,8 +100,10 @@ int main(int argc, char** argv)
     if (!pids.empty()) {
         std::pair<uint32_t, uint32_t> parsed;
         if (!ParsePids(pids, parsed)) {
-            std::fprintf(stderr, "satlyx-capture: --pids wants VIDEO,AUDIO (0 to 0x1FFF each), "
-                                 "not '%s'\n", pids.c_str());
+            std::fprintf(stderr,
+                         "satlyx-capture: --pids wants VIDEO,AUDIO (0 to 0x1FFF each), "
+                         "not '%s'\n",
+                         pids.c_str());
             return 2;
         }
         options.pids = parsed;

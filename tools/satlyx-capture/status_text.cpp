@@ -7,12 +7,18 @@ namespace satlyx::capture {
 std::string DescribeSyncWord(int64_t syncWord)
 {
     switch (syncWord) {
-    case 0x00: return "in sync";
-    case 0x01: return "searching";
-    case 0x81: return "waiting for video";
-    case 0x41: return "waiting for audio";
-    case 0xC1: return "waiting for video and audio";
-    default: return "unknown";
+        case 0x00:
+            return "in sync";
+        case 0x01:
+            return "searching";
+        case 0x81:
+            return "waiting for video";
+        case 0x41:
+            return "waiting for audio";
+        case 0xC1:
+            return "waiting for video and audio";
+        default:
+            return "unknown";
     }
 }
 

@@ -9,12 +9,12 @@
 namespace satlyx::capture {
 
 class StatusText {
-public:
+   public:
     // One reading: bit rates from parameter 14, resyncs and status word from parameter 12.
     std::string Update(int64_t videoBitsPerSecond, int64_t audioBitsPerSecond, int64_t resyncs,
                        int64_t syncWord);
 
-private:
+   private:
     int64_t previousVideo_ = 0;
     int64_t previousAudio_ = 0;
 };

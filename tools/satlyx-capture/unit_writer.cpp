@@ -28,9 +28,12 @@ bool UnitWriter::Flush(size_t count)
 bool UnitWriter::Write(const uint8_t* data, size_t size)
 {
     switch (kind_) {
-    case StreamKind::ProgramStream: return WriteProgramStream(data, size);
-    case StreamKind::VideoElementary: return WriteVideoElementary(data, size);
-    case StreamKind::AudioElementary: return sink_(data, size);
+        case StreamKind::ProgramStream:
+            return WriteProgramStream(data, size);
+        case StreamKind::VideoElementary:
+            return WriteVideoElementary(data, size);
+        case StreamKind::AudioElementary:
+            return sink_(data, size);
     }
     return false;
 }

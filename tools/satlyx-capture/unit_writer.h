@@ -13,7 +13,7 @@ namespace satlyx::capture {
 enum class StreamKind { ProgramStream, VideoElementary, AudioElementary };
 
 class UnitWriter {
-public:
+   public:
     // Receives whole units; false when the output is gone.
     using Sink = std::function<bool(const uint8_t* data, size_t size)>;
     // A unit larger than this is passed on as it is rather than held without bound.
@@ -26,7 +26,7 @@ public:
     // Bytes held back as the open unit.
     size_t Held() const { return held_.size(); }
 
-private:
+   private:
     bool Flush(size_t count);
     bool WriteProgramStream(const uint8_t* data, size_t size);
     bool WriteVideoElementary(const uint8_t* data, size_t size);
@@ -34,8 +34,8 @@ private:
     StreamKind kind_;
     Sink sink_;
     std::vector<uint8_t> held_;
-    size_t packStart_ = 0;   // program stream: start of the pack being completed in held_
-    size_t scanned_ = 0;     // video elementary: held_ bytes already searched for a unit start
+    size_t packStart_ = 0;  // program stream: start of the pack being completed in held_
+    size_t scanned_ = 0;    // video elementary: held_ bytes already searched for a unit start
 };
 
 }  // namespace satlyx::capture

@@ -8,7 +8,7 @@ namespace satlyx::capture {
 namespace {
 
 class WindowsServices final : public PlatformServices {
-public:
+   public:
     uint32_t NowMs() override { return timeGetTime(); }
 
     void PumpingWait(uint32_t ms) override

@@ -13,7 +13,7 @@ namespace {
 
 // A receiver that records every call as one line and answers from its fields.
 class FakeReceiver final : public ReceiverAccess {
-public:
+   public:
     CallResult RequestZap(std::string_view host, uint16_t port, int32_t channel) override
     {
         Note("zap " + std::to_string(channel), host, port);
@@ -62,8 +62,8 @@ public:
         line = "e 1 2 Tagesschau";
         return CallResult::Ok;
     }
-    CallResult RequestEventDetails(std::string_view host, uint16_t port,
-                                   std::string_view eventId, std::string& details) override
+    CallResult RequestEventDetails(std::string_view host, uint16_t port, std::string_view eventId,
+                                   std::string& details) override
     {
         Note("eventid " + std::string(eventId), host, port);
         details = "Nachrichten";
@@ -74,8 +74,7 @@ public:
         Note(tv ? "setmode tv" : "setmode radio", host, port);
         return CallResult::Ok;
     }
-    CallResult RequestModeStatus(std::string_view host, uint16_t port,
-                                 ReceiverMode& out) override
+    CallResult RequestModeStatus(std::string_view host, uint16_t port, ReceiverMode& out) override
     {
         Note("setmode status", host, port);
         out = mode;
@@ -120,7 +119,7 @@ public:
 };
 
 class FakeStreaming final : public StreamService {
-public:
+   public:
     CallResult StartStreaming(int32_t video, int32_t audio, std::string_view host,
                               uint16_t port) override
     {
@@ -155,12 +154,15 @@ public:
     uint32_t nowMs = 0;
 };
 
-int64_t Pointer(const void* p) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)); }
+int64_t Pointer(const void* p)
+{
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 const PinConnections kProgramStream{true, false, false};
 
 class CaptureFilterTest : public ::testing::Test {
-protected:
+   protected:
     CallResult Start(const PinConnections& pins = kProgramStream)
     {
         return filter.Pause(pins, [this] {
@@ -283,8 +285,10 @@ TEST_F(CaptureFilterTest, IntegerParametersTakeTheLowHalfAndReadBackSignExtended
         int64_t readBack;
     };
     const Case cases[] = {
-        {4, 0, 0}, {4, (int64_t{5} << 32) | 1, 1}, {4, 0xFFFFFFFF, -1},
-        {18, 1, 1}, {21, 1, 1}, {21, 0, 0}, {24, 1, 1}, {24, 0, 0},
+        {4, 0, 0},           {4, (int64_t{5} << 32) | 1, 1},
+        {4, 0xFFFFFFFF, -1}, {18, 1, 1},
+        {21, 1, 1},          {21, 0, 0},
+        {24, 1, 1},          {24, 0, 0},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(filter.SetParameter(c.code, c.value), CallResult::Ok);
@@ -331,7 +335,10 @@ TEST_F(CaptureFilterTest, StartStepChoosesPidsByPinConnections)
     };
     const Case cases[] = {
         {"program stream", 0, {true, false, false}, CallResult::Ok, {"511,512"}},
-        {"one forced pid asks the receiver", 0x300, {true, false, false}, CallResult::Ok,
+        {"one forced pid asks the receiver",
+         0x300,
+         {true, false, false},
+         CallResult::Ok,
          {"511,512"}},
         {"video elementary only", 0, {false, true, false}, CallResult::Ok, {"511,0"}},
         {"audio elementary only", 0, {false, false, true}, CallResult::Ok, {"0,512"}},
@@ -370,10 +377,9 @@ TEST_F(CaptureFilterTest, NoUsablePidAbortsAndTheStopLeavesThePlaybackAlone)
 TEST_F(CaptureFilterTest, StartStepPreparesTheReceiverInOrder)
 {
     ASSERT_EQ(Start(), CallResult::Ok);
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{
-                  "getpids", "stopplayback",
-                  "telnet root/plim7 killall -9 sectionsd;killall -HUP controld"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "getpids", "stopplayback",
+                           "telnet root/plim7 killall -9 sectionsd;killall -HUP controld"}));
     EXPECT_EQ(receiver.lastPort, 23);
     EXPECT_EQ(services.DebugLines(), std::vector<std::string>{"VPID:511, APID:512\n"});
     EXPECT_EQ(streaming.starts, std::vector<std::string>{"511,512 192.168.1.20:31338"});
@@ -404,13 +410,17 @@ TEST_F(CaptureFilterTest, AFailingStartStepStopsThereAndStaysStopped)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"pids", [](FakeReceiver& r, FakeStreaming&) { r.pidsResult = CallResult::Failed; },
+        {"pids",
+         [](FakeReceiver& r, FakeStreaming&) { r.pidsResult = CallResult::Failed; },
          {"getpids"}},
-        {"playback", [](FakeReceiver& r, FakeStreaming&) { r.playbackResult = CallResult::Failed; },
+        {"playback",
+         [](FakeReceiver& r, FakeStreaming&) { r.playbackResult = CallResult::Failed; },
          {"getpids", "stopplayback"}},
-        {"telnet", [](FakeReceiver& r, FakeStreaming&) { r.telnetResult = CallResult::Failed; },
+        {"telnet",
+         [](FakeReceiver& r, FakeStreaming&) { r.telnetResult = CallResult::Failed; },
          {"getpids", "stopplayback", "telnet"}},
-        {"streaming", [](FakeReceiver&, FakeStreaming& s) { s.startResult = CallResult::Failed; },
+        {"streaming",
+         [](FakeReceiver&, FakeStreaming& s) { s.startResult = CallResult::Failed; },
          {"getpids", "stopplayback", "telnet"}},
     };
     for (const auto& c : cases) {
@@ -420,10 +430,11 @@ TEST_F(CaptureFilterTest, AFailingStartStepStopsThereAndStaysStopped)
         c.breakIt(fresh, stream);
         CaptureFilter f(fresh, stream, services);
         bool basePaused = false;
-        EXPECT_EQ(f.Pause(kProgramStream, [&] {
-            basePaused = true;
-            return CallResult::Ok;
-        }),
+        EXPECT_EQ(f.Pause(kProgramStream,
+                          [&] {
+                              basePaused = true;
+                              return CallResult::Ok;
+                          }),
                   CallResult::Failed);
         std::vector<std::string> steps;
         for (const auto& call : fresh.calls) steps.push_back(call.substr(0, call.find(' ')));

@@ -190,8 +190,8 @@ TEST_F(VideoInputTest, QueuedPicturesOutliveTheInputBytesTheyCameFrom)
     };
     for (const auto& c : cases) {
         StreamPipeline fresh(nullptr, QuietPipelineHooks());
-        const Bytes stream = Stream({test::VideoPesHeader(kP), test::VideoUnit({9000, 3000}, 1),
-                                     test::UnitTerminator()});
+        const Bytes stream = Stream(
+            {test::VideoPesHeader(kP), test::VideoUnit({9000, 3000}, 1), test::UnitTerminator()});
         fresh.PushVideo(stream.data(), stream.size());
         const auto before = test::Packets(fresh.VideoQueue());
         ASSERT_EQ(before.size(), 2u) << c.name;
@@ -207,9 +207,9 @@ TEST_F(VideoInputTest, QueuedPicturesOutliveTheInputBytesTheyCameFrom)
 struct LossCase {
     const char* name;
     bool inSync;
-    size_t pictures;     // per unit
-    size_t lostAt;       // picture of the second unit from which the source time jumps
-    int64_t lostTicks;   // how far it jumps, 0 for none
+    size_t pictures;    // per unit
+    size_t lostAt;      // picture of the second unit from which the source time jumps
+    int64_t lostTicks;  // how far it jumps, 0 for none
     bool expectDiscontinuity;
 };
 

@@ -25,7 +25,7 @@ std::string Headers()
 // A control API that answers every request with one canned reply (nothing when it is empty) and
 // keeps each connection open until the client closes it.
 class CannedReceiver {
-public:
+   public:
     explicit CannedReceiver(std::string reply)
         : reply_(std::move(reply)), peer_([this](net::Socket& connection) { Serve(connection); })
     {
@@ -37,7 +37,7 @@ public:
         return requests_;
     }
 
-private:
+   private:
     void Serve(net::Socket& connection)
     {
         std::string head = LoopbackPeer::ReadRequestHead(connection);
@@ -56,7 +56,7 @@ private:
 };
 
 class ReceiverControlTest : public ::testing::Test {
-protected:
+   protected:
     testing::ScaledServices services{10};
     ReceiverControl control{services};
 };

@@ -13,7 +13,7 @@ namespace {
 
 // A reply that arrives in pieces at given times of the virtual clock.
 class ScriptedSource final : public ReplySource {
-public:
+   public:
     struct Piece {
         uint32_t atMs;
         std::string bytes;
@@ -38,7 +38,7 @@ public:
     }
     bool failQuery = false;
 
-private:
+   private:
     void Arrive()
     {
         while (!pieces_.empty() && pieces_.front().atMs <= clock_.NowMs()) {
@@ -52,7 +52,7 @@ private:
 };
 
 class ReceiveReplyTest : public ::testing::Test {
-protected:
+   protected:
     ReceiveReplyTest() { buffer.Allocate(kReplyBufferSize, 1); }
 
     std::string Collect(std::deque<ScriptedSource::Piece> pieces, CallResult expected)
@@ -90,9 +90,10 @@ TEST_F(ReceiveReplyTest, EndsAfterTwelveSilentWaitsOfFiftyMilliseconds)
         {600, "HTTP/1.0 200 OK\r\n\r\n1\n", 700},      // the twelfth wait ends the reply
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Collect({{100, "HTTP/1.0 200 OK\r\n\r\n1\n"}, {100 + c.secondPieceAfterMs, "2\n"}},
-                          CallResult::Ok),
-                  c.expected)
+        EXPECT_EQ(
+            Collect({{100, "HTTP/1.0 200 OK\r\n\r\n1\n"}, {100 + c.secondPieceAfterMs, "2\n"}},
+                    CallResult::Ok),
+            c.expected)
             << c.secondPieceAfterMs;
         EXPECT_EQ(elapsedMs, c.elapsedMs);
     }

@@ -31,12 +31,9 @@ TEST(ParseStreamInfo, AspectIsFourByThreeOnlyWhenTheFourthLineSaysSoOrIsMissing)
         int32_t width, height, aspect;
     };
     const Case cases[] = {
-        {"720\n576\n5000000\n16:9\n", 720, 576, 0},
-        {"720\n576\n5000000\n4:3\n", 720, 576, 1},
-        {"720\n576\n5000000\n4:3", 720, 576, 1},
-        {"720\n576\n5000000\n", 720, 576, 1},
-        {"720\n576\n5000000\n4:3\r\n", 720, 576, 0},
-        {std::nullopt, 0, 0, 1},
+        {"720\n576\n5000000\n16:9\n", 720, 576, 0},  {"720\n576\n5000000\n4:3\n", 720, 576, 1},
+        {"720\n576\n5000000\n4:3", 720, 576, 1},     {"720\n576\n5000000\n", 720, 576, 1},
+        {"720\n576\n5000000\n4:3\r\n", 720, 576, 0}, {std::nullopt, 0, 0, 1},
     };
     for (const auto& c : cases) {
         PictureInfo info = ParseStreamInfo(c.body);
@@ -73,11 +70,9 @@ TEST(ParseChannelList, NameRules)
         std::string name;
     };
     const Case cases[] = {
-        {"77\n", 77, "77"},
-        {"5 Das Erste HD\n", 5, "Das Erste HD"},
+        {"77\n", 77, "77"},      {"5 Das Erste HD\n", 5, "Das Erste HD"},
         {"9 \n", 9, "9 "},  // a space in the last place leaves the whole line
-        {"Radio\n", 0, "Radio"},
-        {"3 " + std::string(300, 'x') + "\n", 3, std::string(263, 'x')},
+        {"Radio\n", 0, "Radio"}, {"3 " + std::string(300, 'x') + "\n", 3, std::string(263, 'x')},
     };
     for (const auto& c : cases) {
         ChannelTable table;

@@ -12,7 +12,7 @@ TEST(FindAfter, PositionAfterFirstOccurrenceOrNone)
         std::optional<size_t> expected;
     };
     const Case cases[] = {
-        {"abcabc", "bc", 3}, {"abc", "abc", 3}, {"abc", "x", std::nullopt},
+        {"abcabc", "bc", 3},     {"abc", "abc", 3},         {"abc", "x", std::nullopt},
         {"", "a", std::nullopt}, {"abc", "", std::nullopt}, {"ab", "abc", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -53,8 +53,13 @@ TEST(ReadDecimal, ReadsLikeAtoi)
         int32_t value;
     };
     const Case cases[] = {
-        {"511", 511},   {"  42\n", 42},         {"-7x", -7}, {"+3", 3},
-        {"x12", 0},     {"", 0},                {"99999999999", 2147483647},
+        {"511", 511},
+        {"  42\n", 42},
+        {"-7x", -7},
+        {"+3", 3},
+        {"x12", 0},
+        {"", 0},
+        {"99999999999", 2147483647},
         {"-99999999999", -2147483647 - 1},
     };
     for (const auto& c : cases) {

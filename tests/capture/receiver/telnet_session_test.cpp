@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,7 +20,7 @@ using testing::VirtualClockServices;
 // A receiver's shell on the far side of a link: each line the session sends may bring a reply
 // chunk; the link records what was sent and when by the virtual clock.
 class ScriptedShell final : public TelnetLink {
-public:
+   public:
     struct Sent {
         std::string bytes;
         uint32_t atMs;
@@ -98,7 +99,7 @@ public:
         return answers;
     }
 
-private:
+   private:
     void Deliver(std::string chunk)
     {
         std::lock_guard lock(mutex_);
@@ -131,12 +132,9 @@ const std::string kGreeting = std::string("\xFF\xFD\x18", 3) + "\r\nmirado login
 std::map<std::string, std::string> ShellReplies(std::string afterPassword)
 {
     return {
-        {"root\r\n", "root\r\nPassword: "},
-        {"plim7\r\n", std::move(afterPassword)},
-        {"export PS1='> '\r\n", "> "},
-        {std::string(kPrepareCommand) + "\r\n", "> "},
-        {"echo done\r\n", "done\r\n> "},
-        {"exit\r\n\r\n", "<close>"},
+        {"root\r\n", "root\r\nPassword: "}, {"plim7\r\n", std::move(afterPassword)},
+        {"export PS1='> '\r\n", "> "},      {std::string(kPrepareCommand) + "\r\n", "> "},
+        {"echo done\r\n", "done\r\n> "},    {"exit\r\n\r\n", "<close>"},
     };
 }
 
@@ -155,10 +153,9 @@ TEST(TelnetScript, LogsInSetsThePromptRunsTheCommandAndLogsOut)
     RunTelnetScript(shell, kPrepareCommand, "root", "plim7", negotiation, clock);
 
     auto sent = shell.SentLines();
-    EXPECT_EQ(Lines(sent),
-              (std::vector<std::string>{"root\r\n", "plim7\r\n", "export PS1='> '\r\n",
-                                        std::string(kPrepareCommand) + "\r\n", "echo done\r\n",
-                                        "exit\r\n\r\n"}));
+    EXPECT_EQ(Lines(sent), (std::vector<std::string>{"root\r\n", "plim7\r\n", "export PS1='> '\r\n",
+                                                     std::string(kPrepareCommand) + "\r\n",
+                                                     "echo done\r\n", "exit\r\n\r\n"}));
     ASSERT_EQ(sent.size(), 6u);
     // The prompt line goes 250 ms after the password and is followed by another 250 ms pause
     // before the first 100 ms look at the prompt.
@@ -261,10 +258,14 @@ void ServeShell(net::Socket& connection, std::string& received)
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 2);
             if (!line.empty() && static_cast<uint8_t>(line[0]) == telnet::kIac) line.erase(0, 3);
-            if (line == "root") send("Password: ");
-            else if (line == "plim7") send("\r\n# ");
-            else if (line == "exit") return;
-            else if (!line.empty()) send("\r\n> ");
+            if (line == "root")
+                send("Password: ");
+            else if (line == "plim7")
+                send("\r\n# ");
+            else if (line == "exit")
+                return;
+            else if (!line.empty())
+                send("\r\n> ");
         }
     }
 }
@@ -282,6 +283,21 @@ TEST(RunTelnetSession, RunsTheCommandOverALoopbackConnection)
     }
     EXPECT_NE(received.find("/bin/sectionsd\r\n"), std::string::npos) << received;
     EXPECT_NE(received.find("echo done\r\n"), std::string::npos);
+}
+
+TEST(RunTelnetSession, EndsTheReaderOfAReceiverThatKeepsTheConnectionOpen)
+{
+    std::string received;
+    LoopbackPeer peer([&](net::Socket& connection) {
+        received = LoopbackPeer::ReadUntilClosed(connection, 10000);
+    });
+    testing::ScaledServices services{1};
+    TelnetTimings quick{1, 20, 5, 200, 10};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunTelnetSession(kResumeCommand, "root", "plim7", "127.0.0.1", peer.Port(),
+                               services, quick),
+              CallResult::Ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(RunTelnetSession, FailsWhenNobodyListens)

@@ -9,7 +9,7 @@ namespace {
 
 // A socket option that accepts sizes up to a limit and reports twice what it was given.
 class FakeOption final : public ReceiveBufferOption {
-public:
+   public:
     FakeOption(int32_t largestAccepted, bool unknown) : largest_(largestAccepted), unknown_(unknown)
     {
     }
@@ -25,7 +25,7 @@ public:
 
     std::vector<int32_t> requests;
 
-private:
+   private:
     int32_t largest_;
     bool unknown_;
     int32_t value_ = 0;

@@ -44,8 +44,15 @@ std::string AudioPes(int count, size_t payload = 576)
 {
     std::string stream;
     for (int i = 0; i < count; ++i) {
-        std::string packet = {0, 0, 1, static_cast<char>(0xC0), 0, 0, static_cast<char>(0x80),
-                              static_cast<char>(0x80), 5};
+        std::string packet = {0,
+                              0,
+                              1,
+                              static_cast<char>(0xC0),
+                              0,
+                              0,
+                              static_cast<char>(0x80),
+                              static_cast<char>(0x80),
+                              5};
         uint64_t pts = 90000 + static_cast<uint64_t>(i) * 2160;
         packet += static_cast<char>(0x21 | ((pts >> 29) & 0x0E));
         packet += static_cast<char>(pts >> 22);
@@ -67,7 +74,7 @@ std::string AudioPes(int count, size_t payload = 576)
 // The receiver's streaming server: records each stream request and hands the connection to a
 // feeder; the connection stays open until the session closes it.
 class StreamServer {
-public:
+   public:
     using Feeder = std::function<void(net::Socket&, const std::string& request)>;
     explicit StreamServer(Feeder feeder)
         : feeder_(std::move(feeder)), peer_([this](net::Socket& connection) { Serve(connection); })
@@ -81,7 +88,7 @@ public:
     }
     int ClosedBySession() const { return closed_; }
 
-private:
+   private:
     void Serve(net::Socket& connection)
     {
         std::string request = LoopbackPeer::ReadRequestHead(connection);
@@ -101,7 +108,7 @@ private:
 };
 
 class StreamSessionTest : public ::testing::Test {
-protected:
+   protected:
     StreamSessionOptions Options()
     {
         StreamSessionOptions options;
@@ -137,8 +144,8 @@ TEST_F(StreamSessionTest, TcpStreamIsRequestedCountedAndHandedOver)
 TEST_F(StreamSessionTest, BothStreamsWithoutTheProgramStreamConsumerFillNothing)
 {
     StreamServer server([&](net::Socket& connection, const std::string& request) {
-        std::string data = request.find("/1ff") != std::string::npos ? std::string(5000, 'v')
-                                                                       : AudioPes(10);
+        std::string data =
+            request.find("/1ff") != std::string::npos ? std::string(5000, 'v') : AudioPes(10);
         connection.SendAll(data.data(), data.size());
     });
     StreamSession session(services, Options());
@@ -153,8 +160,8 @@ TEST_F(StreamSessionTest, BothStreamsWithoutTheProgramStreamConsumerFillNothing)
     session.StopStreaming();
     auto requests = server.Requests();
     std::sort(requests.begin(), requests.end());
-    EXPECT_EQ(requests, (std::vector<std::string>{"GET /1ff HTTP/1.0\r\n\r\n",
-                                                  "GET /200 HTTP/1.0\r\n\r\n"}));
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{"GET /1ff HTTP/1.0\r\n\r\n", "GET /200 HTTP/1.0\r\n\r\n"}));
 }
 
 TEST_F(StreamSessionTest, UdpDatagramsLoseTheirTrailerAndAGapResetsOnce)
@@ -203,9 +210,8 @@ TEST_F(StreamSessionTest, StopCompletesWhileTheThreadWaitsOnAFullQueue)
     StreamSession session(services, Options());
     ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
     // Nobody reads: the queue fills up to its last free byte and the writer waits.
-    EXPECT_TRUE(Eventually([&] {
-        return session.OutputQueue()->AvailableCount(0) > 524288 - 600;
-    }));
+    EXPECT_TRUE(
+        Eventually([&] { return session.OutputQueue()->AvailableCount(0) > 524288 - 600; }));
     auto start = std::chrono::steady_clock::now();
     session.StopStreaming();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);

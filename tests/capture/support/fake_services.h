@@ -14,7 +14,7 @@
 namespace satlyx::capture::testing {
 
 class RecordingServices : public PlatformServices {
-public:
+   public:
     void DebugLine(std::string_view line) override;
     void SignalEvent(uint64_t handle) override;
     uint32_t UnixSeconds() override { return unixSeconds; }
@@ -24,7 +24,7 @@ public:
 
     std::atomic<uint32_t> unixSeconds{1700000000};
 
-private:
+   private:
     mutable std::mutex lock_;
     std::vector<std::string> debugLines_;
     std::vector<uint64_t> signalled_;
@@ -33,7 +33,7 @@ private:
 // Time moves only through waits: PumpingWait and Sleep add their duration to the clock and
 // return at once. onWait, when set, runs after each wait with the new time.
 class VirtualClockServices : public RecordingServices {
-public:
+   public:
     uint32_t NowMs() override { return now_; }
     void PumpingWait(uint32_t ms) override;
     void Sleep(uint32_t ms) override;
@@ -41,20 +41,20 @@ public:
 
     std::function<void(uint32_t nowMs)> onWait;
 
-private:
+   private:
     std::atomic<uint32_t> now_{1000};
 };
 
 // Real time, but every wait lasts only 1/divisor of what was asked (at least 1 ms), so that
 // the receiver access's timing rules keep their proportions against a live loopback peer.
 class ScaledServices : public RecordingServices {
-public:
+   public:
     explicit ScaledServices(uint32_t divisor = 10) : divisor_(divisor) {}
     uint32_t NowMs() override;
     void PumpingWait(uint32_t ms) override { Sleep(ms); }
     void Sleep(uint32_t ms) override;
 
-private:
+   private:
     uint32_t divisor_;
 };
 

@@ -37,9 +37,8 @@ void LoopbackPeer::AcceptLoop()
         }
         ++connections_;
         std::lock_guard guard(workersLock_);
-        workers_.emplace_back([this, socket = std::move(connection)]() mutable {
-            handler_(socket);
-        });
+        workers_.emplace_back(
+            [this, socket = std::move(connection)]() mutable { handler_(socket); });
     }
 }
 
@@ -77,4 +76,3 @@ uint16_t UnusedLoopbackPort()
 }
 
 }  // namespace satlyx::capture::testing
-

@@ -16,7 +16,7 @@
 namespace satlyx::capture::testing {
 
 class LoopbackPeer {
-public:
+   public:
     using Handler = std::function<void(net::Socket& connection)>;
 
     explicit LoopbackPeer(Handler handler);
@@ -32,7 +32,7 @@ public:
     // Reads until the peer closes or timeoutMs passes without data.
     static std::string ReadUntilClosed(net::Socket& connection, int timeoutMs = 5000);
 
-private:
+   private:
     void AcceptLoop();
 
     Handler handler_;

@@ -4,11 +4,10 @@
 // receiver end the capture with one clear line.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
@@ -51,7 +50,8 @@ Ran RunCommand(const std::string& command)
     if (!pipe) return ran;
     std::array<char, 4096> buffer;
     size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) ran.output.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        ran.output.append(buffer.data(), n);
     int status = pclose(pipe);
     ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return ran;
@@ -66,7 +66,7 @@ fs::path MediaDir()
 
 // Tests that bind the local UDP ports 30000/30001 take this lock.
 class UdpPortLock {
-public:
+   public:
     UdpPortLock() : fd_(::open("/tmp/satlyx-udp-30000.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
     {
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
@@ -76,12 +76,12 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
 
-private:
+   private:
     int fd_;
 };
 
 class LiveCapture : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override
     {
         if (RunCommand("ffmpeg -version").exitCode != 0) {
@@ -95,8 +95,8 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-        scratch_ = fs::temp_directory_path() /
-                   ("satlyx-capture-" + name + "-" + std::to_string(getpid()));
+        scratch_ =
+            fs::temp_directory_path() / ("satlyx-capture-" + name + "-" + std::to_string(getpid()));
         fs::create_directories(scratch_);
     }
     void TearDown() override
@@ -223,12 +223,13 @@ TEST_P(LiveCaptureModes, TwentySecondsDecodeCleanlyAndTheReceiverIsRestored)
     EXPECT_GT(resume, restore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, LiveCaptureModes,
-    ::testing::Values(ModeCase{"Tcp", "", "stopsectionsd", "stream TCP /"},
-                      ModeCase{"UdpStoppingPlayback", "--udp --stop-playback", "stopplayback",
-                               "stream UDP /"}),
-    [](const ::testing::TestParamInfo<ModeCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, LiveCaptureModes,
+                         ::testing::Values(ModeCase{"Tcp", "", "stopsectionsd", "stream TCP /"},
+                                           ModeCase{"UdpStoppingPlayback", "--udp --stop-playback",
+                                                    "stopplayback", "stream UDP /"}),
+                         [](const ::testing::TestParamInfo<ModeCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // Every lost datagram throws the pipeline back to waiting for sync, which then needs the next
 // sequence header and a matching audio packet. At 0.1 % loss (one gap every few seconds) the
@@ -254,7 +255,14 @@ TEST_F(LiveCapture, UdpLossIsCountedAsResyncsAndTheOutputStillDecodes)
         EXPECT_GT(std::stoi(match[2]), 0) << ran.output;
         if (c.decodable) {
             EXPECT_GT(std::stoi(match[1]), 0) << ran.output;
-            EXPECT_EQ(DecodeErrors(), "");
+            // The decoders must not complain; the output muxer's notes about a time stamp that
+            // repeats across a resynchronisation are about the time line, not the pictures.
+            std::string errors = std::regex_replace(
+                DecodeErrors(),
+                std::regex(
+                    R"(\[null @ [^\]]*\] Application provided invalid, non monotonically increasing dts[^\n]*\n)"),
+                "");
+            EXPECT_EQ(errors, "");
         }
         sim_.reset();
     }
@@ -298,6 +306,35 @@ TEST_F(LiveCapture, MissingShellPromptGivesUpAndTheCaptureGoesOn)
     EXPECT_EQ(DecodeErrors(), "");
 }
 
+// Ctrl-C and a reader that goes away both end the capture through the stop step with exit code 0.
+TEST_F(LiveCapture, InterruptAndClosedPipeRestoreTheReceiver)
+{
+    struct Case {
+        const char* name;
+        std::string command;  // %s stands for the capture command
+    };
+    const Case cases[] = {
+        {"interrupted", "timeout --preserve-status -s INT 6 %s --output /dev/null; echo $? > rc"},
+        {"closed pipe", "(%s --output -; echo $? > rc) | head -c 300000 > /dev/null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartSimulator();
+        const std::string capture = std::string(SATLYX_CAPTURE_BIN) + " --host " + sim_->Address() +
+                                    " --web-port " + std::to_string(sim_->WebPort()) +
+                                    " --skip-preparation";
+        std::string command = c.command;
+        command.replace(command.find("%s"), 2, capture);
+        Ran ran = RunCommand("cd " + Quote(scratch_.string()) + " && " + command);
+        std::ifstream rc(scratch_ / "rc");
+        int exitCode = -1;
+        rc >> exitCode;
+        EXPECT_EQ(exitCode, 0) << ran.output;
+        EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?startplayback")) << ran.output;
+        sim_.reset();
+    }
+}
+
 TEST(CaptureCommand, UnreachableReceiverGivesOneLineAndExitCodeOne)
 {
     Ran ran = RunCommand(std::string(SATLYX_CAPTURE_BIN) +
@@ -317,7 +354,7 @@ TEST_F(LiveCapture, OneShotQueries)
         << list.output;
     Ran zap = RunCommand(target + " --zap 2");
     ASSERT_EQ(zap.exitCode, 0) << zap.output;
-    EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 ")) ) << zap.output;
+    EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 "))) << zap.output;
     EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?2"));
     Ran event = RunCommand(target + " --current-event");
     EXPECT_EQ(event.exitCode, 0) << event.output;
