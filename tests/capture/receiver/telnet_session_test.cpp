@@ -294,8 +294,8 @@ TEST(RunTelnetSession, EndsTheReaderOfAReceiverThatKeepsTheConnectionOpen)
     testing::ScaledServices services{1};
     TelnetTimings quick{1, 20, 5, 200, 10};
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunTelnetSession(kResumeCommand, "root", "plim7", "127.0.0.1", peer.Port(),
-                               services, quick),
+    EXPECT_EQ(RunTelnetSession(kResumeCommand, "root", "plim7", "127.0.0.1", peer.Port(), services,
+                               quick),
               CallResult::Ok);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
