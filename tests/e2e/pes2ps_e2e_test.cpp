@@ -3,8 +3,6 @@
 // stream, the whole length, 2048-byte packs, and audio and video in the source's relation.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -17,53 +15,22 @@
 #include <regex>
 #include <string>
 
+#include "tests/e2e/support/media_judge.h"
+
 namespace satlyx {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace e2e;
 
 constexpr size_t kPackSize = 2048;
 constexpr double kDurationTolerance = 0.5;  // seconds
 // A live pipeline cuts a video unit only when the next sequence header arrives, so the last
 // GOP of a recording (12 pictures at 25 per second) never leaves it.
 constexpr double kHeldBackTail = 12 / 25.0;
-constexpr int64_t kSyncTolerance = 9000;  // 100 ms in 90 kHz ticks
 
-struct Ran {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-std::string Quote(const fs::path& path)
-{
-    std::string quoted = "'";
-    for (char c : path.string()) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-Ran RunCommand(const std::string& command)
-{
-    Ran ran;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return ran;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        ran.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
-
-fs::path MediaDir()
-{
-    const char* fromEnvironment = std::getenv("SATLYX_MEDIA");
-    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment)
-                                               : fs::path(SATLYX_MEDIA_DIR);
-}
+fs::path MediaDir() { return e2e::MediaDir(SATLYX_MEDIA_DIR); }
 
 struct Pes2psRun {
     Ran ran;
@@ -83,14 +50,6 @@ Pes2psRun RunPes2ps(const fs::path& video, const fs::path& audio, const fs::path
     return run;
 }
 
-// Everything ffmpeg reports at error level while decoding the whole file.
-std::string DecodeErrors(const fs::path& file, const std::string& format = "")
-{
-    const std::string forced = format.empty() ? "" : " -f " + format;
-    return RunCommand("ffmpeg -hide_banner -nostdin -v error" + forced + " -i " + Quote(file) +
-                      " -f null -")
-        .output;
-}
 
 std::string ReadAll(const fs::path& file)
 {
@@ -98,12 +57,6 @@ std::string ReadAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-json Probe(const fs::path& file)
-{
-    const Ran ran = RunCommand("ffprobe -v error -show_streams -show_format -of json " +
-                               Quote(file) + " 2>/dev/null");
-    return json::parse(ran.output, nullptr, false);
-}
 
 // Offset of the first block that does not begin with a pack header, or -1.
 int64_t FirstBlockWithoutPackHeader(const fs::path& file)
@@ -125,8 +78,7 @@ class MediaTest : public testing::Test {
    protected:
     void SetUp() override
     {
-        if (RunCommand("ffmpeg -version").exitCode != 0 ||
-            RunCommand("ffprobe -version").exitCode != 0) {
+        if (!HaveFfmpeg()) {
             GTEST_SKIP() << "ffmpeg/ffprobe not installed (scripts/setup installs them)";
         }
         std::ifstream in(MediaDir() / "media.json");
@@ -135,12 +87,7 @@ class MediaTest : public testing::Test {
             GTEST_SKIP() << "no media in " << MediaDir()
                          << " (make it with scripts/make-media build/media)";
         }
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-        scratch_ =
-            fs::temp_directory_path() / ("satlyx-e2e-" + name + "-" + std::to_string(getpid()));
-        fs::create_directories(scratch_);
+        scratch_ = MakeScratchFolder("satlyx-e2e");
     }
     void TearDown() override
     {

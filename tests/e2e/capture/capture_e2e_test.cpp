@@ -6,11 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -18,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/support/media_judge.h"
 #include "tools/mirado-sim/testing/simulator_process.h"
 
 namespace satlyx {
@@ -27,42 +25,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using sim::testing::SimulatorOptions;
 using sim::testing::SimulatorProcess;
+using namespace e2e;
 
-constexpr int64_t kSyncTolerance = 9000;  // 100 ms in 90 kHz ticks
 
-struct Ran {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs a shell command; output holds its standard error (and standard output unless redirected).
-Ran RunCommand(const std::string& command)
-{
-    Ran ran;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return ran;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        ran.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
-
-fs::path MediaDir()
-{
-    const char* fromEnvironment = std::getenv("SATLYX_MEDIA");
-    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment)
-                                               : fs::path(SATLYX_CAPTURE_MEDIA_DIR);
-}
+fs::path MediaDir() { return e2e::MediaDir(SATLYX_CAPTURE_MEDIA_DIR); }
 
 // Tests that bind the local UDP ports 30000/30001 take this lock.
 class UdpPortLock {
@@ -84,7 +50,7 @@ class LiveCapture : public ::testing::Test {
    protected:
     void SetUp() override
     {
-        if (RunCommand("ffmpeg -version").exitCode != 0) {
+        if (!HaveFfmpeg()) {
             GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
         }
         std::ifstream in(MediaDir() / "media.json");
@@ -92,12 +58,7 @@ class LiveCapture : public ::testing::Test {
         if (media_.is_discarded() || !media_.contains("pairs")) {
             GTEST_SKIP() << "no media in " << MediaDir() << " (scripts/make-media build/media)";
         }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
-        scratch_ =
-            fs::temp_directory_path() / ("satlyx-capture-" + name + "-" + std::to_string(getpid()));
-        fs::create_directories(scratch_);
+        scratch_ = MakeScratchFolder("satlyx-capture");
     }
     void TearDown() override
     {
@@ -125,19 +86,8 @@ class LiveCapture : public ::testing::Test {
 
     fs::path Output() const { return scratch_ / "out.mpg"; }
 
-    std::string DecodeErrors() const
-    {
-        return RunCommand("ffmpeg -hide_banner -nostdin -v error -i " + Quote(Output().string()) +
-                          " -f null -")
-            .output;
-    }
-
-    json Probe() const
-    {
-        Ran ran = RunCommand("ffprobe -v error -show_streams -show_format -of json " +
-                             Quote(Output().string()) + " 2>/dev/null");
-        return json::parse(ran.output, nullptr, false);
-    }
+    std::string DecodeErrors() const { return e2e::DecodeErrors(Output()); }
+    json Probe() const { return e2e::Probe(Output()); }
 
     // Index of the first simulator log line containing text, or -1.
     long LineIndex(const std::string& text) const
