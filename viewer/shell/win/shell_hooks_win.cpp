@@ -50,4 +50,27 @@ bool HandleMainWindowKey(HWND, WPARAM)
 
 void ShowSettingsDialog(HWND) {}
 
+void PlaceVideoWindow(int, int, bool) {}
+
+bool GetCaptureParameter(int, long long&, long long&)
+{
+    return false;
+}
+
+bool SetPlaybackVolume(long)
+{
+    return false;
+}
+
+void ApplyButtonRegions(int, HWND) {}
+
+void DrawBitmapButton(const DRAWITEMSTRUCT&) {}
+
+void CenterOverOwner(HWND, HWND) {}
+
+bool HandleDialogSkinMessage(HWND, UINT, WPARAM, LPARAM, INT_PTR&)
+{
+    return false;
+}
+
 }  // namespace satlyx::viewer

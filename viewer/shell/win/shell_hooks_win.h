@@ -34,4 +34,22 @@ bool HandleMainWindowKey(HWND window, WPARAM key);
 // The settings dialog, modal over `owner`.
 void ShowSettingsDialog(HWND owner);
 
+// Places the video window by the placement rule for a main window kept at `width` x `height`;
+// nothing while there is no video window or the viewer is closing.
+void PlaceVideoWindow(int width, int height, bool countStatusBar);
+// The capture filter's GetParameter for a numeric code; false without a graph or when the filter
+// answers with an error, and then the outputs keep what they held.
+bool GetCaptureParameter(int code, long long& first, long long& second);
+// The audio renderer's volume in hundredths of a decibel (-10000 silent); false without a graph.
+bool SetPlaybackVolume(long volume);
+
+// The skin every viewer dialog applies: button regions for the dialog id, the bitmap buttons on
+// WM_DRAWITEM, centring over the owner, and the skin's share of a dialog procedure's messages
+// (true with `result` set when the skin handled the message).
+void ApplyButtonRegions(int dialogId, HWND dialog);
+void DrawBitmapButton(const DRAWITEMSTRUCT& item);
+void CenterOverOwner(HWND dialog, HWND owner);
+bool HandleDialogSkinMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                             INT_PTR& result);
+
 }  // namespace satlyx::viewer
