@@ -73,4 +73,8 @@ bool HandleDialogSkinMessage(HWND, UINT, WPARAM, LPARAM, INT_PTR&)
     return false;
 }
 
+void OpenSyncDialog() {}
+
+void CloseSyncDialog() {}
+
 }  // namespace satlyx::viewer

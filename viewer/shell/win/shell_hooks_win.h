@@ -51,5 +51,9 @@ void DrawBitmapButton(const DRAWITEMSTRUCT& item);
 void CenterOverOwner(HWND dialog, HWND owner);
 bool HandleDialogSkinMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                              INT_PTR& result);
+// The modeless synchronisation window shown while playback restarts: opened (centred over the
+// main window, animation looping) and closed again; closing twice is harmless.
+void OpenSyncDialog();
+void CloseSyncDialog();
 
 }  // namespace satlyx::viewer
