@@ -55,8 +55,7 @@ LayoutSize PresetWindowSize(int preset, const LayoutMetrics& metrics, bool statu
             metrics.frameHeight + p.pictureHeight + (statusBarOn ? statusBarHeight : 0)};
 }
 
-LayoutPoint CenteredPresetPosition(int currentLeft, LayoutSize window,
-                                   const LayoutMetrics& metrics)
+LayoutPoint CenteredPresetPosition(int currentLeft, LayoutSize window, const LayoutMetrics& metrics)
 {
     int x = (metrics.screenWidth - window.width) / 2;
     if (currentLeft >= metrics.screenWidth) x += metrics.screenWidth;
@@ -68,7 +67,8 @@ RestoredPosition RestoreWindowPosition(uint32_t stored, LayoutSize window,
 {
     int x = CorrectStoredCoordinate(stored >> 16, metrics.virtualWidth - window.width);
     int y = CorrectStoredCoordinate(stored & 0xFFFFu, metrics.virtualHeight - window.height);
-    uint32_t packed = (static_cast<uint32_t>(x) & 0xFFFFu) << 16 | (static_cast<uint32_t>(y) & 0xFFFFu);
+    uint32_t packed =
+        (static_cast<uint32_t>(x) & 0xFFFFu) << 16 | (static_cast<uint32_t>(y) & 0xFFFFu);
     return {{x, y}, packed};
 }
 

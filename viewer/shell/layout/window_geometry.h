@@ -124,10 +124,10 @@ int StatusBarOffHeight(const MainWindowLayout& layout);
 
 // Full-screen toggle: what the window does on the way in or out.
 struct FullScreenChange {
-    bool fullScreen = false;   // the new mode
-    bool showCursor = false;   // ShowCursor(true) when leaving, false when entering
-    bool startTimer = false;   // status timer started again (leaving with the bar on)
-    bool stopTimer = false;    // status timer stopped (entering with the bar on)
+    bool fullScreen = false;  // the new mode
+    bool showCursor = false;  // ShowCursor(true) when leaving, false when entering
+    bool startTimer = false;  // status timer started again (leaving with the bar on)
+    bool stopTimer = false;   // status timer stopped (entering with the bar on)
 };
 FullScreenChange ToggleFullScreen(bool fullScreen, bool statusBarOn);
 

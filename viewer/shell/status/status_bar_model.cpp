@@ -84,8 +84,8 @@ MeterTexts MeterTick(BitrateMeter& meter, int64_t audio, int64_t video, int64_t 
     if (audio > meter.maximumAudio) meter.maximumAudio = audio;
     // The sum is taken in unsigned arithmetic so that absurd readings wrap instead of overflowing.
     auto mean = [](int64_t previous, int64_t current) {
-        auto sum = static_cast<int64_t>(static_cast<uint64_t>(previous) +
-                                        static_cast<uint64_t>(current));
+        auto sum =
+            static_cast<int64_t>(static_cast<uint64_t>(previous) + static_cast<uint64_t>(current));
         return sum / 2 / 1024;
     };
     MeterTexts texts;

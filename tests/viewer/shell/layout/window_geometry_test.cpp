@@ -53,21 +53,19 @@ TEST(WindowGeometryTest, StoredPositionIsCorrectedAgainstTheVirtualScreen)
         LayoutPoint point;
     };
     const Case cases[] = {
-        {0x00640032, {100, 50}},
-        {0x04F800A2, {1272, 162}},  // exactly at the limits
-        {0xFC180032, {0, 50}},      // -1000: stored from a screen to the left
-        {0x05DC0032, {1272, 50}},   // 1500: beyond the right edge
-        {0x7FFF0000, {0, 0}},       // 0x7FFF counts as negative
-        {0x7FFE0000, {1272, 0}},
-        {0x0064FFFF, {100, 0}},     // -1
-        {0x006401F4, {100, 162}},   // 500: below the bottom edge
+        {0x00640032, {100, 50}},  {0x04F800A2, {1272, 162}},  // exactly at the limits
+        {0xFC180032, {0, 50}},     // -1000: stored from a screen to the left
+        {0x05DC0032, {1272, 50}},  // 1500: beyond the right edge
+        {0x7FFF0000, {0, 0}},      // 0x7FFF counts as negative
+        {0x7FFE0000, {1272, 0}},  {0x0064FFFF, {100, 0}},  // -1
+        {0x006401F4, {100, 162}},                          // 500: below the bottom edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         RestoredPosition restored = RestoreWindowPosition(c.stored, {776, 606}, kMetrics);
         EXPECT_EQ(restored.point, c.point);
-        EXPECT_EQ(restored.packed, static_cast<uint32_t>(c.point.x) << 16 |
-                                       static_cast<uint32_t>(c.point.y));
+        EXPECT_EQ(restored.packed,
+                  static_cast<uint32_t>(c.point.x) << 16 | static_cast<uint32_t>(c.point.y));
     }
 }
 
@@ -140,8 +138,8 @@ TEST(WindowGeometryTest, SnapToScreenInBothModes)
         {true, {10, 10, 210, 160}, {10, 10, 210, 160}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.keepOnDesktop << " " << c.moved.left << ","
-                                        << c.moved.top);
+        SCOPED_TRACE(testing::Message()
+                     << c.keepOnDesktop << " " << c.moved.left << "," << c.moved.top);
         EXPECT_EQ(SnapToScreen(c.moved, c.keepOnDesktop, 1024, 768), c.result);
     }
 }
@@ -155,11 +153,11 @@ TEST(WindowGeometryTest, MinimumSizeAndCornerHitTest)
         CornerHit hit;
     };
     const Case cases[] = {
-        {-1, -1, false, CornerHit::TopLeft},    {101, -1, false, CornerHit::TopRight},
+        {-1, -1, false, CornerHit::TopLeft},      {101, -1, false, CornerHit::TopRight},
         {101, 81, false, CornerHit::BottomRight}, {-1, 81, false, CornerHit::BottomLeft},
-        {50, -1, false, CornerHit::None},       {-1, 50, false, CornerHit::None},
-        {100, -1, false, CornerHit::None},      {0, 0, false, CornerHit::None},
-        {-1, -1, true, CornerHit::None},        {101, 81, true, CornerHit::None},
+        {50, -1, false, CornerHit::None},         {-1, 50, false, CornerHit::None},
+        {100, -1, false, CornerHit::None},        {0, 0, false, CornerHit::None},
+        {-1, -1, true, CornerHit::None},          {101, 81, true, CornerHit::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " bar " << c.bar);

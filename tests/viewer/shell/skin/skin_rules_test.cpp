@@ -10,7 +10,8 @@ namespace {
 std::vector<std::pair<int, int>> RegionsOf(int dialogId)
 {
     std::vector<std::pair<int, int>> list;
-    for (const ButtonRegion& r : ButtonRegionsOf(dialogId)) list.emplace_back(r.buttonId, r.regionId);
+    for (const ButtonRegion& r : ButtonRegionsOf(dialogId))
+        list.emplace_back(r.buttonId, r.regionId);
     return list;
 }
 
@@ -35,9 +36,9 @@ TEST(SkinRulesTest, ButtonPicturesAndTheirSizes)
         int bitmap;
         LayoutSize size;
     };
-    const Case cases[] = {{1005, {80, 40}}, {1014, {80, 40}}, {1015, {45, 40}}, {1016, {45, 40}},
-                          {1017, {80, 40}}, {1018, {80, 40}}, {1019, {32, 30}}, {1042, {32, 30}},
-                          {1043, {80, 40}}};
+    const Case cases[] = {{1005, {80, 40}}, {1014, {80, 40}}, {1015, {45, 40}},
+                          {1016, {45, 40}}, {1017, {80, 40}}, {1018, {80, 40}},
+                          {1019, {32, 30}}, {1042, {32, 30}}, {1043, {80, 40}}};
     for (const Case& c : cases) EXPECT_EQ(ButtonBitmapSize(c.bitmap), c.size) << c.bitmap;
 }
 

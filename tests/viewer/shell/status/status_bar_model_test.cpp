@@ -8,9 +8,15 @@ namespace {
 TEST(StatusBarModelTest, InitialTextsKeepTheirLeadingBlanks)
 {
     auto texts = InitialStatusTexts(true, false);
-    const char* expected[] = {" ? @ ???x??? (?:?)", "  Vol: ||||||||||", " D", "  4:3",
-                              " ReSync: ?",         " Video: ????KBit/s", "  Audio: ???KBit/s",
-                              " VideoPid: 0x????",  " AudioPid: 0x????"};
+    const char* expected[] = {" ? @ ???x??? (?:?)",
+                              "  Vol: ||||||||||",
+                              " D",
+                              "  4:3",
+                              " ReSync: ?",
+                              " Video: ????KBit/s",
+                              "  Audio: ???KBit/s",
+                              " VideoPid: 0x????",
+                              " AudioPid: 0x????"};
     for (int part = 0; part < kStatusBarPartCount; ++part) {
         EXPECT_EQ(texts[static_cast<size_t>(part)], expected[part]) << part;
     }
@@ -63,7 +69,7 @@ TEST(StatusBarModelTest, MeterArithmeticIsSigned64BitShownInTheLow32Bits)
     MeterTexts texts = MeterTick(meter, 0, 0, 0x100000005LL);
     EXPECT_EQ(texts.video, " Video: -1KBit/s");  // -1500 / 1024 truncates toward zero
     EXPECT_EQ(texts.resync, " ReSync: 5");
-    EXPECT_EQ(meter.maximumVideo, 0);  // a negative reading is no new maximum
+    EXPECT_EQ(meter.maximumVideo, 0);              // a negative reading is no new maximum
     EXPECT_EQ(MaximumInKbit(0x40000000000LL), 0);  // 2^42 / 1024 = 2^32: low 32 bits are 0
 }
 
@@ -78,18 +84,18 @@ TEST(StatusBarModelTest, ClickMapWithTheHalfFrameOffset)
     };
     // Frame width 8: every bound moves 4 pixels left.
     const Case cases[] = {
-        {B::Left, 100, A::ChannelMenu},      {B::Left, 1, A::DragWindow},
-        {B::Left, 2, A::ChannelMenu},        {B::Left, 191, A::ChannelMenu},
-        {B::Left, 192, A::DragWindow},       {B::Left, 194, A::DragWindow},
-        {B::Left, 195, A::DragWindow},       {B::Left, 200, A::VolumeDialog},
-        {B::Left, 269, A::VolumeDialog},     {B::Left, 270, A::DragWindow},
+        {B::Left, 100, A::ChannelMenu},        {B::Left, 1, A::DragWindow},
+        {B::Left, 2, A::ChannelMenu},          {B::Left, 191, A::ChannelMenu},
+        {B::Left, 192, A::DragWindow},         {B::Left, 194, A::DragWindow},
+        {B::Left, 195, A::DragWindow},         {B::Left, 200, A::VolumeDialog},
+        {B::Left, 269, A::VolumeDialog},       {B::Left, 270, A::DragWindow},
         {B::Left, 280, A::ToggleDeinterlacer}, {B::Left, 300, A::ToggleWideFormat},
-        {B::Left, 350, A::Resynchronise},    {B::Left, 400, A::VideoMaximum},
-        {B::Left, 500, A::AudioMaximum},     {B::Left, 600, A::VideoMenu},
-        {B::Left, 700, A::AudioMenu},        {B::Left, 767, A::AudioMenu},
-        {B::Left, 768, A::DragWindow},       {B::Left, -5, A::DragWindow},
-        {B::Right, 100, A::QuickGuide},      {B::Right, 1, A::ContextMenu},
-        {B::Right, 300, A::ContextMenu},     {B::Middle, 100, A::ToggleMute},
+        {B::Left, 350, A::Resynchronise},      {B::Left, 400, A::VideoMaximum},
+        {B::Left, 500, A::AudioMaximum},       {B::Left, 600, A::VideoMenu},
+        {B::Left, 700, A::AudioMenu},          {B::Left, 767, A::AudioMenu},
+        {B::Left, 768, A::DragWindow},         {B::Left, -5, A::DragWindow},
+        {B::Right, 100, A::QuickGuide},        {B::Right, 1, A::ContextMenu},
+        {B::Right, 300, A::ContextMenu},       {B::Middle, 100, A::ToggleMute},
         {B::Middle, 300, A::ToggleMute},
     };
     for (const Case& c : cases) {
