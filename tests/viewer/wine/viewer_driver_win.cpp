@@ -1,5 +1,11 @@
 #include "viewer_driver_win.h"
 
+// The common controls header needs <windows.h> before it.
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -149,6 +155,115 @@ void PressButton(HWND dialog, int buttonId)
 {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, buttonId)));
+}
+
+namespace {
+
+struct ControlSearch {
+    int controlId;
+    const wchar_t* controlClass;
+};
+thread_local ControlSearch g_controlSearch{};
+
+bool HasSearchedControl(HWND window)
+{
+    if (ClassOf(window) != L"#32770") return false;
+    HWND control = ::GetDlgItem(window, g_controlSearch.controlId);
+    return control && ClassOf(control) == g_controlSearch.controlClass;
+}
+
+}  // namespace
+
+HWND WaitForDialogWithControl(DWORD processId, int controlId, const wchar_t* controlClass,
+                              DWORD timeoutMs)
+{
+    g_controlSearch = {controlId, controlClass};
+    return WaitForWindow(processId, HasSearchedControl, timeoutMs);
+}
+
+bool WaitUntilGone(HWND window, DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    while (::IsWindow(window) && ::IsWindowVisible(window)) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::Sleep(kPollMs);
+    }
+    return true;
+}
+
+HWND StatusBarOf(HWND mainWindow)
+{
+    return ::GetDlgItem(mainWindow, 1);
+}
+
+std::optional<std::string> ReadStatusBarPart(HWND statusBar, int part)
+{
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(statusBar, &processId);
+    HANDLE process =
+        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process) return std::nullopt;
+    constexpr SIZE_T kBufferSize = 1024;
+    void* remote =
+        ::VirtualAllocEx(process, nullptr, kBufferSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    std::optional<std::string> text;
+    if (remote) {
+        auto length = static_cast<size_t>(
+            LOWORD(::SendMessageA(statusBar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0)));
+        if (length < kBufferSize) {
+            ::SendMessageA(statusBar, SB_GETTEXTA, static_cast<WPARAM>(part),
+                           reinterpret_cast<LPARAM>(remote));
+            std::string buffer(length, '\0');
+            SIZE_T read = 0;
+            if (::ReadProcessMemory(process, remote, buffer.data(), length, &read) &&
+                read == length) {
+                text = buffer;
+            }
+        }
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    return text;
+}
+
+std::string WaitForStatusBarPart(HWND statusBar, int part, const std::string& expected,
+                                 DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        std::string seen = ReadStatusBarPart(statusBar, part).value_or("<unreadable>");
+        if (seen == expected || ::GetTickCount() - start > timeoutMs) return seen;
+        ::Sleep(kPollMs);
+    }
+}
+
+RECT WindowRectOf(HWND window)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return r;
+}
+
+RECT ClientRectOf(HWND window)
+{
+    RECT r{};
+    ::GetClientRect(window, &r);
+    return r;
+}
+
+void SendCommand(HWND window, int commandId)
+{
+    ::SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(commandId), 0);
+}
+
+void PostCommand(HWND window, int commandId)
+{
+    ::PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(commandId), 0);
+}
+
+void SendKey(HWND window, WPARAM key)
+{
+    ::SendMessageA(window, WM_KEYDOWN, key, 0);
 }
 
 bool SaveScreenshot(HWND window, const std::string& path)
