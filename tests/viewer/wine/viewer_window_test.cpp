@@ -187,6 +187,11 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
 
     // Full screen fills the screen and hides the bar; Tab there sets the 16:9 mark.
     SendCommand(main, 4012);
+    // Wine may apply the X server's answer to the maximize a moment later.
+    start = ::GetTickCount();
+    while (ClientRectOf(main).right != screenWidth && ::GetTickCount() - start < kSettleMs) {
+        ::Sleep(50);
+    }
     EXPECT_EQ(WindowRectOf(main).left, 0);
     EXPECT_EQ(WindowRectOf(main).top, 0);
     EXPECT_EQ(ClientRectOf(main).right, screenWidth);
@@ -266,6 +271,27 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
         }
         EXPECT_TRUE(WaitUntilGone(about, kSettleMs));
     }
+
+    // Clicks on the parts: the aspect part toggles 16:9 (a posted Tab), the video bitrate part
+    // asks whether to reset the maxima (Yes/No, "No" preselected, no icon).
+    auto clickPart = [&](int x) {
+        ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
+                       MAKELPARAM(x, ClientRectOf(main).bottom - barHeight / 2));
+    };
+    clickPart(310 - frameWidth / 2);
+    ::Sleep(500);
+    std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
+    std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
+    clickPart(310 - frameWidth / 2);
+    EXPECT_EQ(WaitForStatusBarPart(bar, 3, other, kSettleMs), other);
+    clickPart(430 - frameWidth / 2);
+    auto question = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+    ASSERT_TRUE(question.has_value());
+    EXPECT_EQ(question->text, L"max. Video-Bitrate: 0 KBit/s\n\nDie Messwerte zur\u00fccksetzen?");
+    EXPECT_TRUE(question->hasYesNo);
+    EXPECT_EQ(question->owner, main);
+    PressButton(question->window, IDNO);
+    EXPECT_TRUE(WaitUntilGone(question->window, kSettleMs));
 
     // A left click on the volume part opens the volume strip over the click at the level of
     // the volume (0: level 10); leaving it over its frame closes it.
