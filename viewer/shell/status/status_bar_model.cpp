@@ -98,6 +98,15 @@ MeterTexts MeterTick(BitrateMeter& meter, int64_t audio, int64_t video, int64_t 
     return texts;
 }
 
+std::optional<MeterTexts> MeterTickWith(BitrateMeter& meter, std::optional<BitrateReading> bitrates,
+                                        std::optional<int64_t> resyncs)
+{
+    if (!bitrates && !resyncs) return std::nullopt;
+    BitrateReading reading =
+        bitrates.value_or(BitrateReading{meter.previousAudio, meter.previousVideo});
+    return MeterTick(meter, reading.audio, reading.video, resyncs.value_or(meter.lastResyncs));
+}
+
 int32_t MaximumInKbit(int64_t maximum)
 {
     return Low32(maximum / 1024);

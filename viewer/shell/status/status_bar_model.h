@@ -56,6 +56,15 @@ struct MeterTexts {
 // One tick with the filter's readings: maxima, the mean of the last two readings in 1024 bit/s,
 // and the resynchronisation count.
 MeterTexts MeterTick(BitrateMeter& meter, int64_t audio, int64_t video, int64_t resyncs);
+// One tick with what the capture filter answered: a reading it refused keeps the last values
+// (bitrates: the previous tick's, resyncs: the last count). Nothing when both were refused, as
+// before the graph exists: then the tick changes nothing.
+struct BitrateReading {
+    int64_t audio = 0;
+    int64_t video = 0;
+};
+std::optional<MeterTexts> MeterTickWith(BitrateMeter& meter, std::optional<BitrateReading> bitrates,
+                                        std::optional<int64_t> resyncs);
 // The maxima as the reset questions show them (1024 bit/s, low 32 bits).
 int32_t MaximumInKbit(int64_t maximum);
 void ResetMaxima(BitrateMeter& meter);

@@ -81,20 +81,21 @@ void ShowMutedInStatusBar()
 
 void OnStatusTimer()
 {
-    // A failed reading keeps the last values instead of showing whatever the outputs held.
-    long long audio = g_meter.previousAudio;
-    long long video = g_meter.previousVideo;
-    long long resyncs = g_meter.lastResyncs;
+    std::optional<BitrateReading> bitrates;
+    std::optional<int64_t> resyncs;
+    long long audio = 0;
+    long long video = 0;
+    if (GetCaptureParameter(kBitratesParameter, audio, video))
+        bitrates = BitrateReading{audio, video};
+    long long count = 0;
     long long syncStatus = 0;
-    bool bitrates = GetCaptureParameter(kBitratesParameter, audio, video);
-    bool syncState = GetCaptureParameter(kSyncStateParameter, resyncs, syncStatus);
-    // No graph (before it exists, or while a restart rebuilds it): the tick changes nothing.
-    if (!bitrates && !syncState) return;
-    MeterTexts texts = MeterTick(g_meter, audio, video, resyncs);
+    if (GetCaptureParameter(kSyncStateParameter, count, syncStatus)) resyncs = count;
+    auto texts = MeterTickWith(g_meter, bitrates, resyncs);
+    if (!texts) return;
     SetStatusBarText(kPartAspect, std::string(AspectText(Viewer().WideFormat)));
-    SetStatusBarText(kPartResync, texts.resync);
-    SetStatusBarText(kPartVideoBitrate, texts.video);
-    SetStatusBarText(kPartAudioBitrate, texts.audio);
+    SetStatusBarText(kPartResync, texts->resync);
+    SetStatusBarText(kPartVideoBitrate, texts->video);
+    SetStatusBarText(kPartAudioBitrate, texts->audio);
 }
 
 void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint)

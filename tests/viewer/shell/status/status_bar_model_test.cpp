@@ -73,6 +73,27 @@ TEST(StatusBarModelTest, MeterArithmeticIsSigned64BitShownInTheLow32Bits)
     EXPECT_EQ(MaximumInKbit(0x40000000000LL), 0);  // 2^42 / 1024 = 2^32: low 32 bits are 0
 }
 
+TEST(StatusBarModelTest, RefusedReadingsKeepTheLastValues)
+{
+    BitrateMeter meter;
+    MeterTick(meter, 200000, 4000000, 3);
+    // No graph: both refused, the tick changes nothing.
+    EXPECT_FALSE(MeterTickWith(meter, std::nullopt, std::nullopt).has_value());
+    EXPECT_EQ(meter.previousVideo, 4000000);
+
+    // The filter refuses the bitrates only: they count as unchanged, the resyncs are new.
+    auto texts = MeterTickWith(meter, std::nullopt, 5);
+    ASSERT_TRUE(texts.has_value());
+    EXPECT_EQ(texts->video, " Video: 3906KBit/s");
+    EXPECT_EQ(texts->audio, "  Audio: 195KBit/s");
+    EXPECT_EQ(texts->resync, " ReSync: 5");
+
+    texts = MeterTickWith(meter, BitrateReading{0, 0}, std::nullopt);
+    ASSERT_TRUE(texts.has_value());
+    EXPECT_EQ(texts->video, " Video: 1953KBit/s");
+    EXPECT_EQ(texts->resync, " ReSync: 5");
+}
+
 TEST(StatusBarModelTest, ClickMapWithTheHalfFrameOffset)
 {
     using A = StatusClickAction;
