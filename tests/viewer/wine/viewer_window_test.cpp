@@ -177,6 +177,17 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
     ::SetWindowPos(main, nullptr, 0, 0, frameWidth + 400, frameHeight + 300,
                    SWP_NOMOVE | SWP_NOZORDER);
     ExpectPicture(main, 400, 300, false);
+
+    // Without the bar the four corners of the frame resize; with it they are left to the system.
+    auto hitTest = [&](int x, int y) {
+        return ::SendMessageA(main, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+    };
+    RECT outer = WindowRectOf(main);
+    EXPECT_EQ(hitTest(outer.left, outer.top), HTTOPLEFT);
+    EXPECT_EQ(hitTest(outer.right - 1, outer.top), HTTOPRIGHT);
+    EXPECT_EQ(hitTest(outer.right - 1, outer.bottom - 1), HTBOTTOMRIGHT);
+    EXPECT_EQ(hitTest(outer.left, outer.bottom - 1), HTBOTTOMLEFT);
+    EXPECT_EQ(hitTest((outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2), HTCLIENT);
     SendCommand(main, 4004);
     DWORD start = ::GetTickCount();
     while (Width(WindowRectOf(main)) != frameWidth + 768 && ::GetTickCount() - start < kSettleMs) {
@@ -184,6 +195,8 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
     }
     ExpectPicture(main, 768, 576, true);
     ExpectCentred(main);
+    outer = WindowRectOf(main);
+    EXPECT_NE(hitTest(outer.left, outer.top), HTTOPLEFT);
 
     // Full screen fills the screen and hides the bar; Tab there sets the 16:9 mark.
     SendCommand(main, 4012);
