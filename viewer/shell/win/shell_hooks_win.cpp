@@ -4,15 +4,6 @@
 
 namespace satlyx::viewer {
 
-bool BuildPlaybackGraph(HWND)
-{
-    return true;
-}
-
-void StartPlayback() {}
-
-void ReleasePlaybackGraph() {}
-
 void OnMainWindowCreate(HWND window)
 {
     // Until the window layout exists: the stored picture size with a thin frame, centred.
@@ -49,18 +40,6 @@ bool HandleMainWindowKey(HWND, WPARAM)
 }
 
 void ShowSettingsDialog(HWND) {}
-
-void PlaceVideoWindow(int, int, bool) {}
-
-bool GetCaptureParameter(int, long long&, long long&)
-{
-    return false;
-}
-
-bool SetPlaybackVolume(long)
-{
-    return false;
-}
 
 void ApplyButtonRegions(int, HWND) {}
 

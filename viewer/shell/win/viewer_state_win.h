@@ -7,6 +7,7 @@
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/receiver/upload_buffer.h"
+#include "viewer/playback/playback_graph.h"
 #include "viewer/shell/settings/settings_persistence.h"
 #include "viewer/shell/settings/viewer_settings.h"
 #include "viewer/shell/startup/command_line.h"
@@ -26,6 +27,11 @@ struct ViewerState {
     // Set by the first close request; the video window is no longer repositioned then.
     bool closing = false;
     bool WideFormat = false;
+    // The viewer starts muted; the startup sequence toggles it once.
+    bool Muted = true;
+    // A transponder channel's identifiers, handed to the capture filter on restarts; every
+    // switch to another service clears them.
+    TransponderPids transponderPids;
 
     StartupOptions options;
     ViewerSettings settings = DefaultViewerSettings();
