@@ -1,5 +1,6 @@
 #include "viewer/shell/win/main_window_win.h"
 
+#include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
 #include "viewer/shell/win/about_dialog_win.h"
@@ -131,9 +132,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             ToggleMute(window);
             return 0;
         case WM_KEYDOWN:
+            if (wParam == 'C') {
+                TakeSnapshot(window);
+                return 0;
+            }
             if (HandleMainWindowKey(window, wParam)) return 0;
             if (OnLayoutKey(window, wParam)) return 0;
             break;
+        case kGraphEventMessage:
+            OnGraphEvent(window);
+            return 0;
         default:
             break;
     }
