@@ -1,5 +1,6 @@
 #include "viewer/shell/win/main_window_win.h"
 
+#include "viewer/channels/win/channel_dialog_win.h"
 #include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
@@ -47,6 +48,9 @@ bool OnCommand(HWND window, int command)
             return true;
         case IDM_FULL_SCREEN:
             ToggleFullScreenMode(window);
+            return true;
+        case IDM_CHANNELS:
+            ShowChannelDialog(window);
             return true;
         case IDM_SETTINGS: {
             HWND progress = Viewer().startupProgressDialog;
@@ -134,6 +138,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_KEYDOWN:
             if (wParam == 'C') {
                 TakeSnapshot(window);
+                return 0;
+            }
+            if (wParam == 'K') {
+                ::SendMessageA(window, WM_COMMAND, IDM_CHANNELS, 0);
                 return 0;
             }
             if (HandleMainWindowKey(window, wParam)) return 0;
