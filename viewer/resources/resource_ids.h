@@ -8,6 +8,52 @@
 #define IDC_PROGRESS_TEXT 1001
 #define IDC_PROGRESS_PICTURE 1002
 
+// Frames and labels of the guide's dialogs that no code addresses (not -1: that is the id of a
+// message box's text).
+#define IDC_GUIDE_LABEL 1090
+
+// Programme guide overview (dialog 4).
+#define IDD_EPG_OVERVIEW 4
+#define IDC_EPG_LIST 1000
+#define IDC_EPG_SERVICE_NAME 1001
+#define IDC_EPG_CLOCK 1002
+#define IDC_EPG_CLOSE 1007
+#define IDC_EPG_RELOAD 1009
+
+// Programme details (dialog 6).
+#define IDD_EVENT_DETAILS 6
+#define IDC_DETAILS_TITLE 1000
+#define IDC_DETAILS_SHORT_TEXT 1001
+#define IDC_DETAILS_DESCRIPTION 1002
+#define IDC_DETAILS_DATE 1003
+#define IDC_DETAILS_TIMES 1004
+#define IDC_DETAILS_DURATION 1005
+#define IDC_DETAILS_SERVICE_NAME 1006
+#define IDC_DETAILS_CLOSE 1007
+#define IDC_DETAILS_NEXT 1011
+#define IDC_DETAILS_PREVIOUS 1013
+#define IDC_DETAILS_ADD_TIMER 1017
+
+// Timer editor (dialog 8).
+#define IDD_TIMER_EDITOR 8
+#define IDC_TIMER_MONDAY 1000
+#define IDC_TIMER_TUESDAY 1001
+#define IDC_TIMER_WEDNESDAY 1002
+#define IDC_TIMER_THURSDAY 1003
+#define IDC_TIMER_FRIDAY 1004
+#define IDC_TIMER_CONFIRM 1005
+#define IDC_TIMER_SUNDAY 1006
+#define IDC_TIMER_CANCEL 1007
+#define IDC_TIMER_MINUTES 1008
+#define IDC_TIMER_TITLE 1011
+#define IDC_TIMER_BEGIN_DATE 1012
+#define IDC_TIMER_BEGIN_TIME 1013
+#define IDC_TIMER_SERVICE_NAME 1014
+#define IDC_TIMER_END_DATE 1015
+#define IDC_TIMER_END_TIME 1016
+#define IDC_TIMER_KIND 1017
+#define IDC_TIMER_SATURDAY 10050
+
 // Menus.
 #define IDM_CONTEXT_MENU 1
 

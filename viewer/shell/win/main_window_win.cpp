@@ -1,5 +1,6 @@
 #include "viewer/shell/win/main_window_win.h"
 
+#include "viewer/guide/win/guide_dialogs_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
 #include "viewer/shell/win/shell_hooks_win.h"
@@ -38,11 +39,20 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 ShowSettingsDialog(progress ? progress : window);
                 return 0;
             }
+            // Until the command table exists: the programme guide by menu and by key.
+            if (LOWORD(wParam) == IDM_PROGRAMME_GUIDE) {
+                OpenProgrammeGuide(window);
+                return 0;
+            }
             break;
         case WM_MBUTTONDOWN:
             ToggleMute(window);
             return 0;
         case WM_KEYDOWN:
+            if (wParam == 'P') {
+                ::PostMessageA(window, WM_COMMAND, IDM_PROGRAMME_GUIDE, 0);
+                return 0;
+            }
             if (HandleMainWindowKey(window, wParam)) return 0;
             break;
         default:
