@@ -32,7 +32,7 @@ inline constexpr int32_t ToHResult(CallResult result)
         case CallResult::WrongState:
             return static_cast<int32_t>(0x80040227u);
         case CallResult::Unsupported:
-            return static_cast<int32_t>(0x8004025Eu);
+            return static_cast<int32_t>(0x80040265u);
     }
     return static_cast<int32_t>(0x80004005u);
 }

@@ -657,7 +657,7 @@ TEST_F(CaptureFilterTest, PinsAndServicesTheStartCannotServeAreRefused)
         EXPECT_FALSE(basePaused);
         EXPECT_EQ(f.State(), FilterState::Stopped);
     }
-    EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::Unsupported)), 0x8004025Eu);
+    EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::Unsupported)), 0x80040265u);
 }
 
 TEST_F(CaptureFilterTest, AFrameworkFailureAfterTheStartStepTakesItBack)
