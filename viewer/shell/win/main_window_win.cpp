@@ -100,6 +100,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) BeginClose(window);
             break;
+        case WM_CLOSE:
+            // A plain close request (the taskbar, taskkill without /f) takes the same way out;
+            // the default processing then destroys the window.
+            BeginClose(window);
+            break;
         case WM_COMMAND:
             if (OnCommand(window, LOWORD(wParam))) return 0;
             break;
