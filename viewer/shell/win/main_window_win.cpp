@@ -1,7 +1,12 @@
 #include "viewer/shell/win/main_window_win.h"
 
+#include <shellapi.h>
+
+#include <string>
+
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
+#include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
@@ -23,6 +28,24 @@ void BeginClose(HWND window)
     ::PostQuitMessage(0);
 }
 
+// --- help command (4007) ---------------------------------------------------------------------
+// The help lies next to the program, whatever folder the viewer was started in.
+void OpenHelpFile(HWND window)
+{
+    constexpr int kMessageHelpNotFound = 10;
+    char program[MAX_PATH] = {};
+    DWORD length = ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string path(program, length);
+    path.erase(path.find_last_of('\\') + 1);
+    path += "vistrel.chm";
+    auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteA(window, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result == SE_ERR_FNF) {
+        ShowMessage(window, kMessageHelpNotFound, kMessageCaption, kStyleWarning);
+    }
+}
+// --- end of the help command -------------------------------------------------------------------
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -36,6 +59,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (LOWORD(wParam) == IDM_SETTINGS) {
                 HWND progress = Viewer().startupProgressDialog;
                 ShowSettingsDialog(progress ? progress : window);
+                return 0;
+            }
+            if (LOWORD(wParam) == IDM_HELP) {  // help command
+                OpenHelpFile(window);
                 return 0;
             }
             break;
