@@ -1,5 +1,6 @@
-// vistrel.exe's help command under Wine: with vistrel.chm next to the program the shell opens it
-// in Wine's help viewer; without it the viewer shows message 10. run-help-wine-test runs the first
+// vistrel.exe's help under Wine: with vistrel.chm next to the program the first run and the help
+// command open it in Wine's help viewer; without it the first run opens nothing and the help
+// command shows message 10. run-help-wine-test runs the first
 // case from the build's bin folder and the second from a copy of the program without the help.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -50,6 +51,16 @@ HWND WaitForTopLevelWindow(const wchar_t* title, DWORD timeoutMs)
     return nullptr;
 }
 
+bool WaitUntilGone(HWND window, DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    while (::IsWindow(window)) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::Sleep(200);
+    }
+    return true;
+}
+
 // A first run: the viewer's main window, with no receiver needed.
 HWND StartViewer(ViewerProcess& viewer)
 {
@@ -70,6 +81,10 @@ TEST(HelpCommand, OpensTheHelpFileInTheHelpViewer)
     ViewerProcess viewer("");
     HWND main = StartViewer(viewer);
     ASSERT_NE(main, nullptr);
+    HWND firstRunHelp = WaitForTopLevelWindow(kHelpTitle, kWindowWaitMs);
+    ASSERT_NE(firstRunHelp, nullptr) << "the first run did not open the help";
+    ::PostMessageW(firstRunHelp, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntilGone(firstRunHelp, 20000));
 
     ::PostMessageA(main, WM_COMMAND, kHelpCommand, 0);
     HWND help = WaitForTopLevelWindow(kHelpTitle, kWindowWaitMs);

@@ -29,18 +29,10 @@ void BeginClose(HWND window)
 }
 
 // --- help command (4007) ---------------------------------------------------------------------
-// The help lies next to the program, whatever folder the viewer was started in.
-void OpenHelpFile(HWND window)
+void OnHelpCommand(HWND window)
 {
     constexpr int kMessageHelpNotFound = 10;
-    char program[MAX_PATH] = {};
-    DWORD length = ::GetModuleFileNameA(nullptr, program, MAX_PATH);
-    std::string path(program, length);
-    path.erase(path.find_last_of('\\') + 1);
-    path += "vistrel.chm";
-    auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteA(window, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result == SE_ERR_FNF) {
+    if (!OpenHelpFile(window)) {
         ShowMessage(window, kMessageHelpNotFound, kMessageCaption, kStyleWarning);
     }
 }
@@ -62,7 +54,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 return 0;
             }
             if (LOWORD(wParam) == IDM_HELP) {  // help command
-                OpenHelpFile(window);
+                OnHelpCommand(window);
                 return 0;
             }
             break;
@@ -79,6 +71,20 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 }  // namespace
+
+// The help lies next to the program, whatever folder the viewer was started in (the start-menu
+// entry starts it in a folder the user can write to).
+bool OpenHelpFile(HWND owner)
+{
+    char program[MAX_PATH] = {};
+    DWORD length = ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string path(program, length);
+    path.erase(path.find_last_of('\\') + 1);
+    path += "vistrel.chm";
+    auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteA(owner, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result != SE_ERR_FNF;
+}
 
 bool RegisterMainWindowClass(HINSTANCE programInstance)
 {
