@@ -166,7 +166,7 @@ int RunVistrel(HINSTANCE programInstance, const char* commandLine)
     if (g.settingsExisted && g.WakeUpResult != PowerResult::NoAnswer) {
         StartPlayback();
     } else {
-        ::ShellExecuteA(nullptr, "open", "vistrel.chm", nullptr, nullptr, SW_SHOWNORMAL);
+        OpenHelpFile(nullptr);  // its result is not looked at here
         ::SendMessageA(g.mainWindow, WM_COMMAND, IDM_SETTINGS, 0);
     }
 
