@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 #include "common/bytes/byte_order.h"
@@ -312,6 +313,83 @@ bool SaveScreenshot(HWND window, const std::string& path)
     std::fwrite(header.data(), 1, header.size(), out);
     std::fwrite(pixels.data(), 1, pixels.size(), out);
     return std::fclose(out) == 0;
+}
+
+HWND WaitForDialogWithControl(DWORD processId, int controlId, DWORD timeoutMs)
+{
+    struct Wanted {
+        DWORD processId;
+        int controlId;
+        HWND found = nullptr;
+    } wanted{processId, controlId};
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        ::EnumWindows(
+            [](HWND window, LPARAM parameter) -> BOOL {
+                auto* w = reinterpret_cast<Wanted*>(parameter);
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(window, &owner);
+                if (owner != w->processId || !::IsWindowVisible(window) ||
+                    ClassOf(window) != L"#32770" || !::GetDlgItem(window, w->controlId))
+                    return TRUE;
+                w->found = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&wanted));
+        if (wanted.found) return wanted.found;
+        if (::GetTickCount() - start > timeoutMs) return nullptr;
+        ::Sleep(kPollMs);
+    }
+}
+
+std::vector<std::wstring> ComboTexts(HWND dialog, int comboId)
+{
+    HWND combo = ::GetDlgItem(dialog, comboId);
+    auto count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < count; ++i) {
+        auto length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(static_cast<size_t>(length < 0 ? 0 : length) + 1, L'\0');
+        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                       reinterpret_cast<LPARAM>(text.data()));
+        text.resize(wcslen(text.c_str()));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::wstring ComboSelectedText(HWND dialog, int comboId)
+{
+    auto selected = ::SendDlgItemMessageW(dialog, comboId, CB_GETCURSEL, 0, 0);
+    std::vector<std::wstring> texts = ComboTexts(dialog, comboId);
+    if (selected < 0 || static_cast<size_t>(selected) >= texts.size()) return {};
+    return texts[static_cast<size_t>(selected)];
+}
+
+std::wstring ListBoxSelectedText(HWND dialog, int listId)
+{
+    HWND list = ::GetDlgItem(dialog, listId);
+    auto selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (selected < 0) return {};
+    auto length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0);
+    std::wstring text(static_cast<size_t>(length < 0 ? 0 : length) + 1, L'\0');
+    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(selected),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+void SelectComboEntry(HWND dialog, int comboId, int index)
+{
+    HWND combo = ::GetDlgItem(dialog, comboId);
+    ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(combo));
+}
+
+void PostKey(HWND window, WPARAM key)
+{
+    ::PostMessageW(window, WM_KEYDOWN, key, 0);
 }
 
 }  // namespace satlyx::viewer::testing

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace satlyx::viewer::testing {
 
@@ -71,6 +72,17 @@ void SendCommand(HWND window, int commandId);
 void PostCommand(HWND window, int commandId);
 // A key as the viewer's window receives it.
 void SendKey(HWND window, WPARAM key);
+// Dialog controls of another process (combo boxes and list boxes answer across processes).
+// Waits for a visible dialog of the process that holds the given control.
+HWND WaitForDialogWithControl(DWORD processId, int controlId, DWORD timeoutMs);
+std::vector<std::wstring> ComboTexts(HWND dialog, int comboId);
+// The selected entry's text, empty when nothing is selected.
+std::wstring ComboSelectedText(HWND dialog, int comboId);
+std::wstring ListBoxSelectedText(HWND dialog, int listId);
+// Selects an entry as a user would: the selection, then CBN_SELCHANGE to the dialog.
+void SelectComboEntry(HWND dialog, int comboId, int index);
+// Posts a key press (WM_KEYDOWN) to a window.
+void PostKey(HWND window, WPARAM key);
 
 // Saves the screen area of a window (or the whole screen for null) as a 24-bit bitmap file.
 bool SaveScreenshot(HWND window, const std::string& path);

@@ -1,5 +1,8 @@
 #include "viewer/shell/win/main_window_win.h"
 
+#include "viewer/channels/win/channel_dialog_win.h"
+#include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
 #include "viewer/shell/win/about_dialog_win.h"
@@ -46,6 +49,12 @@ bool OnCommand(HWND window, int command)
             return true;
         case IDM_FULL_SCREEN:
             ToggleFullScreenMode(window);
+            return true;
+        case IDM_CHANNELS:
+            ShowChannelDialog(window);
+            return true;
+        case IDM_PROGRAMME_GUIDE:
+            OpenProgrammeGuide(window);
             return true;
         case IDM_SETTINGS: {
             HWND progress = Viewer().startupProgressDialog;
@@ -131,9 +140,24 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             ToggleMute(window);
             return 0;
         case WM_KEYDOWN:
+            if (wParam == 'C') {
+                TakeSnapshot(window);
+                return 0;
+            }
+            if (wParam == 'K') {
+                ::SendMessageA(window, WM_COMMAND, IDM_CHANNELS, 0);
+                return 0;
+            }
+            if (wParam == 'P') {
+                ::PostMessageA(window, WM_COMMAND, IDM_PROGRAMME_GUIDE, 0);
+                return 0;
+            }
             if (HandleMainWindowKey(window, wParam)) return 0;
             if (OnLayoutKey(window, wParam)) return 0;
             break;
+        case kGraphEventMessage:
+            OnGraphEvent(window);
+            return 0;
         default:
             break;
     }

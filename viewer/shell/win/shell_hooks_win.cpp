@@ -4,15 +4,6 @@
 
 namespace satlyx::viewer {
 
-bool BuildPlaybackGraph(HWND)
-{
-    return true;
-}
-
-void StartPlayback() {}
-
-void ReleasePlaybackGraph() {}
-
 void RebuildAudioMenu(HWND) {}
 
 void ToggleMute(HWND) {}
@@ -23,17 +14,5 @@ bool HandleMainWindowKey(HWND, WPARAM)
 }
 
 void ShowSettingsDialog(HWND) {}
-
-void PlaceVideoWindow(int, int, bool) {}
-
-bool GetCaptureParameter(int, long long&, long long&)
-{
-    return false;
-}
-
-bool SetPlaybackVolume(long)
-{
-    return false;
-}
 
 }  // namespace satlyx::viewer
