@@ -238,6 +238,22 @@ std::string WaitForStatusBarPart(HWND statusBar, int part, const std::string& ex
     }
 }
 
+HWND VideoChildOf(HWND mainWindow)
+{
+    for (HWND child = ::GetWindow(mainWindow, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (child != StatusBarOf(mainWindow) && ::IsWindowVisible(child)) return child;
+    }
+    return nullptr;
+}
+
+RECT ChildRectOf(HWND child)
+{
+    RECT r = WindowRectOf(child);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 RECT WindowRectOf(HWND window)
 {
     RECT r{};

@@ -63,7 +63,13 @@ std::optional<std::string> ReadStatusBarPart(HWND statusBar, int part);
 std::string WaitForStatusBarPart(HWND statusBar, int part, const std::string& expected,
                                  DWORD timeoutMs);
 
+// The video window the graph puts into the main window (its child other than the status bar),
+// or null while there is none.
+HWND VideoChildOf(HWND mainWindow);
+
 RECT WindowRectOf(HWND window);
+// A child's rectangle in its parent's client coordinates.
+RECT ChildRectOf(HWND child);
 // The client rectangle (left and top 0).
 RECT ClientRectOf(HWND window);
 // WM_COMMAND with a menu id, sent (the call returns when the viewer has carried it out) or posted

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -112,7 +113,7 @@ class ViewerWindowTest : public ::testing::Test {
 
     // The window and client sizes of a picture size with or without the bar, and the bar's
     // visibility.
-    void ExpectPicture(HWND main, int pictureWidth, int pictureHeight, bool bar)
+    void ExpectPicture(HWND main, int pictureWidth, int pictureHeight, bool bar, bool wide = false)
     {
         HWND statusBar = StatusBarOf(main);
         int barHeight = bar ? Height(WindowRectOf(statusBar)) : 0;
@@ -123,6 +124,35 @@ class ViewerWindowTest : public ::testing::Test {
         EXPECT_EQ(client.right, pictureWidth);
         EXPECT_EQ(client.bottom, pictureHeight + barHeight);
         EXPECT_EQ(::IsWindowVisible(statusBar) != FALSE, bar);
+        ExpectVideo(main, wide);
+    }
+
+    // With a playback graph, the video child fills the picture above the bar, or is letterboxed
+    // at 16:9 (the placement rule, from the kept window size).
+    void ExpectVideo(HWND main, bool wide)
+    {
+        HWND video = VideoChildOf(main);
+        if (!video) return;  // no graph in this build
+        RECT window = WindowRectOf(main);
+        bool full = window.left == 0 && window.top == 0 && Width(window) == screenWidth &&
+                    Height(window) == screenHeight;
+        int w = full ? screenWidth : Width(window);
+        int h = full ? screenHeight : Height(window);
+        // The rule takes the frame off in full screen too (the kept size is the client size).
+        int fx = frameWidth;
+        int fy = frameHeight;
+        HWND statusBar = StatusBarOf(main);
+        int s = ::IsWindowVisible(statusBar) ? Height(WindowRectOf(statusBar)) : 0;
+        RECT r = ChildRectOf(video);
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(Width(r), w - fx);
+        if (wide) {
+            EXPECT_EQ(r.top, (h - (9 * w) / 16 - s) / 2);
+            EXPECT_EQ(Height(r), (9 * (w - fy)) / 16);
+        } else {
+            EXPECT_EQ(r.top, 0);
+            EXPECT_EQ(Height(r), h - fy - s);
+        }
     }
 
     void ExpectCentred(HWND main)
@@ -146,6 +176,11 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
     ASSERT_NE(main, nullptr);
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr);
+
+    // Start from the 4:3 picture whatever the service is (Tab shows the flag it sets).
+    SendKey(main, VK_TAB);
+    if (ReadStatusBarPart(bar, 3) == " 16:9") SendKey(main, VK_TAB);
+    ASSERT_EQ(ReadStatusBarPart(bar, 3), "  4:3");
 
     // The stored position comes back corrected onto the screen, at the stored preset with bar.
     EXPECT_EQ(WindowRectOf(main).left, 0);
@@ -210,15 +245,15 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
     EXPECT_EQ(ClientRectOf(main).right, screenWidth);
     EXPECT_EQ(ClientRectOf(main).bottom, screenHeight);
     EXPECT_FALSE(::IsWindowVisible(bar));
-    // (Part 3 follows the flag on every tick of a running graph; Tab sets it at once.)
+    ExpectVideo(main, false);
     SendKey(main, VK_TAB);
-    std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
-    ASSERT_TRUE(aspect == " 16:9" || aspect == "  4:3") << aspect;
-    std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
+    EXPECT_EQ(ReadStatusBarPart(bar, 3), " 16:9");
+    ExpectVideo(main, true);  // letterboxed across the whole screen
     SendCommand(main, 4012);
-    ExpectPicture(main, 768, 576, true);
+    ExpectPicture(main, 768, 576, true, true);
     SendKey(main, VK_TAB);
-    EXPECT_EQ(ReadStatusBarPart(bar, 3), other);
+    EXPECT_EQ(ReadStatusBarPart(bar, 3), "  4:3");
+    ExpectVideo(main, false);
 
     CloseViewer(viewer, main);
 }
@@ -258,6 +293,20 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
     EXPECT_EQ(video.rfind(" Video: ", 0), 0u) << video;
     EXPECT_TRUE(video.ends_with("KBit/s")) << video;
     EXPECT_EQ(audio.rfind("  Audio: ", 0), 0u) << audio;
+    if (HaveSimulator() && VideoChildOf(main)) {
+        // Streaming through a real graph: the timer shows non-zero bitrates within seconds.
+        auto kbits = [&](int part, const char* prefix) {
+            std::string text = ReadStatusBarPart(bar, part).value_or("");
+            return text.rfind(prefix, 0) == 0 ? std::atoi(text.c_str() + std::strlen(prefix)) : 0;
+        };
+        DWORD start = ::GetTickCount();
+        while ((kbits(5, " Video: ") <= 0 || kbits(6, "  Audio: ") <= 0) &&
+               ::GetTickCount() - start < 20000) {
+            ::Sleep(200);
+        }
+        EXPECT_GT(kbits(5, " Video: "), 0) << ReadStatusBarPart(bar, 5).value_or("");
+        EXPECT_GT(kbits(6, "  Audio: "), 0) << ReadStatusBarPart(bar, 6).value_or("");
+    }
 
     // About: centred over the picture (the bar left out), the about text, closed by Escape and
     // by the right button.
@@ -300,7 +349,8 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
     clickPart(430 - frameWidth / 2);
     auto question = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     ASSERT_TRUE(question.has_value());
-    EXPECT_EQ(question->text, L"max. Video-Bitrate: 0 KBit/s\n\nDie Messwerte zur\u00fccksetzen?");
+    EXPECT_EQ(question->text.rfind(L"max. Video-Bitrate: ", 0), 0u);
+    EXPECT_TRUE(question->text.ends_with(L" KBit/s\n\nDie Messwerte zur\u00fccksetzen?"));
     EXPECT_TRUE(question->hasYesNo);
     EXPECT_EQ(question->owner, main);
     PressButton(question->window, IDNO);
