@@ -109,12 +109,12 @@ class GuideWineTest : public ::testing::Test {
 HWND OpenEditorFromRow(DWORD processId, HWND overview, int row, HWND* details = nullptr)
 {
     EXPECT_TRUE(DoubleClickListViewRow(::GetDlgItem(overview, kListId), row));
-    HWND dialog = WaitForDialog(processId, 1013, L"Button", kWaitMs);
+    HWND dialog = WaitForDialogWithControl(processId, 1013, L"Button", kWaitMs);
     EXPECT_NE(dialog, nullptr);
     if (!dialog) return nullptr;
     if (details) *details = dialog;
     PressButton(dialog, 1017);
-    return WaitForDialog(processId, 10050, L"Button", kWaitMs);
+    return WaitForDialogWithControl(processId, 10050, L"Button", kWaitMs);
 }
 
 // Confirms the editor and answers the message box; returns its text and whether its owner is
@@ -153,7 +153,7 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
 
     // 'P' lists exactly the schedule.
     ::PostMessageA(main, WM_KEYDOWN, 'P', 0);
-    HWND overview = WaitForDialog(viewer.Id(), kListId, L"SysListView32", kWaitMs);
+    HWND overview = WaitForDialogWithControl(viewer.Id(), kListId, L"SysListView32", kWaitMs);
     ASSERT_NE(overview, nullptr);
     HWND list = ::GetDlgItem(overview, kListId);
     ASSERT_EQ(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0),
@@ -181,7 +181,7 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     SelectedEvent expected;
     EventDetailsTexts shown = ShowEventDetails(*detailsText, SystemLocalTime(), expected);
     ASSERT_TRUE(DoubleClickListViewRow(list, row));
-    HWND details = WaitForDialog(viewer.Id(), 1013, L"Button", kWaitMs);
+    HWND details = WaitForDialogWithControl(viewer.Id(), 1013, L"Button", kWaitMs);
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(ControlText(details, 1000), Wide(shown.title));
     EXPECT_EQ(ControlText(details, 1000), Wide(schedule.entries[row].title));
@@ -195,7 +195,7 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
 
     // "Add timer": the editor, with a weekday disabling the date pickers.
     PressButton(details, 1017);
-    HWND editor = WaitForDialog(viewer.Id(), 10050, L"Button", kWaitMs);
+    HWND editor = WaitForDialogWithControl(viewer.Id(), 10050, L"Button", kWaitMs);
     ASSERT_NE(editor, nullptr);
     const int64_t duration = static_cast<int64_t>(
         (SystemLocalTime().FromLocal(expected.end).value_or(0) -
@@ -226,10 +226,10 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     EXPECT_EQ(TimerFile(), before + FormatTimerEntry(timer).value_or("<not writable>"));
     EXPECT_NE(State().find("\"timer_reloads\":1"), std::string::npos) << State();
     EXPECT_FALSE(LocalTimerFileLeft());
-    ASSERT_TRUE(WaitUntilHidden(details, kWaitMs));
+    ASSERT_TRUE(WaitUntilGone(details, kWaitMs));
 
     // The same timer again overlaps; the editor stays open.
-    ASSERT_TRUE(::IsWindowVisible(overview) || WaitForDialog(viewer.Id(), kListId,
+    ASSERT_TRUE(::IsWindowVisible(overview) || WaitForDialogWithControl(viewer.Id(), kListId,
                                                              L"SysListView32", kWaitMs));
     editor = OpenEditorFromRow(viewer.Id(), overview, row);
     ASSERT_NE(editor, nullptr);
@@ -239,12 +239,12 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     EXPECT_TRUE(::IsWindowVisible(editor));
     EXPECT_FALSE(LocalTimerFileLeft());
     PressButton(editor, 1007);
-    ASSERT_TRUE(WaitUntilHidden(editor, kWaitMs));
+    ASSERT_TRUE(WaitUntilGone(editor, kWaitMs));
 
     // A receiver that refuses the upload: 808, its file unchanged.
     ASSERT_TRUE(SetFault("put-fail=500"));
     const std::string unchanged = TimerFile();
-    ASSERT_TRUE(WaitForDialog(viewer.Id(), kListId, L"SysListView32", kWaitMs));
+    ASSERT_TRUE(WaitForDialogWithControl(viewer.Id(), kListId, L"SysListView32", kWaitMs));
     editor = OpenEditorFromRow(viewer.Id(), overview, row + 2);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(ConfirmAndReadMessage(viewer.Id(), editor, &owned),
@@ -254,9 +254,9 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     EXPECT_FALSE(LocalTimerFileLeft());
     ASSERT_TRUE(SetFault("clear"));
 
-    ASSERT_TRUE(WaitForDialog(viewer.Id(), kListId, L"SysListView32", kWaitMs));
+    ASSERT_TRUE(WaitForDialogWithControl(viewer.Id(), kListId, L"SysListView32", kWaitMs));
     PressButton(overview, 1007);
-    ASSERT_TRUE(WaitUntilHidden(overview, kWaitMs));
+    ASSERT_TRUE(WaitUntilGone(overview, kWaitMs));
     ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(viewer.WaitForExit(30000), 0u);
 }
