@@ -57,6 +57,8 @@ void WriteSettings(const std::string& address, int webPort)
     ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
     DWORD port = static_cast<DWORD>(webPort);
     ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
+    // No quick guide over the picture after the start.
+    ::RegSetValueExA(key, "QuickEPG", 0, REG_SZ, reinterpret_cast<const BYTE*>("No\0"), 4);
     ::RegCloseKey(key);
 }
 
@@ -149,7 +151,11 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     WriteSettings(receiver->first, receiver->second);
     ViewerProcess viewer("");
     HWND main = WaitForMainWindow(viewer.Id(), kWaitMs);
-    ASSERT_NE(main, nullptr);
+    if (!main) {
+        auto box = WaitForMessageBox(viewer.Id(), 100);
+        FAIL() << "no main window; message: "
+               << (box ? std::string(box->text.begin(), box->text.end()) : "none");
+    }
 
     // 'P' lists exactly the schedule.
     ::PostMessageA(main, WM_KEYDOWN, 'P', 0);
