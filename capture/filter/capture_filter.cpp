@@ -301,22 +301,63 @@ CallResult CaptureFilter::RefreshPictureInfo()
     return receiver_.RequestStreamInfo(host_, WebPort(), picture_);
 }
 
+namespace {
+
+// Marks a state change as running for its lifetime.
+class StateChange {
+   public:
+    explicit StateChange(bool& flag) : flag_(flag) { flag_ = true; }
+    ~StateChange() { flag_ = false; }
+    StateChange(const StateChange&) = delete;
+    StateChange& operator=(const StateChange&) = delete;
+
+   private:
+    bool& flag_;
+};
+
+// Only one programme pin can be served: they all read the one output queue.
+bool MoreThanOneProgrammePin(const PinConnections& pins)
+{
+    return int{pins.programStream} + int{pins.videoElementary} + int{pins.audioElementary} > 1;
+}
+
+}  // namespace
+
 CallResult CaptureFilter::Pause(const PinConnections& pins, const BaseStep& basePause)
 {
+    if (changingState_) {
+        return CallResult::WrongState;
+    }
+    StateChange change(changingState_);
+    bool started = false;
     if (state_ == FilterState::Stopped) {
-        if (StartStep(pins) != CallResult::Ok) {
-            return CallResult::Failed;
+        if (MoreThanOneProgrammePin(pins)) {
+            services_.DebugLine("Only one of PS, V_ES and A_ES can be connected, ABORTED !\n");
+            return CallResult::Unsupported;
         }
+        CallResult step = StartStep(pins);
+        if (step != CallResult::Ok) {
+            return step == CallResult::Unsupported ? step : CallResult::Failed;
+        }
+        started = true;
     }
     CallResult result = basePause();
     if (result == CallResult::Ok) {
         state_ = FilterState::Paused;
+    } else if (started) {
+        // The framework could not start the pins: take back what the start step started, so
+        // that no worker is left over a freed queue. The forced PIDs stay for the next attempt.
+        ResumeReceiver(std::string(host_));
     }
     return result;
 }
 
 CallResult CaptureFilter::Run(const BaseStep& baseRun)
 {
+    if (changingState_) {
+        return CallResult::WrongState;
+    }
+    StateChange change(changingState_);
     CallResult result = baseRun();
     if (result == CallResult::Ok) {
         state_ = FilterState::Running;
@@ -326,6 +367,10 @@ CallResult CaptureFilter::Run(const BaseStep& baseRun)
 
 CallResult CaptureFilter::Stop(const BaseStep& baseStop)
 {
+    if (changingState_) {
+        return CallResult::WrongState;
+    }
+    StateChange change(changingState_);
     CallResult kept = baseStop();
     state_ = FilterState::Stopped;
     CallResult stepped = StopStep();
@@ -338,12 +383,16 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     restorePlayback_ = 1;
     pinsConnected_ = pins;
     streaming_.SetProgramStreamConnected(pins.programStream);
+    // The step's own copies: a message handler may change the parameters while a request waits.
+    const std::string host = host_;
+    const std::string login = login_;
+    const std::string password = password_;
 
     StreamPids pids;
     if (forcedVideoPid_ != 0 && forcedAudioPid_ != 0) {
         pids.video = LowHalf(forcedVideoPid_);
         pids.audio = LowHalf(forcedAudioPid_);
-    } else if (receiver_.RequestPids(host_, WebPort(), pids) != CallResult::Ok) {
+    } else if (receiver_.RequestPids(host, WebPort(), pids) != CallResult::Ok) {
         return CallResult::Failed;
     }
     if (!pins.programStream) {
@@ -355,13 +404,19 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
         restorePlayback_ = 0;
         return CallResult::Failed;
     }
+    // A program stream needs both streams: with one the pin would get an elementary stream.
+    if (pins.programStream && (pids.video == 0 || pids.audio == 0)) {
+        services_.DebugLine("PS needs a video and an audio pid, ABORTED !\n");
+        restorePlayback_ = 0;
+        return CallResult::Unsupported;
+    }
     PlaybackAction silence =
         stopPlayback_ != 0 ? PlaybackAction::StopPlayback : PlaybackAction::StopSectionsDaemon;
-    if (receiver_.RequestPlaybackControl(host_, WebPort(), silence) != CallResult::Ok) {
+    if (receiver_.RequestPlaybackControl(host, WebPort(), silence) != CallResult::Ok) {
         return CallResult::Failed;
     }
     if (skipPreparation_ == 0 &&
-        receiver_.RunTelnetSession(kPrepareCommand, login_, password_, host_, TelnetPort()) !=
+        receiver_.RunTelnetSession(kPrepareCommand, login, password, host, TelnetPort()) !=
             CallResult::Ok) {
         return CallResult::Failed;
     }
@@ -369,23 +424,33 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     std::snprintf(line, sizeof line, "VPID:%ld, APID:%ld\n", static_cast<long>(pids.video),
                   static_cast<long>(pids.audio));
     services_.DebugLine(line);
-    return streaming_.StartStreaming(pids.video, pids.audio, host_, StreamPort()) == CallResult::Ok
+    return streaming_.StartStreaming(pids.video, pids.audio, host, StreamPort()) == CallResult::Ok
                ? CallResult::Ok
                : CallResult::Failed;
 }
 
 CallResult CaptureFilter::StopStep()
 {
+    CallResult result = ResumeReceiver(std::string(host_));
+    forcedVideoPid_ = 0;
+    forcedAudioPid_ = 0;
+    return result;
+}
+
+// Ends the stream and gives the receiver back its playback and daemons. The texts are the
+// step's own copies: a message handler may change the parameters while a request waits.
+CallResult CaptureFilter::ResumeReceiver(const std::string& host)
+{
+    const std::string login = login_;
+    const std::string password = password_;
     streaming_.StopStreaming();
     if (restorePlayback_ != 0) {
-        receiver_.RequestPlaybackControl(host_, WebPort(), PlaybackAction::StartPlayback);
+        receiver_.RequestPlaybackControl(host, WebPort(), PlaybackAction::StartPlayback);
     }
     CallResult result = CallResult::Ok;
     if (skipPreparation_ == 0) {
-        result = receiver_.RunTelnetSession(kResumeCommand, login_, password_, host_, TelnetPort());
+        result = receiver_.RunTelnetSession(kResumeCommand, login, password, host, TelnetPort());
     }
-    forcedVideoPid_ = 0;
-    forcedAudioPid_ = 0;
     streaming_.SetAudioMarkerSeen(0);
     return result;
 }

@@ -4,6 +4,7 @@
 // streaming. The framework shell forwards ISATLYXCapture and its Pause/Run/Stop here unchanged;
 // the command-line capture tool drives it the same way.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,8 +53,12 @@ class CaptureFilter {
     CallResult SetParameter(int64_t code, int64_t value);
     CallResult GetParameter(int64_t code, void* out1, void* out2);
 
-    // Stopped -> Paused: the start step, then basePause (the framework activating the pins).
-    // From any other state only basePause.
+    // Stopped -> Paused: the start step, then basePause (the framework activating the pins); when
+    // basePause fails, what the start step started is taken back. From any other state only
+    // basePause. A pin combination the start step cannot serve is refused (Unsupported).
+    // The steps wait for the receiver while dispatching the caller's window messages: a state
+    // change asked for from inside one (a message handler) is refused with WrongState instead of
+    // running half-way inside the other.
     CallResult Pause(const PinConnections& pins, const BaseStep& basePause);
     CallResult Run(const BaseStep& baseRun);
     // baseStop (the framework stopping the pins' workers) first, then the stop step.
@@ -77,6 +82,7 @@ class CaptureFilter {
    private:
     CallResult StartStep(const PinConnections& pins);
     CallResult StopStep();
+    CallResult ResumeReceiver(const std::string& host);
     CallResult RefreshPictureInfo();
     uint16_t TelnetPort() const { return static_cast<uint16_t>(telnetPort_); }
     uint16_t StreamPort() const { return static_cast<uint16_t>(streamPort_); }
@@ -84,7 +90,9 @@ class CaptureFilter {
     ReceiverAccess& receiver_;
     StreamService& streaming_;
     PlatformServices& services_;
-    FilterState state_ = FilterState::Stopped;
+    // Read by the parameter interface on any thread.
+    std::atomic<FilterState> state_{FilterState::Stopped};
+    bool changingState_ = false;
     PinConnections pinsConnected_;
 
     std::string host_;

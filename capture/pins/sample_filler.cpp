@@ -1,5 +1,6 @@
 #include "capture/pins/sample_filler.h"
 
+#include <algorithm>
 #include <span>
 
 #include "capture/pins/buffer_request.h"
@@ -30,7 +31,19 @@ void PinSampleFiller::OnWorkerStart()
 {
     streamTime_ = 0;
     stopped_ = false;
-    services_.Wait(kWorkerStartPause);
+    const uint32_t block = ProgrammeBlockSize(kind_);
+    ProgrammeQueue* queue = source_.OutputQueue();
+    if (block == 0 || queue == nullptr) {
+        // Nothing in the queue decides when these pins may begin: the full pause.
+        services_.Wait(kWorkerStartPause);
+        return;
+    }
+    const uint32_t start = services_.NowMs();
+    while (!queue->HasData(0, block)) {
+        const uint32_t waited = services_.NowMs() - start;
+        if (waited >= kWorkerStartPause) return;
+        if (!services_.Wait(std::min(kDataPollInterval, kWorkerStartPause - waited))) return;
+    }
 }
 
 FilledSample PinSampleFiller::Fill(uint8_t* buffer, int32_t bufferSize)
@@ -54,15 +67,18 @@ FilledSample PinSampleFiller::FillColourBars(uint8_t* buffer, int32_t bufferSize
     const int32_t width = source_.PictureWidth();
     const int32_t height = source_.PictureHeight();
     const int64_t pictureBytes = int64_t{width} * height * 2;
-    // A buffer smaller than the picture would be overrun: deliver nothing instead.
-    if (width <= 0 || height <= 0 || pictureBytes > bufferSize) return {};
+    // While the picture size is unknown (0 during a switch) or the buffer too small for it, the
+    // sample stays empty, but the clock runs on so that downstream time does not freeze.
+    const bool drawable = width > 0 && height > 0 && pictureBytes <= bufferSize;
 
-    const auto frame = static_cast<int32_t>((streamTime_ / kFrameDuration) % 256);
-    DrawColourBars(std::span(buffer, static_cast<size_t>(bufferSize)), width, height, frame);
     const int64_t start = streamTime_;
+    if (drawable) {
+        const auto frame = static_cast<int32_t>((start / kFrameDuration) % 256);
+        DrawColourBars(std::span(buffer, static_cast<size_t>(bufferSize)), width, height, frame);
+    }
     streamTime_ += kFrameDuration;
     FilledSample sample;
-    sample.dataLength = static_cast<int32_t>(pictureBytes);
+    sample.dataLength = drawable ? static_cast<int32_t>(pictureBytes) : 0;
     sample.sampleTime = TimeRange{start, streamTime_};
     sample.mediaTime = TimeRange{start / kFrameDuration, start / kFrameDuration + 1};
     sample.discontinuity = false;

@@ -43,6 +43,8 @@ class PinServices {
     virtual void NotifyErrorAbort() = 0;
     // Waits while pumping messages; false when the worker has been asked to stop meanwhile.
     virtual bool Wait(uint32_t milliseconds) = 0;
+    // The system millisecond clock.
+    virtual uint32_t NowMs() = 0;
 };
 
 struct TimeRange {
@@ -62,7 +64,9 @@ struct FilledSample {
     std::optional<bool> syncPoint;
 };
 
-inline constexpr uint32_t kWorkerStartPause = 3500;  // lets the stream fill the queue first
+// The longest pause at worker start: it lets the stream fill the queue first. A programme pin
+// ends it as soon as the queue holds its first block.
+inline constexpr uint32_t kWorkerStartPause = 3500;
 inline constexpr uint32_t kDataPollInterval = 5;
 inline constexpr int kDataPollLimit = 3000;  // about 15 s without data
 
@@ -73,6 +77,7 @@ class PinSampleFiller {
    public:
     PinSampleFiller(PinKind kind, PinSource& source, PinServices& services);
 
+    // Clears the state and pauses until the first sample's data is there (at most 3.5 s).
     void OnWorkerStart();
     void OnWorkerEnd() { stopped_ = true; }
     FilledSample Fill(uint8_t* buffer, int32_t bufferSize);

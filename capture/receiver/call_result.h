@@ -12,6 +12,8 @@ enum class CallResult {
     NullPointer,   // E_POINTER
     Unexpected,    // E_UNEXPECTED: no reply buffer, or a reply that does not fit it
     HelperFailed,  // -1: the port probe's own failure value, passed on unchanged by parameter 5
+    WrongState,    // VFW_E_WRONG_STATE: a state change asked for while another one runs
+    Unsupported,   // VFW_E_UNSUPPORTED_STREAM: pins or service the start step cannot serve
 };
 
 inline constexpr int32_t ToHResult(CallResult result)
@@ -27,6 +29,10 @@ inline constexpr int32_t ToHResult(CallResult result)
             return static_cast<int32_t>(0x8000FFFFu);
         case CallResult::HelperFailed:
             return -1;
+        case CallResult::WrongState:
+            return static_cast<int32_t>(0x80040227u);
+        case CallResult::Unsupported:
+            return static_cast<int32_t>(0x80040265u);
     }
     return static_cast<int32_t>(0x80004005u);
 }

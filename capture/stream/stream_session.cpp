@@ -86,7 +86,10 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     auto fail = [this] {
         // Sockets opened before the failing step go at once.
         CloseSockets();
-        pipeline_.reset();
+        {
+            std::lock_guard lock(pipelineLock_);
+            pipeline_.reset();
+        }
         outputQueue_.reset();
         processStreaming = false;
         ownsProcessSlot_ = false;
@@ -115,7 +118,9 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
             audioMarkerSeen_ = 1;
             services_.SignalEvent(audioMarkerEvent_);
         };
-        pipeline_ = std::make_unique<StreamPipeline>(outputQueue_.get(), std::move(hooks));
+        auto pipeline = std::make_unique<StreamPipeline>(outputQueue_.get(), std::move(hooks));
+        std::lock_guard lock(pipelineLock_);
+        pipeline_ = std::move(pipeline);
     } catch (const std::bad_alloc&) {
         return fail();
     }
@@ -147,7 +152,12 @@ void StreamSession::StopStreaming()
         outputQueue_->Destroy();
     }
     outputQueue_.reset();
-    pipeline_.reset();
+    std::unique_ptr<StreamPipeline> freed;
+    {
+        std::lock_guard lock(pipelineLock_);
+        freed = std::move(pipeline_);
+    }
+    freed.reset();
     if (ownsProcessSlot_) {
         processStreaming = false;
         ownsProcessSlot_ = false;
@@ -156,12 +166,19 @@ void StreamSession::StopStreaming()
 
 std::optional<PipelineStatus> StreamSession::Status() const
 {
+    std::lock_guard lock(pipelineLock_);
     const StreamPipeline* pipeline = pipeline_.get();
     if (pipeline == nullptr) {
         return std::nullopt;
     }
     return PipelineStatus{pipeline->waitingForSync(), pipeline->videoSeen(), pipeline->audioSeen(),
                           pipeline->resyncCount(), pipeline->audioSampleRate()};
+}
+
+uint64_t StreamSession::SampleClock() const
+{
+    std::lock_guard lock(pipelineLock_);
+    return pipeline_ ? pipeline_->sampleClock() : 0;
 }
 
 void StreamSession::CloseSockets()
@@ -292,7 +309,13 @@ void StreamSession::StreamThread()
             }
         }
         if (idle) {
-            services_.PumpingWait(1);
+            // Sleeps until a socket has something (or the stop is due) instead of looking again
+            // every millisecond; the rounds themselves stay as they were. A connection the
+            // receiver has closed stays readable for ever and is left out.
+            const net::Socket* waitOn[] = {
+                video.udp.IsOpen() ? &video.udp : videoLost_ ? nullptr : &video.tcp,
+                audio.udp.IsOpen() ? &audio.udp : audioLost_ ? nullptr : &audio.tcp};
+            net::WaitAnyReadable(waitOn, kIdleWaitLimitMs);
         }
     }
     threadEnded_ = true;

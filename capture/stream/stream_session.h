@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -40,6 +41,9 @@ class StreamSession final : public StreamService {
     static constexpr int32_t kVideoReceiveBuffer = 131072;
     static constexpr int32_t kAudioReceiveBuffer = 16384;
     static constexpr uint32_t kStopGraceMs = 500;
+    // An idle round waits for data on the stream sockets, at most this long, so that a stop is
+    // noticed well within the stop's own grace time.
+    static constexpr int kIdleWaitLimitMs = 50;
 
     explicit StreamSession(PlatformServices& services, StreamSessionOptions options = {});
     ~StreamSession();
@@ -64,13 +68,17 @@ class StreamSession final : public StreamService {
     void SetAudioMarkerSeen(int32_t seen) override { audioMarkerSeen_ = seen; }
     int32_t AudioMarkerSeen() const override { return audioMarkerSeen_; }
     void SetAudioMarkerEvent(uint64_t handle) override { audioMarkerEvent_ = handle; }
+    // Safe on any thread, also while a stop frees the pipeline.
     std::optional<PipelineStatus> Status() const override;
     std::optional<Bitrates> QueryBitrates() override
     {
         return statistics_.QueryBitrates(services_.NowMs());
     }
+    // The pipeline's sample clock; 0 when no pipeline exists. Safe on any thread.
+    uint64_t SampleClock() const;
 
-    // State read by the consumers while streaming (null / false when idle).
+    // State read by the consumers while streaming (null / false when idle). Only for the thread
+    // that starts and stops the session, or between those two.
     StreamPipeline* Pipeline() const { return pipeline_.get(); }
     SampleQueue* OutputQueue() const { return outputQueue_.get(); }
     bool ThreadEnded() const { return threadEnded_; }
@@ -103,6 +111,9 @@ class StreamSession final : public StreamService {
     std::atomic<uint64_t> gapResets_{0};
     std::unique_ptr<SampleQueue> outputQueue_;
     std::unique_ptr<StreamPipeline> pipeline_;
+    // Guards the pipeline pointer against readers on other threads; held only to swap it and to
+    // read a few figures, never while waiting.
+    mutable std::mutex pipelineLock_;
     StreamStatistics statistics_;
     std::thread thread_;
     bool ownsProcessSlot_ = false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "common/net/socket.h"
 
@@ -25,6 +26,11 @@ enum class ProbeOutcome {
 
 // Starts a non-blocking connect and waits up to timeoutMs for it to finish either way.
 ProbeOutcome ProbeConnect(Ipv4Address address, uint16_t port, int timeoutMs);
+
+// Waits until a Receive on one of the sockets would not block (data, end of stream or an error)
+// or timeoutMs passes; closed sockets in the list are left out. With none to wait on it just
+// waits out the time.
+WaitResult WaitAnyReadable(std::span<const Socket* const> sockets, int timeoutMs);
 
 // True for the errors with which the system says it does not know a socket option at all
 // (ENOPROTOOPT, EINVAL; their Winsock counterparts), as opposed to refusing a value.

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "common/net/socket_extras.h"
 
@@ -18,6 +19,22 @@ std::optional<size_t> BytesAvailable(const Socket& socket)
         return std::nullopt;
     }
     return static_cast<size_t>(count);
+}
+
+WaitResult WaitAnyReadable(std::span<const Socket* const> sockets, int timeoutMs)
+{
+    std::vector<pollfd> fds;
+    for (const Socket* socket : sockets) {
+        if (socket != nullptr && socket->IsOpen()) {
+            fds.push_back({static_cast<int>(socket->NativeHandle()), POLLIN, 0});
+        }
+    }
+    for (;;) {
+        int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+        if (ready > 0) return WaitResult::Ready;
+        if (ready == 0) return WaitResult::Timeout;
+        if (errno != EINTR) return WaitResult::Error;
+    }
 }
 
 bool ShutdownBoth(Socket& socket)

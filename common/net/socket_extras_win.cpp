@@ -13,6 +13,26 @@ std::optional<size_t> BytesAvailable(const Socket& socket)
     return static_cast<size_t>(count);
 }
 
+WaitResult WaitAnyReadable(std::span<const Socket* const> sockets, int timeoutMs)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    for (const Socket* socket : sockets) {
+        if (socket != nullptr && socket->IsOpen() && readable.fd_count < FD_SETSIZE) {
+            FD_SET(static_cast<SOCKET>(socket->NativeHandle()), &readable);
+        }
+    }
+    if (readable.fd_count == 0) {
+        // Winsock's select refuses an empty set.
+        ::Sleep(static_cast<DWORD>(timeoutMs));
+        return WaitResult::Timeout;
+    }
+    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    int ready = ::select(0, &readable, nullptr, nullptr, &timeout);
+    if (ready > 0) return WaitResult::Ready;
+    return ready == 0 ? WaitResult::Timeout : WaitResult::Error;
+}
+
 bool ShutdownBoth(Socket& socket)
 {
     return ::shutdown(static_cast<SOCKET>(socket.NativeHandle()), SD_BOTH) == 0;

@@ -125,7 +125,7 @@ HRESULT CaptureFilter::Pause()
         const PinConnections connections{connected(pins::PinKind::ProgramStream),
                                          connected(pins::PinKind::VideoElementary),
                                          connected(pins::PinKind::AudioElementary)};
-        return ToHr(logic_->Pause(connections, [&] {
+        const HRESULT hr = ToHr(logic_->Pause(connections, [&] {
             if (State() == State_Stopped) {
                 // The workers start in the base's pause; the queue they read exists by now.
                 SampleQueue* queue = session_->OutputQueue();
@@ -133,6 +133,9 @@ HRESULT CaptureFilter::Pause()
             }
             return FromHr(BaseFilter::Pause());
         }));
+        // A failed start has taken the stream back: nothing may read its queue any more.
+        if (State() == State_Stopped) queueReader_.reset();
+        return hr;
     });
 }
 
@@ -140,6 +143,11 @@ HRESULT CaptureFilter::Run(REFERENCE_TIME start)
 {
     return Guarded([&] {
         std::lock_guard lock(StateLock());
+        // From Stopped the start step runs first, as a state change of its own.
+        if (State() == State_Stopped) {
+            const HRESULT paused = Pause();
+            if (FAILED(paused)) return paused;
+        }
         return ToHr(logic_->Run([&] { return FromHr(BaseFilter::Run(start)); }));
     });
 }
@@ -149,7 +157,8 @@ HRESULT CaptureFilter::Stop()
     return Guarded([&] {
         std::lock_guard lock(StateLock());
         const HRESULT hr = ToHr(logic_->Stop([&] { return FromHr(BaseFilter::Stop()); }));
-        queueReader_.reset();
+        // A refused nested stop leaves the running step's reader alone.
+        if (hr != VFW_E_WRONG_STATE) queueReader_.reset();
         return hr;
     });
 }
@@ -363,8 +372,7 @@ pins::ProgrammeQueue* CaptureFilter::OutputQueue()
 
 int64_t CaptureFilter::SampleClock() const
 {
-    const StreamPipeline* pipeline = session_->Pipeline();
-    return pipeline ? static_cast<int64_t>(pipeline->sampleClock()) : 0;
+    return static_cast<int64_t>(session_->SampleClock());
 }
 
 }  // namespace satlyx::capture::com

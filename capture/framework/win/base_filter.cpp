@@ -55,10 +55,17 @@ HRESULT BaseFilter::Pause()
 {
     std::lock_guard lock(stateLock_);
     if (state_ == State_Stopped) {
-        for (auto& pin : pins_) {
-            if (!pin->IsConnected()) continue;
-            const HRESULT hr = pin->Active();
-            if (FAILED(hr)) return hr;
+        for (size_t i = 0; i < pins_.size(); ++i) {
+            if (!pins_[i]->IsConnected()) continue;
+            const HRESULT hr = pins_[i]->Active();
+            if (FAILED(hr)) {
+                // All or nothing: the pins started so far stop again, so no worker outlives a
+                // start that the filter reports as failed.
+                for (size_t j = 0; j < i; ++j) {
+                    if (pins_[j]->IsConnected()) pins_[j]->Inactive();
+                }
+                return hr;
+            }
         }
     }
     state_ = State_Paused;

@@ -137,4 +137,9 @@ bool CapturePin::Wait(uint32_t milliseconds)
     return !StopRequested();
 }
 
+uint32_t CapturePin::NowMs()
+{
+    return timeGetTime();
+}
+
 }  // namespace satlyx::pins

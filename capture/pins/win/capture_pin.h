@@ -36,6 +36,7 @@ class CapturePin : public framework::SourceStreamPin, private PinServices {
    private:
     void NotifyErrorAbort() override;
     bool Wait(uint32_t milliseconds) override;
+    uint32_t NowMs() override;
 
     PinSampleFiller filler_;
 };

@@ -100,7 +100,11 @@ class FakeReceiver final : public ReceiverAccess {
         calls.push_back(what);
         lastHost = host;
         lastPort = port;
+        // What a caller's message handler does while the request waits for the receiver.
+        if (onCall) onCall(what);
     }
+
+    std::function<void(const std::string&)> onCall;
 
     std::vector<std::string> calls;
     std::string lastHost;
@@ -616,6 +620,103 @@ TEST_F(CaptureFilterTest, TelnetReachableAndRestartDaemons)
     calls().clear();
     EXPECT_EQ(filter.SetParameter(20, 0), CallResult::Failed);
     EXPECT_EQ(calls(), std::vector<std::string>{"probe"});
+}
+
+TEST_F(CaptureFilterTest, PinsAndServicesTheStartCannotServeAreRefused)
+{
+    struct Case {
+        std::string name;
+        PinConnections pins;
+        StreamPids pids;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"both elementary pins", {false, true, true}, {0x1FF, 0x200}, {}},
+        {"program stream and video elementary", {true, true, false}, {0x1FF, 0x200}, {}},
+        {"program stream and audio elementary", {true, false, true}, {0x1FF, 0x200}, {}},
+        {"all three", {true, true, true}, {0x1FF, 0x200}, {}},
+        {"program stream of a radio service", {true, false, false}, {0, 0x200}, {"getpids"}},
+        {"program stream without audio", {true, false, false}, {0x1FF, 0}, {"getpids"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiver fresh;
+        fresh.pids = c.pids;
+        FakeStreaming stream;
+        CaptureFilter f(fresh, stream, services);
+        f.SetParameter(18, 1);
+        bool basePaused = false;
+        EXPECT_EQ(f.Pause(c.pins,
+                          [&] {
+                              basePaused = true;
+                              return CallResult::Ok;
+                          }),
+                  CallResult::Unsupported);
+        EXPECT_EQ(fresh.calls, c.calls);  // the receiver's playback was never touched
+        EXPECT_TRUE(stream.starts.empty());
+        EXPECT_FALSE(basePaused);
+        EXPECT_EQ(f.State(), FilterState::Stopped);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::Unsupported)), 0x80040265u);
+}
+
+TEST_F(CaptureFilterTest, AFrameworkFailureAfterTheStartStepTakesItBack)
+{
+    ASSERT_EQ(filter.SetParameter(19, (int64_t{0x1FF} << 32) + 0x200), CallResult::Ok);
+    EXPECT_EQ(filter.Pause(kProgramStream, [] { return CallResult::Failed; }),
+              CallResult::Failed);
+    EXPECT_EQ(streaming.starts.size(), 1u);
+    EXPECT_EQ(streaming.stops, 1);  // no worker may be left reading a freed queue
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "stopplayback",
+                           "telnet root/plim7 killall -9 sectionsd;killall -HUP controld",
+                           "startplayback", "telnet root/plim7 /bin/sectionsd"}));
+    EXPECT_EQ(filter.State(), FilterState::Stopped);
+    // The forced PIDs still hold for the next attempt, which then succeeds.
+    calls().clear();
+    ASSERT_EQ(Start(), CallResult::Ok);
+    EXPECT_EQ(streaming.starts.back(), "511,512 192.168.1.20:31338");
+    EXPECT_EQ(calls().front(), "stopplayback");
+}
+
+TEST_F(CaptureFilterTest, AStateChangeFromInsideAnotherIsRefused)
+{
+    filter.SetParameter(18, 1);
+    std::vector<CallResult> nested;
+    receiver.onCall = [&](const std::string& call) {
+        // A message handler dispatched while the step waits for the receiver.
+        if (call == "getpids") {
+            nested.push_back(StopIt());
+            nested.push_back(RunIt());
+        }
+        if (call == "startplayback") nested.push_back(Start());
+    };
+    ASSERT_EQ(Start(), CallResult::Ok);
+    EXPECT_EQ(filter.State(), FilterState::Paused);
+    EXPECT_EQ(streaming.stops, 0);
+    StopIt();
+    EXPECT_EQ(filter.State(), FilterState::Stopped);
+    EXPECT_EQ(streaming.starts.size(), 1u);
+    EXPECT_EQ(nested, std::vector<CallResult>(3, CallResult::WrongState));
+    EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::WrongState)), 0x80040227u);
+
+    // Once the outer step has returned, state changes work again.
+    receiver.onCall = nullptr;
+    EXPECT_EQ(Start(), CallResult::Ok);
+    EXPECT_EQ(RunIt(), CallResult::Ok);
+    EXPECT_EQ(filter.State(), FilterState::Running);
+}
+
+TEST_F(CaptureFilterTest, TheStartStepKeepsTheReceiverItBeganWith)
+{
+    filter.SetParameter(18, 1);
+    const std::string other = "10.0.0.9";
+    receiver.onCall = [&](const std::string& call) {
+        if (call == "getpids") filter.SetParameter(1, Pointer(other.c_str()));
+    };
+    ASSERT_EQ(Start(), CallResult::Ok);
+    EXPECT_EQ(streaming.starts, std::vector<std::string>{"511,512 192.168.1.20:31338"});
+    EXPECT_EQ(GetText(1), other);
 }
 
 TEST(CallResult, HResultValues)

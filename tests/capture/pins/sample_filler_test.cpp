@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -53,6 +54,8 @@ class FakeEnvironment : public PinSource, public PinServices {
     std::vector<uint32_t> waits;
     int stopAfterWaits = -1;  // the worker is asked to stop after this many waits
     int endThreadAfterWaits = -1;
+    uint32_t nowMs = 5000;
+    std::function<void()> onWait;  // the stream thread at work while the pin waits
 
     bool StreamThreadEnded() const override { return threadEnded; }
     bool RestorePlayback() const override { return restorePlayback; }
@@ -61,8 +64,11 @@ class FakeEnvironment : public PinSource, public PinServices {
     ProgrammeQueue* OutputQueue() override { return hasQueue ? &queue : nullptr; }
     int64_t SampleClock() const override { return sampleClock; }
     void NotifyErrorAbort() override { ++aborts; }
+    uint32_t NowMs() override { return nowMs; }
     bool Wait(uint32_t milliseconds) override
     {
+        nowMs += milliseconds;
+        if (onWait) onWait();
         waits.push_back(milliseconds);
         if (static_cast<int>(waits.size()) == endThreadAfterWaits) threadEnded = true;
         return stopAfterWaits < 0 || static_cast<int>(waits.size()) < stopAfterWaits;
@@ -82,12 +88,50 @@ class PinFill : public testing::Test {
 
 TEST_F(PinFill, WorkerStartPausesAndClearsTheState)
 {
-    PinSampleFiller pin(PinKind::ColourBars, env, env);
-    pin.OnWorkerEnd();
+    for (PinKind kind : {PinKind::ColourBars, PinKind::EmptyAudio}) {
+        FakeEnvironment local;
+        PinSampleFiller pin(kind, local, local);
+        pin.OnWorkerEnd();
+        pin.OnWorkerStart();
+        EXPECT_EQ(local.waits, std::vector<uint32_t>{3500});
+        EXPECT_FALSE(pin.Stopped());
+        EXPECT_EQ(pin.StreamTime(), 0);
+    }
+}
+
+TEST_F(PinFill, ProgrammePinsStartAsSoonAsTheirFirstBlockIsQueued)
+{
+    struct Case {
+        const char* what;
+        PinKind kind;
+        size_t queuedAtStart;
+        size_t queuedPerWait;
+        uint32_t waitedMs;
+    };
+    const Case cases[] = {
+        {"block already there", PinKind::ProgramStream, 147456, 0, 0},
+        {"program stream arriving", PinKind::ProgramStream, 0, 2048 * 8, 45},
+        {"video block arriving", PinKind::VideoElementary, 0, 131072 / 4, 20},
+        {"one audio block", PinKind::AudioElementary, 1000, 100, 10},
+        {"one byte short for good", PinKind::ProgramStream, 147455, 0, 3500},
+    };
+    for (const Case& c : cases) {
+        FakeEnvironment local;
+        local.queue.Append(c.queuedAtStart);
+        local.onWait = [&] { local.queue.Append(c.queuedPerWait); };
+        PinSampleFiller pin(c.kind, local, local);
+        pin.OnWorkerStart();
+        uint32_t waited = 0;
+        for (uint32_t ms : local.waits) waited += ms;
+        EXPECT_EQ(waited, c.waitedMs) << c.what;
+        EXPECT_EQ(local.queue.readPosition, 0u) << c.what;  // the pause reads nothing
+    }
+    // A stop during the pause ends it at once.
+    FakeEnvironment local;
+    local.stopAfterWaits = 3;
+    PinSampleFiller pin(PinKind::ProgramStream, local, local);
     pin.OnWorkerStart();
-    EXPECT_EQ(env.waits, std::vector<uint32_t>{3500});
-    EXPECT_FALSE(pin.Stopped());
-    EXPECT_EQ(pin.StreamTime(), 0);
+    EXPECT_EQ(local.waits.size(), 3u);
 }
 
 TEST_F(PinFill, ProgrammePinsReadTheirBlockSize)
@@ -233,13 +277,31 @@ TEST_F(PinFill, ColourBarsAdvanceFortyMillisecondsPerPicture)
     EXPECT_EQ(buffer[8], 0);
 }
 
-TEST_F(PinFill, ColourBarsNeverOverrunASmallBuffer)
+TEST_F(PinFill, ColourBarsKeepTheirClockWithoutAPicture)
 {
-    PinSampleFiller pin(PinKind::ColourBars, env, env);
-    const FilledSample s = Fill(pin, 1000);
-    EXPECT_TRUE(s.delivered);
-    EXPECT_EQ(s.dataLength, 0);
-    EXPECT_EQ(pin.StreamTime(), 0);
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        int32_t bufferSize;
+    };
+    const Case cases[] = {{"unknown size during a switch", 0, 0, 720 * 576 * 2},
+                          {"buffer smaller than the picture", 720, 576, 1000}};
+    for (const Case& c : cases) {
+        FakeEnvironment local;
+        local.width = c.width;
+        local.height = c.height;
+        PinSampleFiller pin(PinKind::ColourBars, local, local);
+        std::fill(buffer.begin(), buffer.end(), uint8_t{0x33});
+        for (int64_t frame = 0; frame < 2; ++frame) {
+            const FilledSample s = pin.Fill(buffer.data(), c.bufferSize);
+            EXPECT_TRUE(s.delivered) << c.what;
+            EXPECT_EQ(s.dataLength, 0) << c.what;
+            EXPECT_EQ(s.sampleTime, (TimeRange{frame * 400000, (frame + 1) * 400000})) << c.what;
+        }
+        EXPECT_EQ(pin.StreamTime(), 800000) << c.what;
+        EXPECT_EQ(buffer[0], 0x33) << c.what;  // nothing drawn
+    }
 }
 
 // The same mark rule through the real output queue, written across its wrap point.

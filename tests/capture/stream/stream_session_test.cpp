@@ -232,6 +232,34 @@ TEST_F(StreamSessionTest, ClosedConnectionIsReportedAndTheThreadKeepsRunning)
     session.StopStreaming();
 }
 
+// A media application may poll the statistics from a thread of its own while the graph stops.
+TEST_F(StreamSessionTest, FiguresCanBeReadWhileAStopFreesThePipeline)
+{
+    const std::string audio = AudioPes(200);
+    StreamServer server([&](net::Socket& connection, const std::string&) {
+        connection.SendAll(audio.data(), audio.size());
+    });
+    StreamSession session(services, Options());
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::thread poller([&] {
+        while (!done) {
+            if (auto status = session.Status()) seen += status->audioSampleRate >= 0;
+            session.SampleClock();
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+        std::this_thread::sleep_for(2ms);
+        session.StopStreaming();
+    }
+    done = true;
+    poller.join();
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_FALSE(session.Status());
+    EXPECT_EQ(session.SampleClock(), 0u);
+}
+
 TEST_F(StreamSessionTest, OnlyOneSessionStreamsAtATime)
 {
     StreamServer server(nullptr);

@@ -104,11 +104,12 @@ void ExpectMessageAndConfirm(const ViewerProcess& viewer, const std::wstring& te
     PressButton(box->window, IDOK);
 }
 
-void CloseViewer(ViewerProcess& viewer)
+// The viewer's own close by default; a plain WM_CLOSE (the taskbar, taskkill) takes the same way.
+void CloseViewer(ViewerProcess& viewer, UINT message = WM_SYSCOMMAND)
 {
     HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
     ASSERT_NE(main, nullptr);
-    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ::PostMessageA(main, message, message == WM_SYSCOMMAND ? SC_CLOSE : 0, 0);
     EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
 }
 
@@ -229,10 +230,12 @@ TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
     EXPECT_EQ(listener.WaitReadable(500), net::WaitResult::Timeout) << "a request reached the port";
 }
 
-// Puts a resource library "vistrel.dll" where the viewer finds it, for as long as it lives.
+// Puts a resource library "vistrel.dll" into a folder (the program's, or the working folder
+// "vistrel-work\\"), for as long as it lives.
 class TranslationInPlace {
    public:
-    TranslationInPlace() : target_(DriverFolder() + "vistrel-work\\vistrel.dll")
+    explicit TranslationInPlace(const std::string& subfolder = "")
+        : target_(DriverFolder() + subfolder + "vistrel.dll")
     {
         ::CreateDirectoryA((DriverFolder() + "vistrel-work").c_str(), nullptr);
         copied_ = ::CopyFileA((DriverFolder() + "vistrel-test-translation.dll").c_str(),
@@ -248,6 +251,14 @@ class TranslationInPlace {
 
 TEST_F(ViewerWineTest, TextsComeFromTheResourceLibraryWithAFallbackForMissingOnes)
 {
+    {
+        // A library of that name in the working folder is never loaded.
+        TranslationInPlace planted("vistrel-work\\");
+        ASSERT_TRUE(planted.Copied());
+        ViewerProcess viewer("-?");
+        ExpectMessageAndConfirm(viewer, kUsage, false);
+        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+    }
     TranslationInPlace translation;
     ASSERT_TRUE(translation.Copied());
     {
@@ -300,7 +311,7 @@ TEST_F(ViewerWineTest, ReceiverWokenAtStartIsSentBackToStandbyAtExit)
     ViewerProcess viewer("");
     ASSERT_NE(WaitForMainWindow(viewer.Id(), kWindowWaitMs), nullptr);
     EXPECT_EQ(powerState(), "on");  // the wake-up request arrived
-    CloseViewer(viewer);
+    CloseViewer(viewer, WM_CLOSE);
     EXPECT_EQ(powerState(), "standby");  // and the standby request at exit
 }
 

@@ -382,7 +382,7 @@ TEST(Settings, SurviveTheFilterAndKeepThePasswordSealed)
     }  // destroying the filter saves
 
     const std::wstring stored = ReadRegistryText(HKEY_CLASSES_ROOT, kLegacyEntry, L"Password");
-    if (stored.empty()) GTEST_SKIP() << "no property bag for the legacy entry in this Wine";
+    ASSERT_FALSE(stored.empty()) << "destroying the filter stored no settings";
     EXPECT_EQ(stored.find(L"TopSecret77"), std::wstring::npos);
     EXPECT_TRUE(stored.starts_with(L"protected:"));
     EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, kLegacyEntry, L"IPAddress"), L"127.0.0.42");
@@ -420,9 +420,30 @@ TEST(Settings, OlderPlainPasswordStillLoads)
     ComPtr<IUnknown> filter = CreateCaptureFilter();
     ComPtr<ISATLYXCapture> c;
     ASSERT_EQ(filter->QueryInterface(IID_ISATLYXCapture, c.ReceiveVoid()), S_OK);
-    if (GetText(*c.Get(), 3) == "plim7") GTEST_SKIP() << "the legacy entry's bag cannot be read";
     EXPECT_EQ(GetText(*c.Get(), 3), "OldPlain1");
     SetText(*c.Get(), 3, "plim7");
+}
+
+TEST(Settings, ReRegistrationKeepsThem)
+{
+    {
+        ComPtr<IUnknown> first = CreateCaptureFilter();
+        ComPtr<ISATLYXCapture> c;
+        ASSERT_EQ(first->QueryInterface(IID_ISATLYXCapture, c.ReceiveVoid()), S_OK);
+        SetText(*c.Get(), 1, "127.0.0.43");
+        SetText(*c.Get(), 2, "keeper");
+        c->SetParameter(24, 1);
+    }
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    ComPtr<IUnknown> second = CreateCaptureFilter();
+    ComPtr<ISATLYXCapture> c;
+    ASSERT_EQ(second->QueryInterface(IID_ISATLYXCapture, c.ReceiveVoid()), S_OK);
+    EXPECT_EQ(GetText(*c.Get(), 1), "127.0.0.43");
+    EXPECT_EQ(GetText(*c.Get(), 2), "keeper");
+    EXPECT_EQ(GetNumber(*c.Get(), 24), 1);
+    SetText(*c.Get(), 1, "127.0.0.1");
+    SetText(*c.Get(), 2, "root");
+    c->SetParameter(24, 0);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "viewer/shell/win/main_window_win.h"
 
+#include <shellapi.h>
+
+#include <string>
+
 #include "viewer/channels/win/channel_dialog_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
 #include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
 #include "viewer/shell/win/about_dialog_win.h"
+#include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
@@ -29,6 +34,16 @@ void BeginClose(HWND window)
     ::PostQuitMessage(0);
 }
 
+// --- help command (4007) ---------------------------------------------------------------------
+void OnHelpCommand(HWND window)
+{
+    constexpr int kMessageHelpNotFound = 10;
+    if (!OpenHelpFile(window)) {
+        ShowMessage(window, kMessageHelpNotFound, kMessageCaption, kStyleWarning);
+    }
+}
+// --- end of the help command -------------------------------------------------------------------
+
 // The window's own commands; true when handled.
 bool OnCommand(HWND window, int command)
 {
@@ -46,6 +61,9 @@ bool OnCommand(HWND window, int command)
             return true;
         case IDM_ABOUT:
             ShowAboutDialog(window);
+            return true;
+        case IDM_HELP:
+            OnHelpCommand(window);
             return true;
         case IDM_FULL_SCREEN:
             ToggleFullScreenMode(window);
@@ -99,6 +117,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             break;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) BeginClose(window);
+            break;
+        case WM_CLOSE:
+            // A plain close request (the taskbar, taskkill without /f) takes the same way out;
+            // the default processing then destroys the window.
+            BeginClose(window);
             break;
         case WM_COMMAND:
             if (OnCommand(window, LOWORD(wParam))) return 0;
@@ -165,6 +188,20 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 }  // namespace
+
+// The help lies next to the program, whatever folder the viewer was started in (the start-menu
+// entry starts it in a folder the user can write to).
+bool OpenHelpFile(HWND owner)
+{
+    char program[MAX_PATH] = {};
+    DWORD length = ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string path(program, length);
+    path.erase(path.find_last_of('\\') + 1);
+    path += "vistrel.chm";
+    auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteA(owner, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result != SE_ERR_FNF;
+}
 
 bool RegisterMainWindowClass(HINSTANCE programInstance)
 {

@@ -37,11 +37,26 @@ constexpr DWORD kCommonControlClasses = 0x901;
 
 ViewerState& g = Viewer();
 
+// The optional "vistrel.dll" holds only resources: it is mapped as data from the program's own
+// folder, so that no file of that name in the working folder or on the search path can run code.
+HMODULE LoadResourceLibrary()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    std::wstring library(path, length);
+    const size_t folderEnd = library.find_last_of(L"\\/");
+    if (folderEnd == std::wstring::npos) return nullptr;
+    library.replace(folderEnd + 1, std::wstring::npos, L"vistrel.dll");
+    return ::LoadLibraryExW(library.c_str(), nullptr,
+                            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+}
+
 void LoadResourceModule(HINSTANCE programInstance)
 {
     g.programInstance = programInstance;
     // Never unloaded: its texts, dialogs and menus are used until the process ends.
-    HMODULE library = ::LoadLibraryA("vistrel.dll");
+    HMODULE library = LoadResourceLibrary();
     g.ResourceModule = library ? library : programInstance;
 }
 
@@ -151,7 +166,7 @@ int RunVistrel(HINSTANCE programInstance, const char* commandLine)
     if (g.settingsExisted && g.WakeUpResult != PowerResult::NoAnswer) {
         StartPlayback();
     } else {
-        ::ShellExecuteA(nullptr, "open", "vistrel.chm", nullptr, nullptr, SW_SHOWNORMAL);
+        OpenHelpFile(nullptr);  // its result is not looked at here
         ::SendMessageA(g.mainWindow, WM_COMMAND, IDM_SETTINGS, 0);
     }
 
