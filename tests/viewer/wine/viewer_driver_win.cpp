@@ -408,4 +408,98 @@ void PostKey(HWND window, WPARAM key)
     ::PostMessageW(window, WM_KEYDOWN, key, 0);
 }
 
+std::wstring ControlText(HWND dialog, int controlId)
+{
+    wchar_t text[4096] = {};
+    ::SendMessageW(::GetDlgItem(dialog, controlId), WM_GETTEXT, 4096,
+                   reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+RemoteBuffer::RemoteBuffer(DWORD processId, size_t size)
+{
+    process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                             processId);
+    if (process_) {
+        address_ = ::VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE,
+                                    PAGE_READWRITE);
+    }
+}
+
+RemoteBuffer::~RemoteBuffer()
+{
+    if (address_) ::VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_) ::CloseHandle(process_);
+}
+
+bool RemoteBuffer::Write(const void* data, size_t size, size_t offset)
+{
+    SIZE_T written = 0;
+    return address_ && ::WriteProcessMemory(process_, static_cast<char*>(address_) + offset, data,
+                                            size, &written) &&
+           written == size;
+}
+
+bool RemoteBuffer::Read(void* data, size_t size, size_t offset) const
+{
+    SIZE_T read = 0;
+    return address_ &&
+           ::ReadProcessMemory(process_, static_cast<char*>(address_) + offset, data, size,
+                               &read) &&
+           read == size;
+}
+
+namespace {
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD id = 0;
+    ::GetWindowThreadProcessId(window, &id);
+    return id;
+}
+
+}  // namespace
+
+std::string ListViewText(HWND list, int row, int column)
+{
+    constexpr size_t kTextRoom = 1024;
+    RemoteBuffer remote(ProcessOf(list), sizeof(LVITEMA) + kTextRoom);
+    if (!remote.Valid()) return "<no buffer>";
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = reinterpret_cast<char*>(remote.At(sizeof(LVITEMA)));
+    item.cchTextMax = static_cast<int>(kTextRoom);
+    remote.Write(&item, sizeof item);
+    auto length = ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), remote.At());
+    std::string text(kTextRoom, '\0');
+    remote.Read(text.data(), kTextRoom, sizeof(LVITEMA));
+    text.resize(static_cast<size_t>(length > 0 ? length : 0));
+    return text;
+}
+
+bool SelectListViewRow(HWND list, int row)
+{
+    RemoteBuffer remote(ProcessOf(list), sizeof(LVITEMA));
+    if (!remote.Valid()) return false;
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    remote.Write(&item, sizeof item);
+    return ::SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), remote.At()) != 0;
+}
+
+bool DoubleClickListViewRow(HWND list, int row)
+{
+    if (!SelectListViewRow(list, row)) return false;
+    RemoteBuffer remote(ProcessOf(list), sizeof(RECT));
+    RECT bounds{LVIR_BOUNDS, 0, 0, 0};
+    if (!remote.Valid() || !remote.Write(&bounds, sizeof bounds)) return false;
+    if (!::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), remote.At())) return false;
+    remote.Read(&bounds, sizeof bounds);
+    LPARAM point = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    ::PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    ::PostMessageA(list, WM_LBUTTONUP, 0, point);
+    return true;
+}
+
 }  // namespace satlyx::viewer::testing

@@ -90,6 +90,38 @@ void SelectComboEntry(HWND dialog, int comboId, int index);
 // Posts a key press (WM_KEYDOWN) to a window.
 void PostKey(HWND window, WPARAM key);
 
+// A control's text through WM_GETTEXT, which works across processes.
+std::wstring ControlText(HWND dialog, int controlId);
+
+// A block of memory in another process, for the messages whose parameters point at data (LVM_*,
+// DTM_* under Wine). Released when the object goes.
+class RemoteBuffer {
+   public:
+    RemoteBuffer(DWORD processId, size_t size);
+    ~RemoteBuffer();
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    bool Valid() const { return address_ != nullptr; }
+    // The address in the other process, `offset` bytes in.
+    LPARAM At(size_t offset = 0) const
+    {
+        return reinterpret_cast<LPARAM>(static_cast<char*>(address_) + offset);
+    }
+    bool Write(const void* data, size_t size, size_t offset = 0);
+    bool Read(void* data, size_t size, size_t offset = 0) const;
+
+   private:
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+};
+
+// List-view access from outside: a cell's text (ANSI, as the viewer stores it), selecting a row
+// and double-clicking it (posted, so that the list notifies its dialog itself).
+std::string ListViewText(HWND list, int row, int column);
+bool SelectListViewRow(HWND list, int row);
+bool DoubleClickListViewRow(HWND list, int row);
+
 // Saves the screen area of a window (or the whole screen for null) as a 24-bit bitmap file.
 bool SaveScreenshot(HWND window, const std::string& path);
 

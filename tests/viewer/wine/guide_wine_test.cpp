@@ -1,0 +1,271 @@
+// The programme guide and the timer editor of vistrel.exe against the receiver simulator: the
+// overview lists the simulator's schedule, the details show the event, and a timer added through
+// the editor reaches the receiver's timer file exactly, or not at all.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/net/socket.h"
+#include "common/text/ansi_text.h"
+#include "viewer/guide/epg_overview.h"
+#include "viewer/guide/event_details.h"
+#include "viewer/guide/timer_file.h"
+#include "viewer/guide/timer_type.h"
+#include "viewer/guide/timer_update.h"
+#include "viewer/receiver/request_engine.h"
+#include "viewer/receiver/stream_info.h"
+#include "viewer_driver_win.h"
+
+namespace satlyx::viewer::testing {
+namespace {
+
+constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
+constexpr DWORD kWaitMs = 60000;
+constexpr int kListId = 1000;
+
+std::optional<std::pair<std::string, int>> SimulatedReceiver()
+{
+    const char* place = std::getenv("VISTREL_TEST_RECEIVER");
+    if (!place) return std::nullopt;
+    std::string text(place);
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return std::make_pair(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
+}
+
+// Lets the viewer finish painting before the picture is taken.
+bool SavePaintedScreenshot(HWND window, const std::string& path)
+{
+    ::Sleep(1500);
+    return SaveScreenshot(window, path);
+}
+
+void WriteSettings(const std::string& address, int webPort)
+{
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    char text[16] = {};
+    address.copy(text, sizeof text - 1);
+    ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
+    DWORD port = static_cast<DWORD>(webPort);
+    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
+    // No quick guide over the picture after the start.
+    ::RegSetValueExA(key, "QuickEPG", 0, REG_SZ, reinterpret_cast<const BYTE*>("No\0"), 4);
+    ::RegCloseKey(key);
+}
+
+std::wstring Wide(const std::string& ansi)
+{
+    int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), length);
+    wide.resize(static_cast<size_t>(length > 0 ? length - 1 : 0));
+    return wide;
+}
+
+class GuideWineTest : public ::testing::Test {
+   protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
+    static void TearDownTestSuite() { net::StopSocketLibrary(); }
+    void TearDown() override { ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath); }
+
+    void Connect(const std::pair<std::string, int>& receiver)
+    {
+        SetText(access_.Address, receiver.first);
+        access_.WebPort = receiver.second;
+    }
+    std::string Body(RequestKind kind, std::string_view argument = {})
+    {
+        auto reply = engine_.SendReceiverRequest(kind, argument);
+        if (!reply) return "<no reply>";
+        std::string text(reply->Text());
+        size_t end = text.find("\r\n\r\n");
+        return end == std::string::npos ? text : text.substr(end + 4);
+    }
+    std::string TimerFile() { return Body(RequestKind::GetFile, kTimerFilePath); }
+    std::string State() { return Body(RequestKind::GetFile, "/sim/state"); }
+    bool SetFault(const std::string& assignment)
+    {
+        return Body(RequestKind::GetFile, "/sim/fault?" + assignment) == "ok\n";
+    }
+    static bool LocalTimerFileLeft()
+    {
+        return ::GetFileAttributesA((DriverFolder() + "vistrel-work\\timer.epl").c_str()) !=
+               INVALID_FILE_ATTRIBUTES;
+    }
+
+    ViewerSettings access_ = DefaultViewerSettings();
+    UploadBuffer upload_;
+    ReceiverRequestEngine engine_{access_, upload_};
+};
+
+// Opens the details of a row and then the timer editor; returns the editor.
+HWND OpenEditorFromRow(DWORD processId, HWND overview, int row, HWND* details = nullptr)
+{
+    EXPECT_TRUE(DoubleClickListViewRow(::GetDlgItem(overview, kListId), row));
+    HWND dialog = WaitForDialogWithControl(processId, 1013, L"Button", kWaitMs);
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return nullptr;
+    if (details) *details = dialog;
+    PressButton(dialog, 1017);
+    return WaitForDialogWithControl(processId, 10050, L"Button", kWaitMs);
+}
+
+// Confirms the editor and answers the message box; returns its text and whether its owner is
+// the editor.
+std::wstring ConfirmAndReadMessage(DWORD processId, HWND editor, bool* ownedByEditor)
+{
+    PressButton(editor, 1005);
+    auto box = WaitForMessageBox(processId, kWaitMs);
+    if (!box) return L"<no message>";
+    if (ownedByEditor) *ownedByEditor = box->owner == editor;
+    PressButton(box->window, IDOK);
+    return box->text;
+}
+
+TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
+{
+    auto receiver = SimulatedReceiver();
+    if (!receiver) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
+    Connect(*receiver);
+    ASSERT_TRUE(SetFault("clear"));
+    std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
+    ::CreateDirectoryA(shots.c_str(), nullptr);
+
+    // What the receiver itself lists for its current service.
+    auto guideReply = engine_.SendReceiverRequest(RequestKind::CurrentEpg, "");
+    ASSERT_TRUE(guideReply);
+    EpgOverview schedule = ParseEpgOverview(guideReply->Text());
+    ASSERT_GE(schedule.entries.size(), 3u);
+    StreamInfo service = ParseStreamInfo(
+        engine_.SendReceiverRequest(RequestKind::StreamInfoPage)->Text());
+
+    WriteSettings(receiver->first, receiver->second);
+    ViewerProcess viewer("");
+    HWND main = WaitForMainWindow(viewer.Id(), kWaitMs);
+    if (!main) {
+        auto box = WaitForMessageBox(viewer.Id(), 100);
+        FAIL() << "no main window; message: "
+               << (box ? std::string(box->text.begin(), box->text.end()) : "none");
+    }
+
+    // 'P' lists exactly the schedule.
+    ::PostMessageA(main, WM_KEYDOWN, 'P', 0);
+    HWND overview = WaitForDialogWithControl(viewer.Id(), kListId, L"SysListView32", kWaitMs);
+    ASSERT_NE(overview, nullptr);
+    HWND list = ::GetDlgItem(overview, kListId);
+    ASSERT_EQ(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0),
+              static_cast<LRESULT>(schedule.entries.size()));
+    for (size_t row = 0; row < schedule.entries.size(); ++row) {
+        const auto& entry = schedule.entries[row];
+        int r = static_cast<int>(row);
+        EXPECT_EQ(ListViewText(list, r, 0), entry.eventId) << row;
+        EXPECT_EQ(ListViewText(list, r, 1), entry.date) << row;
+        EXPECT_EQ(ListViewText(list, r, 2), entry.start) << row;
+        EXPECT_EQ(ListViewText(list, r, 3), entry.title) << row;
+    }
+    EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 3, 0),
+              TitleColumnWidthFor(schedule.entries.size()));
+    EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 0);
+    EXPECT_EQ(ControlText(overview, 1001), Wide(service.Name));
+    EXPECT_NE(ControlText(overview, 1002).find(L" - "), std::wstring::npos);
+    EXPECT_TRUE(SavePaintedScreenshot(overview, shots + "guide-overview.bmp"));
+
+    // Double click: the details of that event.
+    const int row = 1;
+    const std::string id = schedule.entries[row].eventId;
+    auto detailsText = FetchEventDetails(engine_, id, "");
+    ASSERT_TRUE(detailsText);
+    SelectedEvent expected;
+    EventDetailsTexts shown = ShowEventDetails(*detailsText, SystemLocalTime(), expected);
+    ASSERT_TRUE(DoubleClickListViewRow(list, row));
+    HWND details = WaitForDialogWithControl(viewer.Id(), 1013, L"Button", kWaitMs);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(ControlText(details, 1000), Wide(shown.title));
+    EXPECT_EQ(ControlText(details, 1000), Wide(schedule.entries[row].title));
+    EXPECT_EQ(ControlText(details, 1003), Wide(shown.date));
+    EXPECT_EQ(ControlText(details, 1004), Wide(shown.times));
+    EXPECT_EQ(ControlText(details, 1005), Wide(shown.duration));
+    EXPECT_EQ(ControlText(details, 1001), Wide(shown.shortText));
+    EXPECT_EQ(ControlText(details, 1006), Wide(service.Name));
+    EXPECT_FALSE(::IsWindowVisible(overview));
+    EXPECT_TRUE(SavePaintedScreenshot(details, shots + "guide-details.bmp"));
+
+    // "Add timer": the editor, with a weekday disabling the date pickers.
+    PressButton(details, 1017);
+    HWND editor = WaitForDialogWithControl(viewer.Id(), 10050, L"Button", kWaitMs);
+    ASSERT_NE(editor, nullptr);
+    const int64_t duration = static_cast<int64_t>(
+        (SystemLocalTime().FromLocal(expected.end).value_or(0) -
+         SystemLocalTime().FromLocal(expected.begin).value_or(0)));
+    EXPECT_EQ(ControlText(editor, 1008), std::to_wstring(duration / 60));
+    EXPECT_EQ(ControlText(editor, 1011), Wide(shown.title));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(editor, 1012)));
+    ::SendMessageA(::GetDlgItem(editor, 1000), BM_CLICK, 0, 0);
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(editor, 1012)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(editor, 1015)));
+    EXPECT_TRUE(SavePaintedScreenshot(editor, shots + "timer-editor.bmp"));
+    ::SendMessageA(::GetDlgItem(editor, 1000), BM_CLICK, 0, 0);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(editor, 1012)));
+    ::SendMessageA(::GetDlgItem(editor, 1000), BM_CLICK, 0, 0);  // Monday stays checked
+
+    // Confirm: 807, and the receiver's file gains exactly the six lines.
+    const std::string before = TimerFile();
+    NewTimer timer{service.Reference,
+                   expected.name,
+                   id,
+                   TimerType(0, {true, false, false, false, false, false, false}),
+                   SystemLocalTime().FromLocal(expected.begin).value_or(0),
+                   duration};
+    bool owned = false;
+    EXPECT_EQ(ConfirmAndReadMessage(viewer.Id(), editor, &owned),
+              L"Der Timer wurde erfolgreich hinzugef\u00fcgt.");
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(TimerFile(), before + FormatTimerEntry(timer).value_or("<not writable>"));
+    EXPECT_NE(State().find("\"timer_reloads\":1"), std::string::npos) << State();
+    EXPECT_FALSE(LocalTimerFileLeft());
+    ASSERT_TRUE(WaitUntilGone(details, kWaitMs));
+
+    // The same timer again overlaps; the editor stays open.
+    ASSERT_TRUE(::IsWindowVisible(overview) || WaitForDialogWithControl(viewer.Id(), kListId,
+                                                             L"SysListView32", kWaitMs));
+    editor = OpenEditorFromRow(viewer.Id(), overview, row);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(ConfirmAndReadMessage(viewer.Id(), editor, &owned),
+              L"Dieser Timer \u00fcberschneidet sich mit einem bereits existierenden Eintrag!");
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(::IsWindowVisible(editor));
+    EXPECT_FALSE(LocalTimerFileLeft());
+    PressButton(editor, 1007);
+    ASSERT_TRUE(WaitUntilGone(editor, kWaitMs));
+
+    // A receiver that refuses the upload: 808, its file unchanged.
+    ASSERT_TRUE(SetFault("put-fail=500"));
+    const std::string unchanged = TimerFile();
+    ASSERT_TRUE(WaitForDialogWithControl(viewer.Id(), kListId, L"SysListView32", kWaitMs));
+    editor = OpenEditorFromRow(viewer.Id(), overview, row + 2);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(ConfirmAndReadMessage(viewer.Id(), editor, &owned),
+              L"Der Timer konnte nicht hinzugef\u00fcgt werden!");
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(TimerFile(), unchanged);
+    EXPECT_FALSE(LocalTimerFileLeft());
+    ASSERT_TRUE(SetFault("clear"));
+
+    ASSERT_TRUE(WaitForDialogWithControl(viewer.Id(), kListId, L"SysListView32", kWaitMs));
+    PressButton(overview, 1007);
+    ASSERT_TRUE(WaitUntilGone(overview, kWaitMs));
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(viewer.WaitForExit(30000), 0u);
+}
+
+}  // namespace
+}  // namespace satlyx::viewer::testing
