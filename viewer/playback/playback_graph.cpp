@@ -224,6 +224,7 @@ bool PlaybackGraph::BuildSystemGraph(WindowHandle owner, const GraphBuildOptions
             return false;
         }
         framework_.SetBufferSamples(true);
+        framework_.SetGrabberYuy2();
     }
     if (!QueryFilter(FilterRole::AudioRenderer, FilterInterface::BasicAudio, kMessageSystemGraph,
                      owner)) {

@@ -114,6 +114,7 @@ TEST_F(PlaybackGraphTest, WithoutCaptureThereIsNoGrabberAndWithOptionAAnotherAud
     EXPECT_TRUE(framework.CallsStartingWith("CreateFilter SampleGrabber").empty());
     EXPECT_TRUE(framework.CallsStartingWith("QueryFilter SampleGrabber").empty());
     EXPECT_TRUE(framework.CallsStartingWith("SetBufferSamples").empty());
+    EXPECT_TRUE(framework.CallsStartingWith("SetMediaType").empty());
     EXPECT_EQ(framework.CallsStartingWith("CreateFilter AudioDecoder"),
               std::vector<std::string>{
                   "CreateFilter AudioDecoder {4A2286E0-7BEF-11CE-9BD9-0000E202599C}"});
@@ -391,6 +392,8 @@ TEST_F(PlaybackGraphTest, WithoutTheOutsideDemultiplexerTheSystemGraphIsBuilt)
               (std::vector<std::string>{"CreateStreamPin Video 0 224",
                                         "CreateStreamPin Audio 1 192"}));
     EXPECT_TRUE(framework.CallsStartingWith("Private").empty());
+    EXPECT_EQ(framework.CallsStartingWith("SetMediaType"),
+              std::vector<std::string>{"SetMediaType YUY2"});
     EXPECT_EQ(framework.CallsStartingWith("Connect"),
               (std::vector<std::string>{
                   "Connect Capture.PS -> Demultiplexer.Input",
