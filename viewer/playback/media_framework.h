@@ -100,6 +100,8 @@ class MediaFramework {
     virtual void CallPrivateCommand(FilterInterface which, int32_t a, int32_t b, int32_t c,
                                     int32_t d) = 0;
     virtual void SetBufferSamples(bool keep) = 0;
+    // Asks the grabber for YUY2 frames, where the decoder could offer other kinds.
+    virtual void SetGrabberYuy2() = 0;
     // Creates an output pin of the system demultiplexer and maps a stream id to it.
     virtual bool CreateStreamPin(const std::string& name, StreamKind kind, int streamId) = 0;
 

@@ -224,6 +224,7 @@ bool PlaybackGraph::BuildSystemGraph(WindowHandle owner, const GraphBuildOptions
             return false;
         }
         framework_.SetBufferSamples(true);
+        framework_.SetGrabberYuy2();
     }
     if (!QueryFilter(FilterRole::AudioRenderer, FilterInterface::BasicAudio, kMessageSystemGraph,
                      owner)) {
@@ -348,20 +349,33 @@ std::optional<GrabbedFrame> PlaybackGraph::GrabFrame()
 
 void PlaybackGraph::HandleGraphEvents(const std::function<void()>& onErrorAbort)
 {
-    if (!complete_) return;
+    // The question's message loop may bring the next notification; its events wait for the
+    // loop below or are discarded as part of the broken run.
+    if (!complete_ || handlingEvents_) return;
+    handlingEvents_ = true;
+    bool aborted = false;
     while (auto event = framework_.GetEvent()) {
         framework_.FreeEventParams(*event);
-        if (event->code == kEventErrorAbort) onErrorAbort();
-        // The answer may have ended playback for good (a failed rebuild): stop fetching then.
-        if (!complete_) return;
+        if (event->code == kEventErrorAbort) aborted = true;
     }
+    // One break of the stream is reported by more than one event: ask once.
+    if (aborted) onErrorAbort();
+    handlingEvents_ = false;
+}
+
+void PlaybackGraph::DiscardQueuedEvents()
+{
+    while (auto event = framework_.GetEvent()) framework_.FreeEventParams(*event);
 }
 
 bool PlaybackGraph::RecoverAfterErrorAbort(const std::function<bool()>& askToResume,
                                            const TransponderPids& pids)
 {
     StopAndWait();
-    if (!askToResume()) return false;
+    const bool resume = askToResume();
+    // Whatever the stopped run still reported belongs to the break just answered.
+    if (complete_) DiscardQueuedEvents();
+    if (!resume) return false;
     if (pids.video != 0 || pids.audio != 0) {
         SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(pids));
     }

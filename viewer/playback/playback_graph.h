@@ -99,11 +99,11 @@ class PlaybackGraph {
     void SetDeinterlacing(bool on);
     std::optional<GrabbedFrame> GrabFrame();
 
-    // Fetches every queued event, calls `onErrorAbort` for each EC_ERRORABORT and frees every
-    // event's parameters.
+    // Fetches and frees every queued event and calls `onErrorAbort` once when any of them was
+    // EC_ERRORABORT. Not re-entered while `onErrorAbort` runs.
     void HandleGraphEvents(const std::function<void()>& onErrorAbort);
-    // After the stream broke off: stop, ask, and on "yes" start again (with the transponder
-    // identifiers when one is known). Returns the answer.
+    // After the stream broke off: stop, ask, drop the events the broken run still queued, and on
+    // "yes" start again (with the transponder identifiers when one is known). Returns the answer.
     bool RecoverAfterErrorAbort(const std::function<bool()>& askToResume,
                                 const TransponderPids& pids);
 
@@ -117,6 +117,7 @@ class PlaybackGraph {
     bool ConnectPinsByName(const struct ConnectionStep& step, WindowHandle owner);
     void SetCaptureParameters(const GraphBuildOptions& options);
     bool Fail(WindowHandle owner, int message);
+    void DiscardQueuedEvents();
 
     bool HasFilter(FilterRole role) const { return filters_[static_cast<size_t>(role)]; }
     bool HasInterface(FilterInterface which) const
@@ -138,6 +139,7 @@ class PlaybackGraph {
     bool complete_ = false;
     bool webPortUnsupported_ = false;
     bool systemGraph_ = false;
+    bool handlingEvents_ = false;
 };
 
 }  // namespace satlyx::viewer

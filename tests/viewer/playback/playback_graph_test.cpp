@@ -114,6 +114,7 @@ TEST_F(PlaybackGraphTest, WithoutCaptureThereIsNoGrabberAndWithOptionAAnotherAud
     EXPECT_TRUE(framework.CallsStartingWith("CreateFilter SampleGrabber").empty());
     EXPECT_TRUE(framework.CallsStartingWith("QueryFilter SampleGrabber").empty());
     EXPECT_TRUE(framework.CallsStartingWith("SetBufferSamples").empty());
+    EXPECT_TRUE(framework.CallsStartingWith("SetMediaType").empty());
     EXPECT_EQ(framework.CallsStartingWith("CreateFilter AudioDecoder"),
               std::vector<std::string>{
                   "CreateFilter AudioDecoder {4A2286E0-7BEF-11CE-9BD9-0000E202599C}"});
@@ -315,35 +316,50 @@ TEST_F(PlaybackGraphTest, WebPortIsUnsupportedOnlyAfterEFail)
     }
 }
 
-TEST_F(PlaybackGraphTest, QueuedEventsAreAllFreedAndOnlyAnAbortAsks)
+TEST_F(PlaybackGraphTest, QueuedEventsAreAllFreedAndOneBreakAsksOnce)
 {
     ASSERT_TRUE(graph.Build(kOwner, Options()));
     framework.calls.clear();
-    framework.events = {{1, 0, 0}, {3, 0x80004005, 0}, {14, 0, 0}};
-    int aborts = 0;
-    graph.HandleGraphEvents([&] { ++aborts; });
-    EXPECT_EQ(aborts, 1);
+    // The capture pin and its worker both report the same break.
+    framework.events = {{1, 0, 0}, {3, 0x80004005, 0}, {14, 0, 0}, {3, 0x80004005, 0}};
+    int questions = 0;
+    graph.HandleGraphEvents([&] {
+        ++questions;
+        // A notification arriving while the question is shown does not ask again.
+        framework.events = {{3, 0, 0}};
+        graph.HandleGraphEvents([&] { ++questions; });
+    });
+    EXPECT_EQ(questions, 1);
     EXPECT_EQ(framework.calls,
               (std::vector<std::string>{"GetEvent", "FreeEventParams 1", "GetEvent",
                                         "FreeEventParams 3", "GetEvent", "FreeEventParams 14",
-                                        "GetEvent"}));
+                                        "GetEvent", "FreeEventParams 3", "GetEvent"}));
+
+    framework.calls.clear();
+    framework.events = {{1, 0, 0}, {13, 0, 0}};
+    graph.HandleGraphEvents([&] { ++questions; });
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(framework.CallsStartingWith("FreeEventParams").size(), 2u);
 }
 
 TEST_F(PlaybackGraphTest, RecoveryRestartsOnYesWithTheTransponderIdentifiers)
 {
     ASSERT_TRUE(graph.Build(kOwner, Options()));
     framework.calls.clear();
+    framework.events = {{3, 0, 0}};  // the stopped run's last word
     EXPECT_TRUE(graph.RecoverAfterErrorAbort([] { return true; }, {0x1FF, 0x200}));
     EXPECT_EQ(framework.calls,
-              (std::vector<std::string>{"Stop", "GetState 5000",
+              (std::vector<std::string>{"Stop", "GetState 5000", "GetEvent", "FreeEventParams 3",
+                                        "GetEvent",
                                         "SetParameter 19 " + std::to_string(0x1FF00000200LL),
                                         "Run"}));
     framework.calls.clear();
     EXPECT_TRUE(graph.RecoverAfterErrorAbort([] { return true; }, {}));
-    EXPECT_EQ(framework.calls, (std::vector<std::string>{"Stop", "GetState 5000", "Run"}));
+    EXPECT_EQ(framework.calls,
+              (std::vector<std::string>{"Stop", "GetState 5000", "GetEvent", "Run"}));
     framework.calls.clear();
     EXPECT_FALSE(graph.RecoverAfterErrorAbort([] { return false; }, {0x1FF, 0x200}));
-    EXPECT_EQ(framework.calls, (std::vector<std::string>{"Stop", "GetState 5000"}));
+    EXPECT_EQ(framework.calls, (std::vector<std::string>{"Stop", "GetState 5000", "GetEvent"}));
 }
 
 TEST_F(PlaybackGraphTest, VolumeFollowsTheMuteState)
@@ -376,6 +392,8 @@ TEST_F(PlaybackGraphTest, WithoutTheOutsideDemultiplexerTheSystemGraphIsBuilt)
               (std::vector<std::string>{"CreateStreamPin Video 0 224",
                                         "CreateStreamPin Audio 1 192"}));
     EXPECT_TRUE(framework.CallsStartingWith("Private").empty());
+    EXPECT_EQ(framework.CallsStartingWith("SetMediaType"),
+              std::vector<std::string>{"SetMediaType YUY2"});
     EXPECT_EQ(framework.CallsStartingWith("Connect"),
               (std::vector<std::string>{
                   "Connect Capture.PS -> Demultiplexer.Input",

@@ -143,6 +143,10 @@ void RecordingFramework::SetBufferSamples(bool keep)
 {
     Record(std::string("SetBufferSamples ") + (keep ? "1" : "0"));
 }
+void RecordingFramework::SetGrabberYuy2()
+{
+    Record("SetMediaType YUY2");
+}
 bool RecordingFramework::CreateStreamPin(const std::string& name, StreamKind kind, int streamId)
 {
     return Record("CreateStreamPin " + name + " " + std::to_string(static_cast<int>(kind)) + " " +

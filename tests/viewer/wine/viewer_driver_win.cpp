@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <cstdlib>
 #include <vector>
 
 #include "common/bytes/byte_order.h"
@@ -500,6 +501,42 @@ bool DoubleClickListViewRow(HWND list, int row)
     ::PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
     ::PostMessageA(list, WM_LBUTTONUP, 0, point);
     return true;
+}
+
+namespace {
+constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
+}  // namespace
+
+void DeleteSettingsKey()
+{
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
+}
+
+bool WriteExistingSettings(const std::string& address, int webPort)
+{
+    DeleteSettingsKey();
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    char text[16] = {};
+    address.copy(text, sizeof text - 1);
+    ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
+    DWORD port = static_cast<DWORD>(webPort);
+    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
+    ::RegCloseKey(key);
+    return true;
+}
+
+std::optional<std::pair<std::string, int>> SimulatedReceiver()
+{
+    const char* place = std::getenv("VISTREL_TEST_RECEIVER");
+    if (!place) return std::nullopt;
+    std::string text(place);
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return std::make_pair(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
 }
 
 }  // namespace satlyx::viewer::testing

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace satlyx::viewer::testing {
 
@@ -127,5 +128,12 @@ bool SaveScreenshot(HWND window, const std::string& path);
 
 // The folder the driver runs from, with a trailing backslash.
 std::string DriverFolder();
+
+// The viewer's settings key: removed, or written as an earlier run leaves it with the receiver
+// at the given place.
+void DeleteSettingsKey();
+bool WriteExistingSettings(const std::string& address, int webPort);
+// The receiver simulator at "address:port" (VISTREL_TEST_RECEIVER), started by the test script.
+std::optional<std::pair<std::string, int>> SimulatedReceiver();
 
 }  // namespace satlyx::viewer::testing

@@ -31,11 +31,6 @@ const std::wstring kUsage =
     L"-d\tEinstellungen aus der Registry l\u00f6schen\n"
     L"-t\tTCP statt UDP-Streaming verwenden";
 
-void DeleteSettingsKey()
-{
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
-}
-
 bool SettingsKeyExists()
 {
     HKEY key = nullptr;
@@ -44,22 +39,6 @@ bool SettingsKeyExists()
     }
     ::RegCloseKey(key);
     return true;
-}
-
-// A settings key as an earlier run leaves it, with the receiver at the given place.
-void WriteExistingSettings(const std::string& address, int webPort)
-{
-    DeleteSettingsKey();
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                &key, nullptr),
-              ERROR_SUCCESS);
-    char text[16] = {};
-    address.copy(text, sizeof text - 1);
-    ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
-    DWORD port = static_cast<DWORD>(webPort);
-    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
-    ::RegCloseKey(key);
 }
 
 struct RegistryValue {
@@ -273,17 +252,6 @@ TEST_F(ViewerWineTest, TextsComeFromTheResourceLibraryWithAFallbackForMissingOne
         ExpectMessageAndConfirm(viewer, L"The settings were deleted.", false);
         EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
     }
-}
-
-// The receiver simulator at "address:port" (VISTREL_TEST_RECEIVER), started by the test script.
-std::optional<std::pair<std::string, int>> SimulatedReceiver()
-{
-    const char* place = std::getenv("VISTREL_TEST_RECEIVER");
-    if (!place) return std::nullopt;
-    std::string text(place);
-    size_t colon = text.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    return std::make_pair(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
 }
 
 TEST_F(ViewerWineTest, ReceiverWokenAtStartIsSentBackToStandbyAtExit)

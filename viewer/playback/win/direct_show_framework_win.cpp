@@ -167,6 +167,16 @@ void DirectShowFramework::SetBufferSamples(bool keep)
     if (grabber_) grabber_->SetBufferSamples(keep ? TRUE : FALSE);
 }
 
+void DirectShowFramework::SetGrabberYuy2()
+{
+    if (!grabber_) return;
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = MEDIASUBTYPE_YUY2;
+    type.formattype = FORMAT_VideoInfo;
+    grabber_->SetMediaType(&type);
+}
+
 bool DirectShowFramework::CreateStreamPin(const std::string& name, StreamKind kind, int streamId)
 {
     if (!streamMapping_) return false;

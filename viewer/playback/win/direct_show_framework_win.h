@@ -34,6 +34,7 @@ class DirectShowFramework : public MediaFramework {
     void CallPrivateCommand(FilterInterface which, int32_t a, int32_t b, int32_t c,
                             int32_t d) override;
     void SetBufferSamples(bool keep) override;
+    void SetGrabberYuy2() override;
     bool CreateStreamPin(const std::string& name, StreamKind kind, int streamId) override;
     std::vector<PinDescription> ListPins(FilterRole role) override;
     bool ConnectPins(FilterRole source, size_t outputIndex, FilterRole sink,

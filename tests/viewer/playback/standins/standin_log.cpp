@@ -23,7 +23,7 @@ void Log(const std::string& line)
     static std::mutex lock;
     static const std::string path = LogPath();
     std::lock_guard guard(lock);
-    if (std::FILE* out = std::fopen(path.c_str(), "a")) {
+    if (std::FILE* out = std::fopen(path.c_str(), "ab")) {
         std::fprintf(out, "%s\n", line.c_str());
         std::fclose(out);
     }
