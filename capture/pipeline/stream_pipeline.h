@@ -59,8 +59,16 @@ class StreamPipeline {
     void PushVideo(const uint8_t* data, size_t n);
     void PushAudio(const uint8_t* data, size_t n);
 
+    // A recording has ended (a live stream never does): cut what the input stages hold back
+    // while they wait for the next sequence header or the next audio packet.
+    void EndVideoInput();
+    void EndAudioInput();
+
     // Output stages, one of them per stream-thread round.
     void MultiplexStep();
+    // Once an input has ended: writes every queued packet in time order, without the two
+    // packets of look-ahead per stream that a live stream keeps.
+    void FlushMultiplexer();
     void DeliverVideoElementary();
     void DeliverAudioElementary();
 
@@ -141,6 +149,8 @@ class StreamPipeline {
     // flags a jump while in sync.
     void CheckAudioStep(double pts, double nextPts, size_t payloadBytes);
     void SplitAudioPes(std::span<const uint8_t> packet, double duration);
+    // Writes the queue head that is due next; false when sync was lost and the pipeline reset.
+    bool WriteNextDue();
     void EmitPack();
     void WriteOutput(const uint8_t* data, size_t n);
     void Sleep(std::chrono::milliseconds duration);
@@ -182,6 +192,8 @@ class StreamPipeline {
     int64_t ptsOffset_ = kPtsOffset;
     double audioLead_ = kAudioLead;
     bool audioElementarySynced_ = false;
+    // Unit starts the sync search has passed over since the last reset or sync point.
+    size_t rejectedUnitStarts_ = 0;
 
     UnitScan unitScan_;
 };

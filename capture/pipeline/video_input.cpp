@@ -242,4 +242,21 @@ void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
     videoFill_ = end - pos;
 }
 
+void StreamPipeline::EndVideoInput()
+{
+    const size_t end = videoBegin_ + videoFill_;
+    const UnitSearch unit = FindVideoUnit(videoBegin_, videoFill_);
+    const size_t start = videoBegin_ + unit.start;
+    const uint8_t* const header = videoInput_.get() + start;
+    // The last unit has no sequence header behind it to end it; the end of the input does.
+    if (unit.unitLength == 0 && end - start >= kSequenceHeaderCheck && header[0] == 0 &&
+        header[1] == 0 && header[2] == 1 && header[3] == kSequenceHeaderCode &&
+        PlausibleSequenceHeader(header) && currentVideoPts_ >= 0) {
+        PacketizeVideoUnit(start, end - start);
+    }
+    unitScan_.unit = kNoUnit;
+    videoBegin_ = end;
+    videoFill_ = 0;
+}
+
 }  // namespace satlyx::capture
