@@ -222,6 +222,7 @@ void StreamPipeline::EndAudioInput()
         pos += found.start + found.length;
     }
     audioFill_ = 0;
+    audioEnded_ = true;
 }
 
 }  // namespace satlyx::capture

@@ -103,9 +103,14 @@ void StreamPipeline::WritePesToPacks(const QueuedPacket& packet, bool writePts, 
     lastOut_ += stepToNext;
 }
 
+void StreamPipeline::NoteLineEnd(double end)
+{
+    if (lineEnd_ < 0 || PtsDiff(end, lineEnd_) > 0) lineEnd_ = end;
+}
+
 bool StreamPipeline::WriteNextDue()
 {
-    // A stream that has fewer than two packets left (only while flushing) has unknown values.
+    // A stream that has ended may have fewer than two packets left; their values are unknown.
     const auto ptsAt = [](const PacketQueue& queue, size_t i) {
         return queue.Size() > i ? queue.PtsAt(i) : kUnknownPts;
     };
@@ -129,6 +134,7 @@ bool StreamPipeline::WriteNextDue()
         } else if (v0 >= 0) {
             next = v0;
         }
+        NoteLineEnd(a0 + (audioDuration > 0 ? audioDuration : 0));
         PadAndEmitPack();
         lastOut_ = a0Led;
         WritePesToPacks(audioQueue_.Head(), true, true, false, audioDuration,
@@ -143,6 +149,7 @@ bool StreamPipeline::WriteNextDue()
         } else if (a0Led >= 0) {
             next = a0Led;
         }
+        NoteLineEnd(v0 + (videoDuration > 0 ? videoDuration : pictureStep));
         const QueuedPacket& video = videoQueue_.Head();
         const bool unitStart = video.UnitStart();
         if (unitStart) PadAndEmitPack();
@@ -158,16 +165,12 @@ void StreamPipeline::MultiplexStep()
         SearchSync();
         if (waitingForSync()) return;
     }
-    while (audioQueue_.Size() >= 3 && videoQueue_.Size() >= 3) {
-        if (!WriteNextDue()) return;
-    }
-}
-
-void StreamPipeline::FlushMultiplexer()
-{
-    MultiplexStep();
-    if (waitingForSync()) return;
-    while (!audioQueue_.Empty() || !videoQueue_.Empty()) {
+    // Two packets of each stream stay queued as look-ahead, unless that stream has ended.
+    const auto ready = [](const PacketQueue& queue, bool ended) {
+        return ended || queue.Size() >= 3;
+    };
+    while (ready(audioQueue_, audioEnded_) && ready(videoQueue_, videoEnded_) &&
+           !(audioQueue_.Empty() && videoQueue_.Empty())) {
         if (!WriteNextDue()) return;
     }
 }

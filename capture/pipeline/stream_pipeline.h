@@ -60,15 +60,13 @@ class StreamPipeline {
     void PushAudio(const uint8_t* data, size_t n);
 
     // A recording has ended (a live stream never does): cut what the input stages hold back
-    // while they wait for the next sequence header or the next audio packet.
+    // while they wait for the next sequence header or the next audio packet. From then on the
+    // multiplexer needs no look-ahead for that stream and writes its last packets too.
     void EndVideoInput();
     void EndAudioInput();
 
     // Output stages, one of them per stream-thread round.
     void MultiplexStep();
-    // Once an input has ended: writes every queued packet in time order, without the two
-    // packets of look-ahead per stream that a live stream keeps.
-    void FlushMultiplexer();
     void DeliverVideoElementary();
     void DeliverAudioElementary();
 
@@ -151,6 +149,7 @@ class StreamPipeline {
     void SplitAudioPes(std::span<const uint8_t> packet, double duration);
     // Writes the queue head that is due next; false when sync was lost and the pipeline reset.
     bool WriteNextDue();
+    void NoteLineEnd(double end);
     void EmitPack();
     void WriteOutput(const uint8_t* data, size_t n);
     void Sleep(std::chrono::milliseconds duration);
@@ -189,9 +188,14 @@ class StreamPipeline {
     double syncBase_ = kUnknownPts;
     double lastOut_ = kUnknownPts;
     double timeOffset_ = 0;
+    // Input time at which the last written item of the current time line ends; a new time line
+    // starts no earlier, so no picture of it shares a time with one of the old line.
+    double lineEnd_ = kUnknownPts;
     int64_t ptsOffset_ = kPtsOffset;
     double audioLead_ = kAudioLead;
     bool audioElementarySynced_ = false;
+    bool videoEnded_ = false;
+    bool audioEnded_ = false;
     // Unit starts the sync search has passed over since the last reset or sync point.
     size_t rejectedUnitStarts_ = 0;
 

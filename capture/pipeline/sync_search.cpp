@@ -1,5 +1,6 @@
 // Finding a common start of audio and video, and the test that declares it lost.
 
+#include <algorithm>
 #include <cmath>
 
 #include "capture/pipeline/stream_pipeline.h"
@@ -86,7 +87,12 @@ void StreamPipeline::SearchSync()
             continue;
         }
         rejectedUnitStarts_ = 0;
-        if (syncBase_ >= 0 && lastOut_ >= 0) timeOffset_ += PtsDiff(lastOut_, syncBase_);
+        if (syncBase_ >= 0 && lastOut_ >= 0) {
+            double length = PtsDiff(lastOut_, syncBase_);
+            if (lineEnd_ >= 0) length = std::max(length, PtsDiff(lineEnd_, syncBase_));
+            timeOffset_ += length;
+        }
+        lineEnd_ = kUnknownPts;
         if (hooks_.debugLine) hooks_.debugLine("ReSync !!!\r\n");
         syncBase_ = lastOut_ = videoPts;
         resyncCount_.store(resyncCount_.load(std::memory_order_relaxed) + 1,

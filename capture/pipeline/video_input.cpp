@@ -257,6 +257,7 @@ void StreamPipeline::EndVideoInput()
     unitScan_.unit = kNoUnit;
     videoBegin_ = end;
     videoFill_ = 0;
+    videoEnded_ = true;
 }
 
 }  // namespace satlyx::capture

@@ -25,10 +25,8 @@ using nlohmann::json;
 using namespace e2e;
 
 constexpr size_t kPackSize = 2048;
-constexpr double kDurationTolerance = 0.5;  // seconds
-// A live pipeline cuts a video unit only when the next sequence header arrives, so the last
-// GOP of a recording (12 pictures at 25 per second) never leaves it.
-constexpr double kHeldBackTail = 12 / 25.0;
+// A file converter loses nothing: the output lasts as long as the input, within one GOP.
+constexpr double kDurationTolerance = 15 / 25.0;  // seconds
 
 fs::path MediaDir() { return e2e::MediaDir(SATLYX_MEDIA_DIR); }
 
@@ -139,7 +137,7 @@ TEST_P(ProgramStreamJudge, DecodesCleanlyWholeAndInSync)
 
     const double inputDuration = File(pair.video)["duration"].get<double>();
     const double outputDuration = std::stod(probe["format"]["duration"].get<std::string>());
-    EXPECT_NEAR(outputDuration, inputDuration - kHeldBackTail, kDurationTolerance);
+    EXPECT_NEAR(outputDuration, inputDuration, kDurationTolerance);
 
     const int64_t sourceOffset =
         File(pair.audio)["first_pts"].get<int64_t>() - File(pair.video)["first_pts"].get<int64_t>();
