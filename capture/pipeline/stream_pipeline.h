@@ -130,6 +130,9 @@ class StreamPipeline {
         uint32_t pictureStarts[kRecordedPictures] = {};
         // A source PES header inside the unit carries a PTS far from the video clock.
         bool sourcePtsJump = false;
+        // PTS of a source PES header behind the unit's last picture start: it belongs to the
+        // picture that starts the next unit, -1 when there is none.
+        double nextUnitPts = -1;
     };
     struct UnitSearch {
         size_t start = 0;
