@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -197,6 +198,42 @@ TEST_F(ElementaryOutput, EachStreamDecodesCleanlyOnItsOwn)
         const Ran probe = RunCommand("ffprobe -v error -f " + std::string(c.ffmpegFormat) +
                                      " -show_entries stream=codec_name -of csv=p=0 " + Quote(out));
         EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of(",\n")), c.codec);
+    }
+}
+
+using Variants = MediaTest;
+
+// Recordings unlike the main media (1 to 15 Mbit/s, open and closed GOPs, with and without
+// B-pictures, Layer II at 128 to 384 kbit/s, Dolby Digital, audio up to half a second off the
+// video): nothing is lost, nothing fails to decode, and flash and beep stay as they were.
+TEST_F(Variants, WholeCleanAndAlignedAsTheSource)
+{
+    if (!media_.contains("variants") || media_["variants"].empty()) {
+        GTEST_SKIP() << "no variants in " << MediaDir() << " (scripts/make-media build/media)";
+    }
+    for (const json& variant : media_["variants"]) {
+        const std::string name = variant["name"];
+        SCOPED_TRACE(name);
+        const fs::path out = scratch_ / (name + ".mpg");
+        const Pes2psRun run = RunPes2ps(Media(variant["video"]), Media(variant["audio"]), out);
+        ASSERT_EQ(run.ran.exitCode, 0) << run.ran.output;
+        EXPECT_EQ(run.resyncCount, 1) << run.ran.output;
+        EXPECT_EQ(DecodeErrors(out), "");
+
+        const json probe = Probe(out);
+        ASSERT_FALSE(probe.is_discarded());
+        const double gop = variant["gop"].get<double>() / 25.0;
+        // Where the audio starts after the video, the output starts with the audio.
+        const double inputDuration = File(variant["video"])["duration"].get<double>() -
+                                     std::max(0.0, variant["audio_shift"].get<double>());
+        EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), inputDuration,
+                    gop);
+
+        const auto source = FlashToBeepOffset(Media(variant["source"]));
+        const auto output = FlashToBeepOffset(out);
+        ASSERT_TRUE(source.has_value());
+        ASSERT_TRUE(output.has_value());
+        EXPECT_NEAR(*output, *source, 0.010);
     }
 }
 

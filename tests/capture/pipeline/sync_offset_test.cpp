@@ -148,5 +148,44 @@ TEST(SyncForEveryOffset, OffsetsThatAlwaysSyncedKeepTheirOutput)
     }
 }
 
+// A recording ends: the unit that no sequence header ends and the audio packet that no packet
+// follows leave the pipeline too, and the last packets of each stream are written.
+TEST(EndOfInput, TheHeldBackTailIsWritten)
+{
+    BroadcastShape shape;
+    shape.offset = 20 * 90.0;
+    const auto broadcast = test::MakeBroadcast(shape);
+    SampleQueue output([](std::chrono::milliseconds) {});
+    ASSERT_TRUE(output.Allocate(kOutputCapacity, 1));
+    StreamPipeline pipeline(&output, QuietPipelineHooks());
+    Bytes written = test::RunBroadcast(pipeline, output, broadcast);
+    pipeline.EndVideoInput();
+    pipeline.EndAudioInput();
+    pipeline.MultiplexStep();
+    pipeline.PadAndEmitPack();
+    test::Append(written, test::Drain(output));
+
+    int64_t lastVideo = -1;
+    int64_t lastAudio = -1;
+    for (const auto& pack : test::ParsePacks(written)) {
+        for (const auto& pes : pack.pes) {
+            if (pes.pts < 0) continue;
+            (pes.streamId == 0xE0 ? lastVideo : lastAudio) = pes.pts;
+        }
+    }
+    int64_t lastUnit = -1;
+    int64_t lastPacket = -1;
+    for (const auto& item : broadcast) {
+        if (item.video && (item.pts - shape.videoPts) % (12 * 3600) == 0) lastUnit = item.pts;
+        if (!item.video) lastPacket = item.pts;
+    }
+    const double toSource = pipeline.syncBase() - kPtsOffset;
+    EXPECT_EQ(static_cast<double>(lastVideo) + toSource, static_cast<double>(lastUnit));
+    // The last packet's four frames come out as chunks of three and one frames.
+    EXPECT_EQ(static_cast<double>(lastAudio) + toSource, static_cast<double>(lastPacket + 3 * 2160));
+    EXPECT_EQ(pipeline.VideoQueueSize(), 0u);
+    EXPECT_EQ(pipeline.AudioQueueSize(), 0u);
+}
+
 }  // namespace
 }  // namespace satlyx::capture
