@@ -1,11 +1,13 @@
 // Pipeline throughput on real media: MB of PES input per CPU-second of the whole process (the
-// stream thread's work and the output pin's reader thread), for the program stream and the two
-// elementary outputs. The recordings are read into memory first, so no disk time is counted.
+// replay's work), for the program stream and the two elementary outputs, next to memcpy of the
+// same bytes. The recordings are read into memory first, so no disk time is counted.
 // SATLYX_BENCH_LONG=1 uses the 5-minute pair of scripts/make-media --long.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,6 +80,26 @@ void BM_Replay(benchmark::State& state, ReplayOutput output)
                                                   benchmark::Counter::kAvgIterations);
 }
 
+// The reference: copying the same bytes in the pipeline's read size, the least any program that
+// passes them on must spend.
+void BM_Memcpy(benchmark::State& state)
+{
+    std::vector<uint8_t> block(256 * 1024);
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto* input : {&Video(), &Audio()}) {
+            for (size_t at = 0; at < input->size(); at += block.size()) {
+                const size_t n = std::min(block.size(), input->size() - at);
+                std::memcpy(block.data(), input->data() + at, n);
+                benchmark::DoNotOptimize(block.data());
+                benchmark::ClobberMemory();
+                bytes += n;
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
 BENCHMARK_CAPTURE(BM_Replay, program_stream, ReplayOutput::ProgramStream)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
@@ -87,6 +109,7 @@ BENCHMARK_CAPTURE(BM_Replay, video_elementary, ReplayOutput::VideoElementary)
 BENCHMARK_CAPTURE(BM_Replay, audio_elementary, ReplayOutput::AudioElementary)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Name("BM_Memcpy/same_bytes")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

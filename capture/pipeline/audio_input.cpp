@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "capture/pipeline/audio_frame.h"
 #include "capture/pipeline/start_code_scan.h"
 #include "capture/pipeline/stream_pipeline.h"
 #include "common/bytes/byte_order.h"
@@ -96,17 +97,44 @@ void StreamPipeline::SplitAudioPes(std::span<const uint8_t> packet, double durat
 
     const size_t m = payload.size();
     if (m == 0) return;
+    const uint8_t* const bytes = payload.data();
+    // A payload that starts with a frame header is cut at its frames, so every chunk starts
+    // with a whole frame; anything else falls back to fixed chunk sizes.
+    const bool framed = ReadAudioFrameHeader(bytes, m).has_value();
     const size_t chunk = ChunkSize(m);
+    size_t longFrameEnd = 0;  // end of a frame longer than a chunk that is being cut
+    const auto nextChunk = [&](size_t offset) -> size_t {
+        if (!framed) return std::min(m - offset, chunk);
+        if (longFrameEnd > offset) return std::min(longFrameEnd - offset, kDefaultChunk);
+        size_t n = 0;
+        while (offset + n < m) {
+            const auto frame = ReadAudioFrameHeader(bytes + offset + n, m - offset - n);
+            // Damaged or foreign bytes go out as they are, in chunks of the default size.
+            if (!frame) return n > 0 ? n : std::min(m - offset, kDefaultChunk);
+            const size_t length = std::min(frame->length, m - offset - n);
+            if (n + length > kDefaultChunk) {
+                if (n > 0) return n;
+                longFrameEnd = offset + length;
+                return kDefaultChunk;
+            }
+            n += length;
+        }
+        return n;
+    };
+
     const uint8_t streamId = packet[3];
     const auto base = static_cast<int64_t>(std::trunc(pts));
-    size_t remaining = m;
-    while (remaining > 0) {
-        const size_t n = std::min(remaining, chunk);
-        const double done = 1.0 - static_cast<double>(remaining) / static_cast<double>(m);
+    size_t offset = 0;
+    while (offset < m) {
+        const size_t n = nextChunk(offset);
+        // The chunk's time is that of its first byte; with frames of one length that is the
+        // time of its first frame.
+        const double done =
+            1.0 - static_cast<double>(m - offset) / static_cast<double>(m);
         const int64_t chunkPts = static_cast<int64_t>(std::trunc(done * duration)) + base;
         // A chunk that cannot be stored is lost; the next one keeps its own timestamp.
-        audioQueue_.AppendCopy(streamId, true, chunkPts, payload.subspan(m - remaining, n));
-        remaining -= n;
+        audioQueue_.AppendCopy(streamId, true, chunkPts, payload.subspan(offset, n));
+        offset += n;
     }
 }
 
@@ -162,6 +190,39 @@ void StreamPipeline::PushAudio(const uint8_t* data, size_t n)
         std::memmove(input, input + pos, audioFill_ - pos);
         audioFill_ -= pos;
     }
+}
+
+void StreamPipeline::EndAudioInput()
+{
+    uint8_t* const input = audioInput_.get();
+    size_t pos = 0;
+    while (pos < audioFill_) {
+        const PesSearch found = FindAudioPes(input + pos, audioFill_ - pos);
+        if (found.length == 0) break;
+        uint8_t* packet = input + pos + found.start;
+        if (AcceptAudioStream(packet)) {
+            // No packet follows to tell the duration: the frames tell it, or the rate the
+            // stream has shown so far.
+            const std::span<const uint8_t> current(packet, found.length);
+            const auto payload = PesPayload(current);
+            double duration = 0;
+            size_t offset = 0;
+            while (offset < payload.size()) {
+                const auto frame =
+                    ReadAudioFrameHeader(payload.data() + offset, payload.size() - offset);
+                if (!frame) break;
+                duration += frame->duration;
+                offset += frame->length;
+            }
+            if (offset == 0 && audioTicksPerByte_ > 0) {
+                duration = audioTicksPerByte_ * static_cast<double>(payload.size());
+            }
+            SplitAudioPes(current, duration);
+        }
+        pos += found.start + found.length;
+    }
+    audioFill_ = 0;
+    audioEnded_ = true;
 }
 
 }  // namespace satlyx::capture

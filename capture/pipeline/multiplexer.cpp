@@ -103,40 +103,75 @@ void StreamPipeline::WritePesToPacks(const QueuedPacket& packet, bool writePts, 
     lastOut_ += stepToNext;
 }
 
+void StreamPipeline::NoteLineEnd(double end)
+{
+    if (lineEnd_ < 0 || PtsDiff(end, lineEnd_) > 0) lineEnd_ = end;
+}
+
+bool StreamPipeline::WriteNextDue()
+{
+    // A stream that has ended may have fewer than two packets left; their values are unknown.
+    const auto ptsAt = [](const PacketQueue& queue, size_t i) {
+        return queue.Size() > i ? queue.PtsAt(i) : kUnknownPts;
+    };
+    const auto led = [this](double a) { return a < 0 ? kUnknownPts : a + audioLead_; };
+    const double v0 = ptsAt(videoQueue_, 0);
+    const double v1 = ptsAt(videoQueue_, 1);
+    const double a0 = ptsAt(audioQueue_, 0);
+    const double a1 = ptsAt(audioQueue_, 1);
+    const double a0Led = led(a0);
+    const double a1Led = led(a1);
+    if (SyncLost(v0, v1, a0, a1)) {
+        ResetPipeline();
+        return false;
+    }
+    const bool audioDue = !audioQueue_.Empty() && (videoQueue_.Empty() || PtsDiff(a0Led, v0) <= 0);
+    if (audioDue) {
+        const double audioDuration = a1Led < 0 ? kUnknownPts : PtsDiff(a1Led, a0Led);
+        double next = a0Led;
+        if (a1Led >= 0 && (v0 < 0 || PtsDiff(a1Led, v0) < 0)) {
+            next = a1Led;
+        } else if (v0 >= 0) {
+            next = v0;
+        }
+        NoteLineEnd(a0 + (audioDuration > 0 ? audioDuration : 0));
+        PadAndEmitPack();
+        lastOut_ = a0Led;
+        WritePesToPacks(audioQueue_.Head(), true, true, false, audioDuration,
+                        PtsDiff(next, a0Led));
+        audioQueue_.DropHead();
+    } else {
+        const double pictureStep = 90000.0 / frameRate_;
+        const double videoDuration = v1 < 0 ? pictureStep : PtsDiff(v1, v0);
+        double next = v0 + pictureStep;
+        if (v1 >= 0 && (a0Led < 0 || PtsDiff(v1, a0Led) < 0)) {
+            next = v1;
+        } else if (a0Led >= 0) {
+            next = a0Led;
+        }
+        NoteLineEnd(v0 + (videoDuration > 0 ? videoDuration : pictureStep));
+        const QueuedPacket& video = videoQueue_.Head();
+        const bool unitStart = video.UnitStart();
+        if (unitStart) PadAndEmitPack();
+        WritePesToPacks(video, unitStart, false, unitStart, videoDuration, PtsDiff(next, v0));
+        videoQueue_.DropHead();
+    }
+    return true;
+}
+
 void StreamPipeline::MultiplexStep()
 {
     if (waitingForSync()) {
         SearchSync();
         if (waitingForSync()) return;
     }
-    while (audioQueue_.Size() >= 3 && videoQueue_.Size() >= 3) {
-        const double v0 = videoQueue_.PtsAt(0);
-        const double v1 = videoQueue_.PtsAt(1);
-        const double a0 = audioQueue_.PtsAt(0);
-        const double a1 = audioQueue_.PtsAt(1);
-        const double a0Led = a0 + audioLead_;
-        const double a1Led = a1 + audioLead_;
-        const double videoDuration = PtsDiff(v1, v0);
-        const double audioDuration = PtsDiff(a1Led, a0Led);
-        if (SyncLost(v0, v1, a0, a1)) {
-            ResetPipeline();
-            return;
-        }
-        if (PtsDiff(a0Led, v0) <= 0) {
-            const double next = PtsDiff(a1Led, v0) < 0 ? a1Led : v0;
-            PadAndEmitPack();
-            lastOut_ = a0Led;
-            WritePesToPacks(audioQueue_.Head(), true, true, false, audioDuration,
-                            PtsDiff(next, a0Led));
-            audioQueue_.DropHead();
-        } else {
-            const double next = PtsDiff(v1, a0Led) < 0 ? v1 : a0Led;
-            const QueuedPacket& video = videoQueue_.Head();
-            const bool unitStart = video.UnitStart();
-            if (unitStart) PadAndEmitPack();
-            WritePesToPacks(video, unitStart, false, unitStart, videoDuration, PtsDiff(next, v0));
-            videoQueue_.DropHead();
-        }
+    // Two packets of each stream stay queued as look-ahead, unless that stream has ended.
+    const auto ready = [](const PacketQueue& queue, bool ended) {
+        return ended || queue.Size() >= 3;
+    };
+    while (ready(audioQueue_, audioEnded_) && ready(videoQueue_, videoEnded_) &&
+           !(audioQueue_.Empty() && videoQueue_.Empty())) {
+        if (!WriteNextDue()) return;
     }
 }
 

@@ -59,6 +59,12 @@ class StreamPipeline {
     void PushVideo(const uint8_t* data, size_t n);
     void PushAudio(const uint8_t* data, size_t n);
 
+    // A recording has ended (a live stream never does): cut what the input stages hold back
+    // while they wait for the next sequence header or the next audio packet. From then on the
+    // multiplexer needs no look-ahead for that stream and writes its last packets too.
+    void EndVideoInput();
+    void EndAudioInput();
+
     // Output stages, one of them per stream-thread round.
     void MultiplexStep();
     void DeliverVideoElementary();
@@ -124,6 +130,9 @@ class StreamPipeline {
         uint32_t pictureStarts[kRecordedPictures] = {};
         // A source PES header inside the unit carries a PTS far from the video clock.
         bool sourcePtsJump = false;
+        // PTS of a source PES header behind the unit's last picture start: it belongs to the
+        // picture that starts the next unit, -1 when there is none.
+        double nextUnitPts = -1;
     };
     struct UnitSearch {
         size_t start = 0;
@@ -141,6 +150,9 @@ class StreamPipeline {
     // flags a jump while in sync.
     void CheckAudioStep(double pts, double nextPts, size_t payloadBytes);
     void SplitAudioPes(std::span<const uint8_t> packet, double duration);
+    // Writes the queue head that is due next; false when sync was lost and the pipeline reset.
+    bool WriteNextDue();
+    void NoteLineEnd(double end);
     void EmitPack();
     void WriteOutput(const uint8_t* data, size_t n);
     void Sleep(std::chrono::milliseconds duration);
@@ -179,9 +191,16 @@ class StreamPipeline {
     double syncBase_ = kUnknownPts;
     double lastOut_ = kUnknownPts;
     double timeOffset_ = 0;
+    // Input time at which the last written item of the current time line ends; a new time line
+    // starts no earlier, so no picture of it shares a time with one of the old line.
+    double lineEnd_ = kUnknownPts;
     int64_t ptsOffset_ = kPtsOffset;
     double audioLead_ = kAudioLead;
     bool audioElementarySynced_ = false;
+    bool videoEnded_ = false;
+    bool audioEnded_ = false;
+    // Unit starts the sync search has passed over since the last reset or sync point.
+    size_t rejectedUnitStarts_ = 0;
 
     UnitScan unitScan_;
 };

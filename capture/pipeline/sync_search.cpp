@@ -1,5 +1,6 @@
 // Finding a common start of audio and video, and the test that declares it lost.
 
+#include <algorithm>
 #include <cmath>
 
 #include "capture/pipeline/stream_pipeline.h"
@@ -8,6 +9,12 @@ namespace satlyx::capture {
 
 namespace {
 constexpr double kSyncWindow = 5400;
+// How far after a unit start the first audio chunk may lie when the narrow window has already
+// missed one unit start: with packets of several frames the chunk times repeat with the GOP, so
+// for some offsets of audio against video no chunk ever falls into the window. Output
+// timestamps keep each stream's distance to the sync point, so a later first chunk only makes
+// the sound start a little after the picture; it stays well inside the loss-of-sync limit.
+constexpr double kOverlapWindow = 21600;
 constexpr double kSyncLostLimit = 45000;
 constexpr double kTwo31 = 2147483648.0;
 constexpr double kTwo32 = 4294967296.0;
@@ -69,12 +76,23 @@ void StreamPipeline::SearchSync()
             videoQueue_.DropHead();
             continue;
         }
-        if (std::fabs(AudioAfterVideo(audioPts, videoPts)) > kSyncWindow) {
-            audioQueue_.DropHead();
+        const double audioAfter = std::fabs(AudioAfterVideo(audioPts, videoPts));
+        const bool overlaps = rejectedUnitStarts_ > 0 && audioAfter <= kOverlapWindow;
+        if (audioAfter > kSyncWindow && !overlaps) {
+            // The first miss drops the audio head too, as the narrow search always did; after
+            // that the audio head may be the one the next unit start needs.
+            if (rejectedUnitStarts_ == 0) audioQueue_.DropHead();
+            ++rejectedUnitStarts_;
             videoQueue_.DropHead();
             continue;
         }
-        if (syncBase_ >= 0 && lastOut_ >= 0) timeOffset_ += PtsDiff(lastOut_, syncBase_);
+        rejectedUnitStarts_ = 0;
+        if (syncBase_ >= 0 && lastOut_ >= 0) {
+            double length = PtsDiff(lastOut_, syncBase_);
+            if (lineEnd_ >= 0) length = std::max(length, PtsDiff(lineEnd_, syncBase_));
+            timeOffset_ += length;
+        }
+        lineEnd_ = kUnknownPts;
         if (hooks_.debugLine) hooks_.debugLine("ReSync !!!\r\n");
         syncBase_ = lastOut_ = videoPts;
         resyncCount_.store(resyncCount_.load(std::memory_order_relaxed) + 1,

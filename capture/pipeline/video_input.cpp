@@ -61,6 +61,7 @@ size_t StreamPipeline::ScanUnit(size_t unit, size_t rem)
         scan.resume = kMinUnitLength;
         scan.pictures = 0;
         scan.sourcePtsJump = false;
+        scan.nextUnitPts = kUnknownPts;
         // The unit's end is only looked for from offset 12 on, but a picture may start earlier.
         for (size_t i = FindStartCodePrefix(u, 1, kMinUnitLength); i < kMinUnitLength;
              i = FindStartCodePrefix(u, i + 1, kMinUnitLength)) {
@@ -76,6 +77,7 @@ size_t StreamPipeline::ScanUnit(size_t unit, size_t rem)
         const uint8_t code = u[i + 3];
         if (code == kSequenceHeaderCode) return i;
         if (code == kPictureStartCode) {
+            scan.nextUnitPts = kUnknownPts;
             if (scan.pictures < kRecordedPictures) {
                 scan.pictureStarts[scan.pictures] = static_cast<uint32_t>(i);
             }
@@ -86,6 +88,7 @@ size_t StreamPipeline::ScanUnit(size_t unit, size_t rem)
             // unit is stamped with: the clock steps in transmission order and the source in
             // presentation order, a few pictures apart, far below the limit.
             const double sourcePts = DecodePts(u + i, rem - i);
+            scan.nextUnitPts = sourcePts;
             if (sourcePts >= 0 && currentVideoPts_ >= 0) {
                 const double clock =
                     currentVideoPts_ + static_cast<double>(scan.pictures) * pictureStep;
@@ -234,12 +237,35 @@ void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
             // Compare the next unit with the time this one ends at, not the one it began at:
             // a unit of many pictures is not a jump.
             previousVideoPts_ = currentVideoPts_;
+            // The picture clock counts pictures in transmission order. With B-pictures a unit
+            // may hold more or fewer pictures than the time it spans (the first GOP of an open
+            // GOP stream, a GOP of changing length), so the next unit starts at the source's
+            // own timestamp of its first picture when the source gives one.
+            if (unitScan_.nextUnitPts >= 0) currentVideoPts_ = unitScan_.nextUnitPts;
         }
         unitScan_.unit = kNoUnit;
         pos += unit.start + unit.unitLength;
     }
     videoBegin_ = pos;
     videoFill_ = end - pos;
+}
+
+void StreamPipeline::EndVideoInput()
+{
+    const size_t end = videoBegin_ + videoFill_;
+    const UnitSearch unit = FindVideoUnit(videoBegin_, videoFill_);
+    const size_t start = videoBegin_ + unit.start;
+    const uint8_t* const header = videoInput_.get() + start;
+    // The last unit has no sequence header behind it to end it; the end of the input does.
+    if (unit.unitLength == 0 && end - start >= kSequenceHeaderCheck && header[0] == 0 &&
+        header[1] == 0 && header[2] == 1 && header[3] == kSequenceHeaderCode &&
+        PlausibleSequenceHeader(header) && currentVideoPts_ >= 0) {
+        PacketizeVideoUnit(start, end - start);
+    }
+    unitScan_.unit = kNoUnit;
+    videoBegin_ = end;
+    videoFill_ = 0;
+    videoEnded_ = true;
 }
 
 }  // namespace satlyx::capture

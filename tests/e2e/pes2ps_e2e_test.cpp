@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -25,10 +26,8 @@ using nlohmann::json;
 using namespace e2e;
 
 constexpr size_t kPackSize = 2048;
-constexpr double kDurationTolerance = 0.5;  // seconds
-// A live pipeline cuts a video unit only when the next sequence header arrives, so the last
-// GOP of a recording (12 pictures at 25 per second) never leaves it.
-constexpr double kHeldBackTail = 12 / 25.0;
+// A file converter loses nothing: the output lasts as long as the input, within one GOP.
+constexpr double kDurationTolerance = 15 / 25.0;  // seconds
 
 fs::path MediaDir() { return e2e::MediaDir(SATLYX_MEDIA_DIR); }
 
@@ -139,7 +138,7 @@ TEST_P(ProgramStreamJudge, DecodesCleanlyWholeAndInSync)
 
     const double inputDuration = File(pair.video)["duration"].get<double>();
     const double outputDuration = std::stod(probe["format"]["duration"].get<std::string>());
-    EXPECT_NEAR(outputDuration, inputDuration - kHeldBackTail, kDurationTolerance);
+    EXPECT_NEAR(outputDuration, inputDuration, kDurationTolerance);
 
     const int64_t sourceOffset =
         File(pair.audio)["first_pts"].get<int64_t>() - File(pair.video)["first_pts"].get<int64_t>();
@@ -199,6 +198,42 @@ TEST_F(ElementaryOutput, EachStreamDecodesCleanlyOnItsOwn)
         const Ran probe = RunCommand("ffprobe -v error -f " + std::string(c.ffmpegFormat) +
                                      " -show_entries stream=codec_name -of csv=p=0 " + Quote(out));
         EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of(",\n")), c.codec);
+    }
+}
+
+using Variants = MediaTest;
+
+// Recordings unlike the main media (1 to 15 Mbit/s, open and closed GOPs, with and without
+// B-pictures, Layer II at 128 to 384 kbit/s, Dolby Digital, audio up to half a second off the
+// video): nothing is lost, nothing fails to decode, and flash and beep stay as they were.
+TEST_F(Variants, WholeCleanAndAlignedAsTheSource)
+{
+    if (!media_.contains("variants") || media_["variants"].empty()) {
+        GTEST_SKIP() << "no variants in " << MediaDir() << " (scripts/make-media build/media)";
+    }
+    for (const json& variant : media_["variants"]) {
+        const std::string name = variant["name"];
+        SCOPED_TRACE(name);
+        const fs::path out = scratch_ / (name + ".mpg");
+        const Pes2psRun run = RunPes2ps(Media(variant["video"]), Media(variant["audio"]), out);
+        ASSERT_EQ(run.ran.exitCode, 0) << run.ran.output;
+        EXPECT_EQ(run.resyncCount, 1) << run.ran.output;
+        EXPECT_EQ(DecodeErrors(out), "");
+
+        const json probe = Probe(out);
+        ASSERT_FALSE(probe.is_discarded());
+        const double gop = variant["gop"].get<double>() / 25.0;
+        // Where the audio starts after the video, the output starts with the audio.
+        const double inputDuration = File(variant["video"])["duration"].get<double>() -
+                                     std::max(0.0, variant["audio_shift"].get<double>());
+        EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), inputDuration,
+                    gop);
+
+        const auto source = FlashToBeepOffset(Media(variant["source"]));
+        const auto output = FlashToBeepOffset(out);
+        ASSERT_TRUE(source.has_value());
+        ASSERT_TRUE(output.has_value());
+        EXPECT_NEAR(*output, *source, 0.010);
     }
 }
 

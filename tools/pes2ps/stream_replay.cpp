@@ -5,13 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <new>
-#include <thread>
-#include <vector>
 
 #include "capture/pipeline/stream_pipeline.h"
 #include "capture/queue/sample_queue.h"
@@ -99,26 +95,14 @@ class SliceRandom {
     uint64_t state_;
 };
 
-// One PID's connection as the stream thread sees it.
+// One PID's recording as the replay takes it in.
 struct Intake {
     ByteSource* source = nullptr;
-    size_t readLimit = 0;
-    size_t roundLimit = 0;
-    uint64_t consumed = 0;
+    bool used = false;
     bool ended = false;
-    bool started = false;
-
-    double Fraction() const
-    {
-        return ended || source->Size() == 0
-                   ? 1.0
-                   : static_cast<double>(consumed) / static_cast<double>(source->Size());
-    }
 };
 
-constexpr std::chrono::milliseconds kPinPollInterval{5};
-
-// Output queue capacity and pin block size for each output.
+// Queue capacity of each output, as the stream thread creates it.
 uint32_t QueueCapacity(ReplayOutput output)
 {
     switch (output) {
@@ -142,32 +126,19 @@ size_t BlockSize(ReplayOutput output)
         case ReplayOutput::AudioElementary:
             return kAudioElementaryBlock;
     }
-    return 0;
+    return 1;
 }
 
-// One round's reads from one connection: slices of 1..readLimit bytes until the connection
-// "would block" (a random stop), the round limit is passed, keepReading says enough, or the
-// recording ends. Returns the bytes read.
-template <typename Push, typename KeepReading>
-uint64_t ReadRound(Intake& intake, SliceRandom& random, Push push, KeepReading keepReading)
+// Bytes taken in at a time: small enough that even a recording of tiny pictures queues far
+// fewer than the 200 packets a queue holds between two steps.
+constexpr size_t kSliceLimit = 8192;
+// Output is handed to the sink in blocks of at least this size.
+constexpr size_t kTakeOutputAt = 256 * 1024;
+
+// The newest PTS queued for a stream, or unknown when its queue is empty.
+double NewestPts(const capture::PacketQueue& queue)
 {
-    uint64_t roundTotal = 0;
-    while (!intake.ended && keepReading()) {
-        const size_t want = 1 + random.Below(intake.readLimit);
-        const auto got = intake.source->Next(want);
-        if (got.empty()) {
-            intake.ended = true;
-            break;
-        }
-        push(got.data(), got.size());
-        intake.consumed += got.size();
-        intake.started = true;
-        roundTotal += got.size();
-        if (roundTotal > intake.roundLimit || random.Below(4) == 0) {
-            break;
-        }
-    }
-    return roundTotal;
+    return queue.Empty() ? capture::kUnknownPts : queue.PtsAt(queue.Size() - 1);
 }
 
 }  // namespace
@@ -176,9 +147,6 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
                             const BlockSink& sink)
 {
     const ReplayOutput output = settings.output;
-    const bool useVideo = output != ReplayOutput::AudioElementary;
-    const bool useAudio = output != ReplayOutput::VideoElementary;
-
     capture::SampleQueue queue;
     if (!queue.Allocate(QueueCapacity(output), 1)) {
         throw std::bad_alloc();
@@ -190,107 +158,86 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
     capture::StreamPipeline pipeline(&queue, hooks);
 
     ReplaySummary summary;
-    std::atomic<uint64_t> bytesOut{0};
-    std::atomic<uint64_t> blocksOut{0};
-    std::atomic<bool> sinkFailed{false};
-    // The output pin's worker: it polls for a whole block every 5 ms, as the pin does, and reads
-    // it; once the queue is aborted it takes the short rest. The program stream and the video
-    // go to the sink straight from the queue; the audio pin ends a block at the mark, as its
-    // samples do.
-    const auto deliver = [&](std::span<const uint8_t> bytes) {
-        if (!bytes.empty() && !sinkFailed && !sink(bytes)) sinkFailed = true;
+    // A file has no real time: what the pipeline wrote is taken out of the queue on this thread
+    // between steps, long before the queue could fill (each step writes at most what one slice
+    // brought in), so nobody waits and nobody polls.
+    const auto takeOutput = [&](size_t atLeast) {
+        const size_t available = queue.AvailableCount(0);
+        if (available == 0 || available < atLeast) return;
+        queue.ReadInPlace(0, available,
+                          [&](std::span<const uint8_t> first, std::span<const uint8_t> second) {
+                              for (const auto bytes : {first, second}) {
+                                  if (!bytes.empty() && !summary.sinkFailed && !sink(bytes)) {
+                                      summary.sinkFailed = true;
+                                  }
+                              }
+                          });
+        queue.ClearMark();  // the audio pin's sample boundary means nothing in a file
+        summary.bytesOut += available;
     };
-    std::thread reader([&] {
-        const size_t blockSize = BlockSize(output);
-        std::vector<uint8_t> block(output == ReplayOutput::AudioElementary ? blockSize : 0);
-        for (;;) {
-            if (!queue.HasData(0, blockSize) && !queue.IsAborted()) {
-                std::this_thread::sleep_for(kPinPollInterval);
-                continue;
-            }
-            bool hitMark = false;
-            size_t n = 0;
-            if (output == ReplayOutput::AudioElementary) {
-                n = queue.ReadToMark(0, block.data(), blockSize, &hitMark);
-                deliver({block.data(), n});
-            } else {
-                // Every whole block that is there at once, as that many samples back to back:
-                // a faster writer then hands over once per queue-full, not once per block.
-                const size_t available = queue.AvailableCount(0);
-                const size_t want =
-                    available > blockSize ? available / blockSize * blockSize : blockSize;
-                n = queue.ReadInPlace(
-                    0, want, [&](std::span<const uint8_t> first, std::span<const uint8_t> second) {
-                        deliver(first);
-                        deliver(second);
-                    });
-            }
-            if (hitMark) {
-                queue.ClearMark();
-            }
-            if (n == 0) {
-                if (hitMark) continue;
-                break;
-            }
-            bytesOut += n;
-            blocksOut += (n + blockSize - 1) / blockSize;
-        }
-    });
-
-    // Should the intake throw, the reader must still be released and joined.
-    struct ReaderGuard {
-        capture::SampleQueue& queue;
-        std::thread& thread;
-        ~ReaderGuard()
-        {
-            if (thread.joinable()) {
-                queue.Abort();
-                thread.join();
-            }
-        }
-    } readerGuard{queue, reader};
 
     SliceRandom random(settings.seed);
-    Intake videoIntake{video, kVideoReadLimit, kVideoRoundLimit};
-    Intake audioIntake{audio, kAudioReadLimit, kAudioRoundLimit};
-    videoIntake.ended = videoIntake.started = !useVideo;
-    audioIntake.ended = audioIntake.started = !useAudio;
+    Intake videoIntake{video, output != ReplayOutput::AudioElementary};
+    Intake audioIntake{audio, output != ReplayOutput::VideoElementary};
+    videoIntake.ended = !videoIntake.used;
+    audioIntake.ended = !audioIntake.used;
+
+    // Takes in the stream that is behind in time: the one whose newest queued packet is older,
+    // or whose queue is empty. The multiplexer then always has both streams to interleave and
+    // its queues stay short, so nothing is ever dropped from them, whatever the bit rates.
+    const auto videoNext = [&] {
+        if (audioIntake.ended) return true;
+        if (videoIntake.ended) return false;
+        if (output != ReplayOutput::ProgramStream) return true;
+        const double videoPts = NewestPts(pipeline.VideoQueue());
+        const double audioPts = NewestPts(pipeline.AudioQueue());
+        if (videoPts < 0) return true;
+        if (audioPts < 0) return false;
+        return capture::PtsDiff(videoPts, audioPts) <= 0;
+    };
+    const auto step = [&] {
+        ++summary.rounds;
+        switch (output) {
+            case ReplayOutput::ProgramStream:
+                pipeline.MultiplexStep();
+                break;
+            case ReplayOutput::VideoElementary:
+                pipeline.DeliverVideoElementary();
+                break;
+            case ReplayOutput::AudioElementary:
+                pipeline.DeliverAudioElementary();
+                break;
+        }
+        takeOutput(kTakeOutputAt);
+    };
 
     while (!videoIntake.ended || !audioIntake.ended) {
-        ++summary.rounds;
-        const auto pushVideo = [&](const uint8_t* p, size_t n) { pipeline.PushVideo(p, n); };
-        const auto pushAudio = [&](const uint8_t* p, size_t n) { pipeline.PushAudio(p, n); };
-        summary.videoBytesIn += ReadRound(videoIntake, random, pushVideo, [] { return true; });
-        // A receiver sends both PIDs at their own rates at the same time: audio keeps pace with
-        // the share of the video already received.
-        summary.audioBytesIn += ReadRound(audioIntake, random, pushAudio, [&] {
-            return !useVideo || audioIntake.Fraction() <= videoIntake.Fraction();
-        });
-        if (videoIntake.started && audioIntake.started) {
-            switch (output) {
-                case ReplayOutput::ProgramStream:
-                    pipeline.MultiplexStep();
-                    break;
-                case ReplayOutput::VideoElementary:
-                    pipeline.DeliverVideoElementary();
-                    break;
-                case ReplayOutput::AudioElementary:
-                    pipeline.DeliverAudioElementary();
-                    break;
+        const bool isVideo = videoNext();
+        Intake& intake = isVideo ? videoIntake : audioIntake;
+        const auto got = intake.source->Next(1 + random.Below(kSliceLimit));
+        if (got.empty()) {
+            intake.ended = true;
+            if (isVideo) {
+                pipeline.EndVideoInput();
+            } else {
+                pipeline.EndAudioInput();
             }
+        } else if (isVideo) {
+            pipeline.PushVideo(got.data(), got.size());
+            summary.videoBytesIn += got.size();
+        } else {
+            pipeline.PushAudio(got.data(), got.size());
+            summary.audioBytesIn += got.size();
         }
+        step();
     }
-    // A file ends here, unlike a live stream: the open pack goes out padded, then the abort
-    // lets the reader take the short rest.
     if (output == ReplayOutput::ProgramStream) {
         pipeline.PadAndEmitPack();
     }
-    queue.Abort();
-    reader.join();
+    takeOutput(1);
 
-    summary.bytesOut = bytesOut;
-    summary.blocksOut = blocksOut;
-    summary.sinkFailed = sinkFailed;
+    const size_t blockSize = BlockSize(output);
+    summary.blocksOut = (summary.bytesOut + blockSize - 1) / blockSize;
     summary.resyncCount = pipeline.resyncCount();
     return summary;
 }

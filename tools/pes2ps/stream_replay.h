@@ -1,8 +1,8 @@
 #pragma once
-// Replays recorded PES streams through the capture pipeline the way the stream thread drives it:
-// slices of varying size like network reads within the per-round limits, one output step per
-// round, and a second thread that takes fixed-size blocks out of the output queue as the output
-// pin does.
+// Replays recorded PES streams through the capture pipeline as a file converter: slices of
+// varying size, taken from whichever stream is behind in time, one output step after each, and
+// the output queue emptied between steps. At the end of the recordings the pipeline writes out
+// what a live stream would hold back.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,26 +77,21 @@ struct ReplaySummary {
     uint64_t videoBytesIn = 0;
     uint64_t audioBytesIn = 0;
     uint64_t bytesOut = 0;
-    uint64_t blocksOut = 0;  // blocks the reader thread took, the last one possibly short
-    uint64_t rounds = 0;
+    uint64_t blocksOut = 0;  // output pin blocks the output would fill, the last one possibly short
+    uint64_t rounds = 0;     // output steps
     uint64_t resyncCount = 0;
     bool sinkFailed = false;
 };
 
-// Called on the reader thread with the bytes of every block taken from the output queue, in
-// order (a block may come in two pieces); false reports a write error (the replay still runs to
-// the end so that the writer never blocks forever).
+// Called with the output bytes in order, in pieces as they lie in the output queue; false
+// reports a write error (the replay still runs to the end).
 using BlockSink = std::function<bool(std::span<const uint8_t>)>;
 
 // Streams a source that the chosen output does not use may be null.
 ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySettings& settings,
                             const BlockSink& sink);
 
-// Per-round and per-read limits of the stream thread, and the output pins' block sizes.
-inline constexpr size_t kVideoReadLimit = 131072;
-inline constexpr size_t kAudioReadLimit = 16384;
-inline constexpr size_t kVideoRoundLimit = 524288;
-inline constexpr size_t kAudioRoundLimit = 65536;
+// The output pins' block sizes.
 inline constexpr size_t kProgramStreamBlock = 147456;
 inline constexpr size_t kVideoElementaryBlock = 131072;
 inline constexpr size_t kAudioElementaryBlock = 1152;

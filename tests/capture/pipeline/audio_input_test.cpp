@@ -71,6 +71,68 @@ INSTANTIATE_TEST_SUITE_P(
                                 {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct FrameCase {
+    const char* name;
+    test::Bytes frames;   // one packet's payload
+    size_t frameLength;   // bytes
+    double frameTicks;    // 90 kHz ticks per frame
+    std::vector<size_t> chunks;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AudioFrameChunkTest : public AudioInputTest,
+                            public ::testing::WithParamInterface<FrameCase> {};
+
+// Chunks end where frames end, hold as many whole frames as fit in 2020 bytes, and carry the
+// PTS of their first frame; only a frame longer than a chunk is cut.
+TEST_P(AudioFrameChunkTest, ChunksHoldWholeFramesAtEveryBitrate)
+{
+    const FrameCase& c = GetParam();
+    const size_t frames = c.frames.size() / c.frameLength;
+    const auto duration = static_cast<int64_t>(c.frameTicks * static_cast<double>(frames));
+    Bytes stream = test::Pes(0xC0, kP, c.frames);
+    Append(stream, test::Pes(0xC0, kP + duration, c.frames));
+    Push(stream);
+
+    const auto packets = Queued();
+    ASSERT_EQ(packets.size(), c.chunks.size());
+    size_t offset = 0;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bytes expected = test::Queued(0xC0, static_cast<int64_t>(pipeline.AudioPts(i)),
+                                            {c.frames.data() + offset, c.chunks[i]});
+        EXPECT_EQ(packets[i], expected);
+        const double firstFrame = static_cast<double>(offset / c.frameLength);
+        const double frameStart = static_cast<double>(offset % c.frameLength);
+        EXPECT_NEAR(pipeline.AudioPts(i) - kP,
+                    (firstFrame + frameStart / static_cast<double>(c.frameLength)) * c.frameTicks,
+                    1.0);
+        offset += c.chunks[i];
+    }
+    EXPECT_EQ(offset, c.frames.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AudioFrameChunkTest,
+    ::testing::Values(
+        // 192 kbit/s and 448 kbit/s cut as before: three and one frames per chunk.
+        FrameCase{"LayerTwo192", test::LayerTwoFrames(4, 192), 576, 2160, {1728, 576}},
+        FrameCase{"LayerTwo128", test::LayerTwoFrames(6, 128), 384, 2160, {1920, 384}},
+        FrameCase{"LayerTwo256", test::LayerTwoFrames(3, 256), 768, 2160, {1536, 768}},
+        FrameCase{"LayerTwo256SixFrames", test::LayerTwoFrames(6, 256), 768, 2160,
+                  {1536, 1536, 1536}},
+        FrameCase{"LayerTwo384", test::LayerTwoFrames(5, 384), 1152, 2160,
+                  {1152, 1152, 1152, 1152, 1152}},
+        FrameCase{"Dolby384", test::DolbyFrames(3, 384), 1536, 2880, {1536, 1536, 1536}},
+        FrameCase{"Dolby448", test::DolbyFrames(2, 448), 1792, 2880, {1792, 1792}},
+        // 2560-byte frames do not fit a chunk: each is cut once, the next starts a chunk.
+        FrameCase{"Dolby640", test::DolbyFrames(2, 640), 2560, 2880, {2020, 540, 2020, 540}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 struct StreamIdCase {
     const char* name;
     std::vector<uint8_t> ids;     // source ids of consecutive packets

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "capture/pipeline/stream_pipeline.h"
 #include "capture/queue/sample_queue.h"
 
@@ -46,6 +48,41 @@ Bytes Pes(uint8_t streamId, int64_t pts, std::span<const uint8_t> payload, size_
     if (pts >= 0) Append(out, PtsField(pts));
     out.insert(out.end(), stuffing, 0xFF);
     Append(out, payload);
+    return out;
+}
+
+Bytes LayerTwoFrames(size_t count, unsigned kbps, uint8_t seed)
+{
+    static constexpr unsigned kRates[] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+    unsigned index = 0;
+    while (index < std::size(kRates) && kRates[index] != kbps) ++index;
+    EXPECT_LT(index, std::size(kRates)) << kbps << " kbit/s is no Layer II rate";
+    const size_t length = 144 * kbps * 1000 / 48000;
+    Bytes out;
+    for (size_t i = 0; i < count; ++i) {
+        // sync, MPEG-1, Layer II, no CRC; bit rate, 48 kHz, no padding; joint stereo
+        Bytes frame = {0xFF, 0xFD, static_cast<uint8_t>(index << 4 | 1 << 2), 0x44};
+        Append(frame, Filler(length - frame.size(), static_cast<uint8_t>(seed + i)));
+        Append(out, frame);
+    }
+    return out;
+}
+
+Bytes DolbyFrames(size_t count, unsigned kbps, uint8_t seed)
+{
+    static constexpr unsigned kRates[] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                          192, 224, 256, 320, 384, 448, 512, 576, 640};
+    unsigned index = 0;
+    while (index < std::size(kRates) && kRates[index] != kbps) ++index;
+    EXPECT_LT(index, std::size(kRates)) << kbps << " kbit/s is no Dolby Digital rate";
+    const size_t length = size_t{kbps} * 4;  // 2 * kbps words of 16 bits at 48 kHz
+    Bytes out;
+    for (size_t i = 0; i < count; ++i) {
+        // sync word, CRC, 48 kHz and the frame size code, bit stream id 8
+        Bytes frame = {0x0B, 0x77, 0x12, 0x34, static_cast<uint8_t>(index * 2), 0x40};
+        Append(frame, Filler(length - frame.size(), static_cast<uint8_t>(seed + i)));
+        Append(out, frame);
+    }
     return out;
 }
 

@@ -37,6 +37,12 @@ Bytes Pes(uint8_t streamId, int64_t pts, std::span<const uint8_t> payload, size_
 Bytes Queued(uint8_t streamId, int64_t pts, std::span<const uint8_t> payload,
              bool unitStart = true);
 
+// count MPEG-1 Layer II frames at 48 kHz and the given bit rate (kbit/s, 32..384): header, then
+// filler up to the frame length the header declares.
+Bytes LayerTwoFrames(size_t count, unsigned kbps, uint8_t seed = 0);
+// count Dolby Digital frames at 48 kHz and the given bit rate (kbit/s, 32..640).
+Bytes DolbyFrames(size_t count, unsigned kbps, uint8_t seed = 0);
+
 // Just the header of a video PES packet of unspecified length, as broadcasts send it.
 Bytes VideoPesHeader(int64_t pts);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace satlyx::e2e {
@@ -31,6 +32,12 @@ std::string DecodeErrors(const std::filesystem::path& file, const std::string& f
 
 // ffprobe's streams and format of the file; discarded JSON when it cannot read it.
 nlohmann::json Probe(const std::filesystem::path& file);
+
+// Content alignment of the test media: each white flash of the picture's top bar and each beep
+// of the sound get their decoded time (signalstats and silencedetect); the result is the median
+// of beep minus nearest flash, in seconds, on the file's own timestamps. Nothing when the file shows no
+// flash or no beep. Compare it with the same figure of the source.
+std::optional<double> FlashToBeepOffset(const std::filesystem::path& file);
 
 // A new folder in the temporary directory named after the running test and this process.
 std::filesystem::path MakeScratchFolder(const std::string& prefix);
