@@ -15,6 +15,11 @@ using namespace std::chrono_literals;
 
 constexpr uint64_t kTicksPerSecond = 90000;
 constexpr uint64_t kJumpAfterTicks = 2 * kTicksPerSecond;
+// A backlog goes out over UDP in slices with a pause between them: the GOP sent from its
+// sequence header when a stream starts is a few hundred KiB, more than a receiver's socket
+// buffer takes at once, and a real receiver never sends faster than the broadcast comes in.
+constexpr size_t kUdpBurstBytes = 64 * 1024;
+constexpr auto kUdpBurstPause = std::chrono::milliseconds(2);
 
 struct StreamRequest {
     uint16_t pid = 0;
@@ -137,6 +142,7 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
                           faults.udpReorderPercent, faults.udpSeed);
     uint32_t sequence = 0;
     uint64_t sentBytes = 0;
+    size_t burstBytes = 0;  // sent since the last wait
     uint64_t generation = ctx.state.Generation();
     std::optional<uint64_t> firstTime;
     MediaLoop loop = LiveLoop(ctx, *media);
@@ -163,7 +169,14 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
             if (due > std::chrono::steady_clock::now()) {
                 pace.expires_at(due);
                 co_await pace.async_wait(kNoThrow);
+                burstBytes = 0;
                 continue;  // re-check the switch and the connection after the wait
+            }
+            if (udpSocket && burstBytes >= kUdpBurstBytes) {
+                pace.expires_after(kUdpBurstPause);
+                co_await pace.async_wait(kNoThrow);
+                burstBytes = 0;
+                continue;
             }
         }
         if (!firstTime) firstTime = time;
@@ -190,6 +203,7 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
             if (writeError) break;
         }
         sentBytes += bytes.size();
+        burstBytes += bytes.size();
         if (dropNow) {
             endReason = "fault: dropped after " + std::to_string(sentBytes) + " bytes";
             break;
