@@ -69,6 +69,14 @@ const std::vector<FaultEntry>& Table()
              f.onlyPath = v;
              return true;
          }},
+        {"put-fail", "STATUS",
+         "PUT requests are answered with this HTTP status (100..599) and store nothing",
+         [](Faults& f, const std::string& v) {
+             int status = 0;
+             if (!ParseNumber(v, status) || status < 100 || status > 599) return false;
+             f.putFailStatus = status;
+             return true;
+         }},
         {"drop-after", "N", "each stream connection is closed after N bytes",
          [](Faults& f, const std::string& v) {
              uint64_t n = 0;

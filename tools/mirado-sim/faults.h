@@ -19,6 +19,7 @@ struct Faults {
     std::optional<size_t> truncateBody;  // body cut after this many bytes
     bool rejectCredentials = false;      // every authenticated request gets 401
     std::string onlyPath;                // when set, the web faults above apply only to these paths
+    std::optional<int> putFailStatus;    // PUT answered with this status, nothing stored
     // Streaming server.
     std::optional<uint64_t> dropAfterBytes;  // each stream connection closed after N bytes
     double udpLossPercent = 0;

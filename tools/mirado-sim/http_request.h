@@ -17,8 +17,10 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 
-    std::string Path() const { return target.substr(0, target.find('?')); }
+    // The path with its percent-escapes decoded; the query as sent, and decoded.
+    std::string Path() const;
     std::string Query() const;
+    std::string DecodedQuery() const;
     std::optional<std::string> Header(const std::string& name) const;  // name without case
     // Length the body must have; nothing when the head has no valid Content-Length.
     std::optional<size_t> ContentLength() const;
@@ -34,6 +36,8 @@ struct HttpReply {
     std::vector<std::pair<std::string, std::string>> extraHeaders;
 };
 
+// "%XX" escapes turned into their bytes; a "%" without two hex digits after it stays as it is.
+std::string PercentDecode(const std::string& text);
 // Parses everything up to (not including) the empty line that ends the head.
 std::optional<HttpRequest> ParseRequestHead(const std::string& head);
 // True when the request carries "Authorization: Basic" with exactly user:password.

@@ -161,8 +161,13 @@ SimConfig ReadConfig(const json& doc)
         Bouquet b;
         b.name = RequiredText(item, "name", "bouquet");
         b.file = RequiredText(item, "file", "bouquet");
-        if (b.file.empty() || b.file.find_first_of("/\\:") != std::string::npos)
+        b.rawFile = item.value("raw_file", false);
+        if (b.rawFile) {
+            if (b.file.empty() || b.file.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+                throw std::runtime_error("raw bouquet file name must be one non-empty line");
+        } else if (b.file.empty() || b.file.find_first_of("/\\:") != std::string::npos) {
             throw std::runtime_error("bouquet file \"" + b.file + "\" must be a plain file name");
+        }
         for (const auto& name : item.value("channels", json::array())) {
             auto text = name.get<std::string>();
             if (text != "---" && !known(text))
@@ -172,6 +177,7 @@ SimConfig ReadConfig(const json& doc)
         }
         config.bouquets.push_back(std::move(b));
     }
+    config.servicesEnd = doc.value("services_end", true);
     for (const auto& item : doc.value("timers", json::array())) {
         TimerEntry t;
         t.channel = RequiredText(item, "channel", "timer");

@@ -57,6 +57,9 @@ struct Channel {
 struct Bouquet {
     std::string name;
     std::string file;                   // file name under /config/mirado/
+    // Test fixture: the name is listed and served as it stands, even when it is no plain file
+    // name ("../services", "sub/x.tv", "CON"), to show what a client makes of it.
+    bool rawFile = false;
     std::vector<std::string> channels;  // channel names; "---" inserts a marker entry
 };
 
@@ -86,6 +89,7 @@ struct SimConfig {
     std::string startChannel;  // name; empty: the first TV channel
     std::vector<Channel> channels;
     std::vector<Bouquet> bouquets;
+    bool servicesEnd = true;  // false: the services file stops after its last entry, no "end"
     std::vector<TimerEntry> timers;
 };
 

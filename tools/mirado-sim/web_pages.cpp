@@ -55,9 +55,9 @@ std::map<std::string, std::string> QueryParameters(const std::string& query)
         const auto eq = item.find('=');
         if (!item.empty()) {
             if (eq == std::string::npos)
-                values[item] = "";
+                values[PercentDecode(item)] = "";
             else
-                values[item.substr(0, eq)] = item.substr(eq + 1);
+                values[PercentDecode(item.substr(0, eq))] = PercentDecode(item.substr(eq + 1));
         }
         start = end + 1;
     }
@@ -256,7 +256,7 @@ std::string ServicesFile(const SimConfig& config)
         for (const auto& a : c.audio) text += Format(a.ac3 ? "c:04%04x," : "c:01%04x,", a.pid);
         text += "p:" + c.provider + "\n";
     }
-    return text + "end\n";
+    return config.servicesEnd ? text + "end\n" : text;
 }
 
 std::string BouquetIndexFile(const SimConfig& config)
@@ -338,7 +338,7 @@ HttpReply HandleWebRequest(ReceiverState& state, const HttpRequest& request, int
     if (path == "/cgi-bin/streaminfo") return {200, StreamInfoPage(state)};
     if (path == "/cgi-bin/currentService") return Text(state.Current().reference);
     if (path == "/cgi-bin/getcurrentepg") {
-        const auto channel = GuideChannel(state, query);
+        const auto channel = GuideChannel(state, request.DecodedQuery());
         if (!channel || !state.Schedule().HasGuide(*channel)) return Html("epg not ready yet");
         return {200, EpgOverviewPage(state, *channel, now)};
     }
@@ -373,7 +373,7 @@ HttpReply HandleWebRequest(ReceiverState& state, const HttpRequest& request, int
         return Html("service not found", 404);
     }
     if (path == "/cgi-bin/switchService") {
-        if (state.ZapToServiceKey(query)) return Html("ok");
+        if (state.ZapToServiceKey(request.DecodedQuery())) return Html("ok");
         return Html("service not found", 404);
     }
     if (path == "/cgi-bin/reloadTimerList") {

@@ -50,6 +50,14 @@ HttpReply SimControl(SimContext& ctx, const HttpRequest& request)
     return reply;
 }
 
+// The put-fail fault: the upload is refused with the chosen status and nothing is stored.
+HttpReply PutFailReply(int status)
+{
+    HttpReply reply{status, "upload refused (fault put-fail)\n"};
+    reply.contentType = "text/plain; charset=utf-8";
+    return reply;
+}
+
 std::string Garbage(size_t size)
 {
     std::mt19937 dice(7);
@@ -135,6 +143,8 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
                 !HasBasicCredentials(*request, ctx.config.web.user, ctx.config.web.password))) {
         reply = {401, "<html><body>401 Unauthorized</body></html>\n"};
         reply.extraHeaders.emplace_back("WWW-Authenticate", "Basic realm=\"mirado\"");
+    } else if (faulty && faults.putFailStatus && request->method == "PUT") {
+        reply = PutFailReply(*faults.putFailStatus);
     } else if (IsControlPath(path)) {
         reply = HandleControlRequest(ctx.state, *request, SimContext::UnixNow());
     } else {

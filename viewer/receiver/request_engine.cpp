@@ -9,6 +9,13 @@ std::optional<ReceiverReply> ReceiverRequestEngine::SendReceiverRequest(RequestK
                                                                         std::string_view first,
                                                                         std::string_view second)
 {
+    return Send(kind, first, second, false);
+}
+
+std::optional<ReceiverReply> ReceiverRequestEngine::Send(RequestKind kind, std::string_view first,
+                                                         std::string_view second,
+                                                         bool readPutReply)
+{
     std::string credentials =
         EncodeCredentials(TextOf(settings_.Username), TextOf(settings_.Password));
     auto request = FormatReceiverRequest(kind, first, second, credentials,
@@ -27,7 +34,7 @@ std::optional<ReceiverReply> ReceiverRequestEngine::SendReceiverRequest(RequestK
     }
     // A request cut short by a partial send would be a different request; send all of it.
     if (!socket.SendAll(request->data(), request->size())) return std::nullopt;
-    if (kind == RequestKind::PutFile) return ReceiverReply();
+    if (kind == RequestKind::PutFile && !readPutReply) return ReceiverReply();
 
     if (socket.WaitReadable(timing_.firstByteWaitMs) == net::WaitResult::Timeout) {
         return std::nullopt;

@@ -47,8 +47,17 @@ class ReceiverRequestEngine {
     {
         return SendReceiverRequest(RequestKind::PutFile, path).has_value();
     }
+    // The same PUT, then the receiver's answer read as for every other kind, for callers that
+    // must know whether the receiver took the file.
+    std::optional<ReceiverReply> PutFileReadingReply(std::string_view path)
+    {
+        return Send(RequestKind::PutFile, path, {}, true);
+    }
 
    private:
+    std::optional<ReceiverReply> Send(RequestKind kind, std::string_view first,
+                                      std::string_view second, bool readPutReply);
+
     const ViewerSettings& settings_;
     const UploadBuffer& upload_;
     Clock& clock_;

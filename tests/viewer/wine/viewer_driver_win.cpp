@@ -1,7 +1,14 @@
 #include "viewer_driver_win.h"
 
+// The common controls header needs <windows.h> before it.
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 #include "common/bytes/byte_order.h"
@@ -151,6 +158,115 @@ void PressButton(HWND dialog, int buttonId)
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, buttonId)));
 }
 
+namespace {
+
+struct ControlSearch {
+    int controlId;
+    const wchar_t* controlClass;
+};
+thread_local ControlSearch g_controlSearch{};
+
+bool HasSearchedControl(HWND window)
+{
+    if (ClassOf(window) != L"#32770") return false;
+    HWND control = ::GetDlgItem(window, g_controlSearch.controlId);
+    return control && ClassOf(control) == g_controlSearch.controlClass;
+}
+
+}  // namespace
+
+HWND WaitForDialogWithControl(DWORD processId, int controlId, const wchar_t* controlClass,
+                              DWORD timeoutMs)
+{
+    g_controlSearch = {controlId, controlClass};
+    return WaitForWindow(processId, HasSearchedControl, timeoutMs);
+}
+
+bool WaitUntilGone(HWND window, DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    while (::IsWindow(window) && ::IsWindowVisible(window)) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::Sleep(kPollMs);
+    }
+    return true;
+}
+
+HWND StatusBarOf(HWND mainWindow)
+{
+    return ::GetDlgItem(mainWindow, 1);
+}
+
+std::optional<std::string> ReadStatusBarPart(HWND statusBar, int part)
+{
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(statusBar, &processId);
+    HANDLE process =
+        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process) return std::nullopt;
+    constexpr SIZE_T kBufferSize = 1024;
+    void* remote =
+        ::VirtualAllocEx(process, nullptr, kBufferSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    std::optional<std::string> text;
+    if (remote) {
+        auto length = static_cast<size_t>(
+            LOWORD(::SendMessageA(statusBar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0)));
+        if (length < kBufferSize) {
+            ::SendMessageA(statusBar, SB_GETTEXTA, static_cast<WPARAM>(part),
+                           reinterpret_cast<LPARAM>(remote));
+            std::string buffer(length, '\0');
+            SIZE_T read = 0;
+            if (::ReadProcessMemory(process, remote, buffer.data(), length, &read) &&
+                read == length) {
+                text = buffer;
+            }
+        }
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    return text;
+}
+
+std::string WaitForStatusBarPart(HWND statusBar, int part, const std::string& expected,
+                                 DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        std::string seen = ReadStatusBarPart(statusBar, part).value_or("<unreadable>");
+        if (seen == expected || ::GetTickCount() - start > timeoutMs) return seen;
+        ::Sleep(kPollMs);
+    }
+}
+
+RECT WindowRectOf(HWND window)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return r;
+}
+
+RECT ClientRectOf(HWND window)
+{
+    RECT r{};
+    ::GetClientRect(window, &r);
+    return r;
+}
+
+void SendCommand(HWND window, int commandId)
+{
+    ::SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(commandId), 0);
+}
+
+void PostCommand(HWND window, int commandId)
+{
+    ::PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(commandId), 0);
+}
+
+void SendKey(HWND window, WPARAM key)
+{
+    ::SendMessageA(window, WM_KEYDOWN, key, 0);
+}
+
 bool SaveScreenshot(HWND window, const std::string& path)
 {
     RECT r{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
@@ -197,6 +313,83 @@ bool SaveScreenshot(HWND window, const std::string& path)
     std::fwrite(header.data(), 1, header.size(), out);
     std::fwrite(pixels.data(), 1, pixels.size(), out);
     return std::fclose(out) == 0;
+}
+
+HWND WaitForDialogWithControl(DWORD processId, int controlId, DWORD timeoutMs)
+{
+    struct Wanted {
+        DWORD processId;
+        int controlId;
+        HWND found = nullptr;
+    } wanted{processId, controlId};
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        ::EnumWindows(
+            [](HWND window, LPARAM parameter) -> BOOL {
+                auto* w = reinterpret_cast<Wanted*>(parameter);
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(window, &owner);
+                if (owner != w->processId || !::IsWindowVisible(window) ||
+                    ClassOf(window) != L"#32770" || !::GetDlgItem(window, w->controlId))
+                    return TRUE;
+                w->found = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&wanted));
+        if (wanted.found) return wanted.found;
+        if (::GetTickCount() - start > timeoutMs) return nullptr;
+        ::Sleep(kPollMs);
+    }
+}
+
+std::vector<std::wstring> ComboTexts(HWND dialog, int comboId)
+{
+    HWND combo = ::GetDlgItem(dialog, comboId);
+    auto count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < count; ++i) {
+        auto length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(static_cast<size_t>(length < 0 ? 0 : length) + 1, L'\0');
+        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                       reinterpret_cast<LPARAM>(text.data()));
+        text.resize(wcslen(text.c_str()));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::wstring ComboSelectedText(HWND dialog, int comboId)
+{
+    auto selected = ::SendDlgItemMessageW(dialog, comboId, CB_GETCURSEL, 0, 0);
+    std::vector<std::wstring> texts = ComboTexts(dialog, comboId);
+    if (selected < 0 || static_cast<size_t>(selected) >= texts.size()) return {};
+    return texts[static_cast<size_t>(selected)];
+}
+
+std::wstring ListBoxSelectedText(HWND dialog, int listId)
+{
+    HWND list = ::GetDlgItem(dialog, listId);
+    auto selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (selected < 0) return {};
+    auto length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0);
+    std::wstring text(static_cast<size_t>(length < 0 ? 0 : length) + 1, L'\0');
+    ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(selected),
+                   reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+void SelectComboEntry(HWND dialog, int comboId, int index)
+{
+    HWND combo = ::GetDlgItem(dialog, comboId);
+    ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(combo));
+}
+
+void PostKey(HWND window, WPARAM key)
+{
+    ::PostMessageW(window, WM_KEYDOWN, key, 0);
 }
 
 }  // namespace satlyx::viewer::testing

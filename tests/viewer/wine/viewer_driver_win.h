@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace satlyx::viewer::testing {
 
@@ -46,6 +47,42 @@ HWND WaitForMainWindow(DWORD processId, DWORD timeoutMs);
 bool IsStartupProgressDialog(HWND window);
 // Presses a button of a dialog or message box (IDOK, IDYES, ...).
 void PressButton(HWND dialog, int buttonId);
+
+// The viewer's dialog (class "#32770") that holds a control with `controlId` of the given class.
+HWND WaitForDialogWithControl(DWORD processId, int controlId, const wchar_t* controlClass,
+                              DWORD timeoutMs);
+// Waits until the window is gone or hidden; false when it is still there after the time.
+bool WaitUntilGone(HWND window, DWORD timeoutMs);
+
+// The main window's status bar (child control 1).
+HWND StatusBarOf(HWND mainWindow);
+// The text of a status bar part, read through a buffer in the viewer's process (SB_GETTEXT
+// cannot carry a pointer across processes).
+std::optional<std::string> ReadStatusBarPart(HWND statusBar, int part);
+// Waits until a status bar part reads `expected`; the last text seen otherwise.
+std::string WaitForStatusBarPart(HWND statusBar, int part, const std::string& expected,
+                                 DWORD timeoutMs);
+
+RECT WindowRectOf(HWND window);
+// The client rectangle (left and top 0).
+RECT ClientRectOf(HWND window);
+// WM_COMMAND with a menu id, sent (the call returns when the viewer has carried it out) or posted
+// (for commands that open a modal dialog).
+void SendCommand(HWND window, int commandId);
+void PostCommand(HWND window, int commandId);
+// A key as the viewer's window receives it.
+void SendKey(HWND window, WPARAM key);
+// Dialog controls of another process (combo boxes and list boxes answer across processes).
+// Waits for a visible dialog of the process that holds the given control.
+HWND WaitForDialogWithControl(DWORD processId, int controlId, DWORD timeoutMs);
+std::vector<std::wstring> ComboTexts(HWND dialog, int comboId);
+// The selected entry's text, empty when nothing is selected.
+std::wstring ComboSelectedText(HWND dialog, int comboId);
+std::wstring ListBoxSelectedText(HWND dialog, int listId);
+// Selects an entry as a user would: the selection, then CBN_SELCHANGE to the dialog.
+void SelectComboEntry(HWND dialog, int comboId, int index);
+// Posts a key press (WM_KEYDOWN) to a window.
+void PostKey(HWND window, WPARAM key);
 
 // Saves the screen area of a window (or the whole screen for null) as a 24-bit bitmap file.
 bool SaveScreenshot(HWND window, const std::string& path);

@@ -1,9 +1,15 @@
 #include "viewer/shell/win/main_window_win.h"
 
+#include "viewer/channels/win/channel_dialog_win.h"
+#include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
+#include "viewer/shell/win/about_dialog_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/window_layout_win.h"
 
 namespace satlyx::viewer {
 
@@ -23,6 +29,68 @@ void BeginClose(HWND window)
     ::PostQuitMessage(0);
 }
 
+// The window's own commands; true when handled.
+bool OnCommand(HWND window, int command)
+{
+    switch (command) {
+        case IDM_SIZE_SMALL:
+        case IDM_SIZE_MEDIUM:
+        case IDM_SIZE_LARGE:
+            ApplyWindowSize(window, command - IDM_SIZE_SMALL + 1);
+            return true;
+        case IDM_STATUS_BAR_ON:
+            ShowStatusBar(window);
+            return true;
+        case IDM_STATUS_BAR_OFF:
+            HideStatusBar(window);
+            return true;
+        case IDM_ABOUT:
+            ShowAboutDialog(window);
+            return true;
+        case IDM_FULL_SCREEN:
+            ToggleFullScreenMode(window);
+            return true;
+        case IDM_CHANNELS:
+            ShowChannelDialog(window);
+            return true;
+        case IDM_PROGRAMME_GUIDE:
+            OpenProgrammeGuide(window);
+            return true;
+        case IDM_SETTINGS: {
+            HWND progress = Viewer().startupProgressDialog;
+            ShowSettingsDialog(progress ? progress : window);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Keys of the window layout that the key table leaves to the window; true when handled.
+bool OnLayoutKey(HWND window, WPARAM key)
+{
+    switch (key) {
+        case VK_TAB:
+            ToggleWideFormat(window);
+            return true;
+        case '7':
+            // Posted by the status bar switch on a freely sized window.
+            if (IsFullScreen()) return false;
+            ApplyWindowSize(window, 3);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void OnParentNotify(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    UINT event = LOWORD(wParam);
+    if (event != WM_LBUTTONDOWN && event != WM_RBUTTONDOWN && event != WM_MBUTTONDOWN) return;
+    OnStatusBarClick(window, event,
+                     POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+}
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -33,9 +101,38 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if ((wParam & 0xFFF0) == SC_CLOSE) BeginClose(window);
             break;
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDM_SETTINGS) {
-                HWND progress = Viewer().startupProgressDialog;
-                ShowSettingsDialog(progress ? progress : window);
+            if (OnCommand(window, LOWORD(wParam))) return 0;
+            break;
+        case WM_SIZE:
+            OnSize(LOWORD(lParam), HIWORD(lParam));
+            break;
+        case WM_WINDOWPOSCHANGED:
+            OnWindowPosChanged(window);
+            break;
+        case WM_GETMINMAXINFO:
+            OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
+            return 0;
+        case WM_NCHITTEST:
+            if (auto hit = OnNcHitTest(window, lParam)) return *hit;
+            break;
+        case WM_SIZING:
+            OnSizing(window, wParam, *reinterpret_cast<RECT*>(lParam));
+            return TRUE;
+        case WM_MOVING:
+            OnMoving(*reinterpret_cast<RECT*>(lParam));
+            return TRUE;
+        case WM_LBUTTONDOWN:
+            OnPictureLeftButtonDown(window);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            ToggleFullScreenMode(window);
+            return 0;
+        case WM_PARENTNOTIFY:
+            OnParentNotify(window, wParam, lParam);
+            break;
+        case WM_TIMER:
+            if (wParam == kStatusTimerId) {
+                OnStatusTimer();
                 return 0;
             }
             break;
@@ -43,8 +140,24 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             ToggleMute(window);
             return 0;
         case WM_KEYDOWN:
+            if (wParam == 'C') {
+                TakeSnapshot(window);
+                return 0;
+            }
+            if (wParam == 'K') {
+                ::SendMessageA(window, WM_COMMAND, IDM_CHANNELS, 0);
+                return 0;
+            }
+            if (wParam == 'P') {
+                ::PostMessageA(window, WM_COMMAND, IDM_PROGRAMME_GUIDE, 0);
+                return 0;
+            }
             if (HandleMainWindowKey(window, wParam)) return 0;
+            if (OnLayoutKey(window, wParam)) return 0;
             break;
+        case kGraphEventMessage:
+            OnGraphEvent(window);
+            return 0;
         default:
             break;
     }

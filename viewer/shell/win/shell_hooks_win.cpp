@@ -4,41 +4,6 @@
 
 namespace satlyx::viewer {
 
-bool BuildPlaybackGraph(HWND)
-{
-    return true;
-}
-
-void StartPlayback() {}
-
-void ReleasePlaybackGraph() {}
-
-void OnMainWindowCreate(HWND window)
-{
-    // Until the window layout exists: the stored picture size with a thin frame, centred.
-    int preset = Viewer().settings.WindowSizeIndex;
-    int pictureWidth = preset == 1 ? 192 : preset == 2 ? 384 : 768;
-    int pictureHeight = pictureWidth * 3 / 4;
-    int frameWidth = 2 * (::GetSystemMetrics(SM_CXFRAME) + ::GetSystemMetrics(SM_CXBORDER));
-    int frameHeight = 2 * (::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYBORDER));
-    int width = pictureWidth + frameWidth;
-    int height = pictureHeight + frameHeight;
-    ::MoveWindow(window, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, FALSE);
-}
-
-void RefreshVideoLayout(HWND window)
-{
-    RECT r;
-    ::GetWindowRect(window, &r);
-    int frameWidth = 2 * (::GetSystemMetrics(SM_CXFRAME) + ::GetSystemMetrics(SM_CXBORDER));
-    int frameHeight = 2 * (::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYBORDER));
-    ::SendMessageA(window, WM_SIZE, SIZE_RESTORED,
-                   MAKELPARAM(r.right - r.left - frameWidth, r.bottom - r.top - frameHeight));
-}
-
-void SetStatusBarText(int, const std::string&) {}
-
 void RebuildAudioMenu(HWND) {}
 
 void ToggleMute(HWND) {}
@@ -49,32 +14,5 @@ bool HandleMainWindowKey(HWND, WPARAM)
 }
 
 void ShowSettingsDialog(HWND) {}
-
-void PlaceVideoWindow(int, int, bool) {}
-
-bool GetCaptureParameter(int, long long&, long long&)
-{
-    return false;
-}
-
-bool SetPlaybackVolume(long)
-{
-    return false;
-}
-
-void ApplyButtonRegions(int, HWND) {}
-
-void DrawBitmapButton(const DRAWITEMSTRUCT&) {}
-
-void CenterOverOwner(HWND, HWND) {}
-
-bool HandleDialogSkinMessage(HWND, UINT, WPARAM, LPARAM, INT_PTR&)
-{
-    return false;
-}
-
-void OpenSyncDialog() {}
-
-void CloseSyncDialog() {}
 
 }  // namespace satlyx::viewer

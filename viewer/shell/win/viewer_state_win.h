@@ -7,6 +7,8 @@
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/receiver/upload_buffer.h"
+#include "viewer/playback/playback_graph.h"
+#include "viewer/shell/layout/window_geometry.h"
 #include "viewer/shell/settings/settings_persistence.h"
 #include "viewer/shell/settings/viewer_settings.h"
 #include "viewer/shell/startup/command_line.h"
@@ -26,6 +28,17 @@ struct ViewerState {
     // Set by the first close request; the video window is no longer repositioned then.
     bool closing = false;
     bool WideFormat = false;
+    // The viewer starts muted; the startup unmutes it once.
+    bool Muted = true;
+
+    // Window size, frame metrics, status bar height and full-screen mode of the main window.
+    MainWindowLayout layout;
+    HWND statusBar = nullptr;
+    // Submenu 0 of menu 1, held for the whole run.
+    HMENU ContextMenu = nullptr;
+    // A transponder channel's identifiers, handed to the capture filter on restarts; every
+    // switch to another service clears them.
+    TransponderPids transponderPids;
 
     StartupOptions options;
     ViewerSettings settings = DefaultViewerSettings();

@@ -1,0 +1,420 @@
+#include "viewer/playback/playback_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recording_framework.h"
+
+namespace satlyx::viewer::testing {
+namespace {
+
+constexpr WindowHandle kOwner = 7;
+constexpr WindowHandle kMain = 9;
+
+GraphBuildOptions Options()
+{
+    GraphBuildOptions options;
+    options.address = "192.168.0.5";
+    options.webPort = 8080;
+    options.mainWindow = kMain;
+    options.placement = {776, 584, 8, 8, 0, false};
+    return options;
+}
+
+class PlaybackGraphTest : public ::testing::Test {
+   protected:
+    RecordingFramework framework;
+    RecordingMessages messages;
+    PlaybackGraph graph{framework, messages};
+};
+
+TEST_F(PlaybackGraphTest, FullBuildRunsEveryStepInOrder)
+{
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    EXPECT_TRUE(graph.Complete());
+    EXPECT_FALSE(graph.SystemGraph());
+    const std::vector<std::string> expected = {
+        "CoInitialize",
+        "CreateGraph",
+        "CreateFilter Capture {B0380267-8077-48E1-AAA7-ABA456C200C5}",
+        "AddFilter Capture",
+        "CreateFilter Demultiplexer {AD119551-E651-4587-823E-B0AC997984AD}",
+        "AddFilter Demultiplexer",
+        "CreateFilter VideoDecoder {4FED19D5-CD87-459E-97E6-566BA0E2C67F}",
+        "AddFilter VideoDecoder",
+        "CreateFilter Deinterlacer {64DAD9C2-7D8A-478F-9BDC-A29ECEDFEC19}",
+        "AddFilter Deinterlacer",
+        "CreateFilter SampleGrabber {C1F400A0-3F08-11D3-9F0B-006008039E37}",
+        "AddFilter SampleGrabber",
+        "CreateFilter VideoRenderer {11C012C1-5563-11D3-8D66-00AA00A01893}",
+        "AddFilter VideoRenderer",
+        "CreateFilter AudioDecoder {0EFC5A84-7F47-4EE7-BFFB-E81290541844}",
+        "AddFilter AudioDecoder",
+        "CreateFilter AudioRenderer {79376820-07D0-11CF-A24D-0020AFD79767}",
+        "AddFilter AudioRenderer",
+        "QueryGraph IVideoWindow",
+        "QueryGraph IMediaControl",
+        "QueryGraph IMediaEventEx",
+        "QueryGraph IMediaEvent",
+        "QueryFilter Capture ISATLYXCapture",
+        "SetParameter 18 1",
+        "SetParameter 4 0",
+        "SetParameter 24 1",
+        "SetParameter 1 \"192.168.0.5\"",
+        "SetParameter 25 8080",
+        "QueryFilter Demultiplexer IPCLECommands",
+        "Private IPCLECommands 17 48000 0 0",
+        "QueryFilter Deinterlacer IDeInterlace",
+        "Private IDeInterlace 2 1 0 0",
+        "QueryFilter SampleGrabber ISampleGrabber",
+        "SetBufferSamples 1",
+        "QueryFilter AudioRenderer IBasicAudio",
+        "ListPins Capture",
+        "ListPins Demultiplexer",
+        "Connect Capture.PS -> Demultiplexer.Input",
+        "ListPins Demultiplexer",
+        "ListPins VideoDecoder",
+        "Connect Demultiplexer.Video -> VideoDecoder.Video Input",
+        "ListPins VideoDecoder",
+        "ListPins Deinterlacer",
+        "Connect VideoDecoder.Video Output -> Deinterlacer.Input",
+        "ListPins Deinterlacer",
+        "ListPins SampleGrabber",
+        "Connect Deinterlacer.Output -> SampleGrabber.Input",
+        "ListPins SampleGrabber",
+        "ListPins VideoRenderer",
+        "Connect SampleGrabber.Output -> VideoRenderer.Input",
+        "ListPins Demultiplexer",
+        "ListPins AudioDecoder",
+        "Connect Demultiplexer.Audio -> AudioDecoder.XForm In",
+        "ListPins AudioDecoder",
+        "ListPins AudioRenderer",
+        "Connect AudioDecoder.XForm Out -> AudioRenderer.Audio Input pin (rendered)",
+        "SetWindowPosition 0 0 768 576",
+        "put_Owner 9",
+        "put_MessageDrain 9",
+        "put_WindowStyle WS_CHILD",
+        "SetNotifyWindow 9 32769 0",
+    };
+    EXPECT_EQ(framework.calls, expected);
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"step 502", "step 503", "step 505",
+                                                        "step 504", "step 506"}));
+}
+
+TEST_F(PlaybackGraphTest, WithoutCaptureThereIsNoGrabberAndWithOptionAAnotherAudioDecoder)
+{
+    GraphBuildOptions options = Options();
+    options.captureEnabled = false;
+    options.alternativeAudioDecoder = true;
+    options.udpStreaming = false;
+    options.deinterlacerOn = false;
+    ASSERT_TRUE(graph.Build(kOwner, options));
+    EXPECT_TRUE(framework.CallsStartingWith("CreateFilter SampleGrabber").empty());
+    EXPECT_TRUE(framework.CallsStartingWith("QueryFilter SampleGrabber").empty());
+    EXPECT_TRUE(framework.CallsStartingWith("SetBufferSamples").empty());
+    EXPECT_EQ(framework.CallsStartingWith("CreateFilter AudioDecoder"),
+              std::vector<std::string>{
+                  "CreateFilter AudioDecoder {4A2286E0-7BEF-11CE-9BD9-0000E202599C}"});
+    EXPECT_EQ(framework.CallsStartingWith("Connect"),
+              (std::vector<std::string>{
+                  "Connect Capture.PS -> Demultiplexer.Input",
+                  "Connect Demultiplexer.Video -> VideoDecoder.Video Input",
+                  "Connect VideoDecoder.Video Output -> Deinterlacer.Input",
+                  "Connect Deinterlacer.Output -> VideoRenderer.Input",
+                  "Connect Demultiplexer.Audio -> AudioDecoder.XForm In",
+                  "Connect AudioDecoder.XForm Out -> AudioRenderer.Audio Input pin (rendered)",
+              }));
+    EXPECT_NE(framework.IndexOf("SetParameter 24 0"), -1);
+    EXPECT_NE(framework.IndexOf("Private IDeInterlace 2 0 0 0"), -1);
+}
+
+struct FailureCase {
+    const char* failAt;
+    int message;
+    bool captureEnabled = true;
+};
+
+TEST_F(PlaybackGraphTest, EachFailureShowsItsMessageAndNothingFollows)
+{
+    const FailureCase cases[] = {
+        {"CoInitialize", 1000},
+        {"CreateGraph", 1001},
+        {"CreateFilter Capture", 1007},
+        {"AddFilter Capture", 1009},
+        {"CreateFilter Demultiplexer", 1010},
+        {"AddFilter Demultiplexer", 1012},
+        {"CreateFilter VideoDecoder", 1013},
+        {"AddFilter VideoDecoder", 1014},
+        {"CreateFilter Deinterlacer", 1022},
+        {"AddFilter Deinterlacer", 1024},
+        {"CreateFilter SampleGrabber", 1034},
+        {"AddFilter SampleGrabber", 1035},
+        {"CreateFilter VideoRenderer", 1015},
+        {"AddFilter VideoRenderer", 1016},
+        {"CreateFilter AudioDecoder", 1017},
+        {"AddFilter AudioDecoder", 1018},
+        {"CreateFilter AudioRenderer", 1019},
+        {"AddFilter AudioRenderer", 1020},
+        {"QueryGraph IVideoWindow", 1002},
+        {"QueryGraph IMediaControl", 1003},
+        {"QueryGraph IMediaEventEx", 1005},
+        {"QueryGraph IMediaEvent", 1006},
+        {"QueryFilter Capture", 1008},
+        {"QueryFilter Demultiplexer", 1011},
+        {"QueryFilter Deinterlacer", 1023},
+        {"QueryFilter SampleGrabber", 1036},
+        {"QueryFilter AudioRenderer", 1021},
+        {"Connect Capture", 1025},
+        {"Connect Demultiplexer.Video", 1026},
+        {"Connect VideoDecoder", 1027},
+        {"Connect Deinterlacer.Output -> SampleGrabber", 1037},
+        {"Connect SampleGrabber", 1038},
+        {"Connect Deinterlacer.Output -> VideoRenderer", 1028, false},
+        {"Connect Demultiplexer.Audio", 1029},
+        {"Connect AudioDecoder", 1030},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        RecordingFramework fw;
+        RecordingMessages shown;
+        PlaybackGraph g(fw, shown);
+        fw.failAt = c.failAt;
+        GraphBuildOptions options = Options();
+        options.captureEnabled = c.captureEnabled;
+        EXPECT_FALSE(g.Build(kOwner, options));
+        EXPECT_FALSE(g.Complete());
+        ASSERT_FALSE(fw.calls.empty());
+        EXPECT_EQ(fw.calls.back().rfind(c.failAt, 0), 0u) << fw.calls.back();
+        ASSERT_FALSE(shown.shown.empty());
+        EXPECT_EQ(shown.shown.back(), "error " + std::to_string(c.message) + " owner 7");
+
+        // Nothing of the broken graph is used afterwards.
+        size_t before = fw.calls.size();
+        g.Run();
+        g.StopAndWait();
+        EXPECT_FALSE(g.SetVolume(-100));
+        g.PlaceVideo(Options().placement);
+        g.HandleGraphEvents([] { FAIL(); });
+        EXPECT_FALSE(g.GrabFrame().has_value());
+        EXPECT_EQ(fw.calls.size(), before);
+    }
+}
+
+TEST_F(PlaybackGraphTest, MissingPinsAreReportedWithTheirNames)
+{
+    framework.pins[FilterRole::VideoRenderer] = {{PinDirection::Input, "input"}};
+    EXPECT_FALSE(graph.Build(kOwner, Options()));
+    EXPECT_EQ(messages.shown.back(), "error 1032 owner 7 Input");
+    EXPECT_TRUE(framework.CallsStartingWith("Connect SampleGrabber").empty());
+
+    RecordingFramework fw;
+    RecordingMessages shown;
+    PlaybackGraph g(fw, shown);
+    // A pin of that name but the wrong direction does not count either.
+    fw.pins[FilterRole::Capture] = {{PinDirection::Input, "PS"}, {PinDirection::Output, "Video"}};
+    EXPECT_FALSE(g.Build(kOwner, Options()));
+    EXPECT_EQ(shown.shown.back(), "error 1031 owner 7 PS");
+    EXPECT_TRUE(fw.CallsStartingWith("Connect").empty());
+}
+
+TEST_F(PlaybackGraphTest, ComAlreadyStartedIsAcceptedAndFailedComIsNotShutDown)
+{
+    framework.comStart = ComStart::AlreadyStarted;
+    EXPECT_TRUE(graph.Build(kOwner, Options()));
+    graph.Release();
+    EXPECT_EQ(framework.calls.back(), "CoUninitialize");
+
+    RecordingFramework fw;
+    RecordingMessages shown;
+    PlaybackGraph g(fw, shown);
+    fw.comStart = ComStart::Failed;
+    EXPECT_FALSE(g.Build(kOwner, Options()));
+    g.Release();
+    EXPECT_EQ(fw.calls, std::vector<std::string>{"CoInitialize"});
+}
+
+TEST_F(PlaybackGraphTest, ReleaseFollowsTheFixedOrderOnceOnly)
+{
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    framework.calls.clear();
+    graph.Release();
+    const std::vector<std::string> expected = {
+        "put_Visible 0",
+        "put_Owner 0",
+        "Release IDeInterlace",
+        "Release IBasicAudio",
+        "Release IPCLECommands",
+        "Release ISATLYXCapture",
+        "Release IMediaEventEx",
+        "Release IMediaEvent",
+        "Release IMediaControl",
+        "Release IVideoWindow",
+        "Release IGraphBuilder",
+        "Release filter Capture",
+        "Release filter Demultiplexer",
+        "Release filter VideoDecoder",
+        "Release filter VideoRenderer",
+        "Release filter AudioDecoder",
+        "Release filter AudioRenderer",
+        "Release filter Deinterlacer",
+        "Release ISampleGrabber",
+        "Release filter SampleGrabber",
+        "CoUninitialize",
+    };
+    EXPECT_EQ(framework.calls, expected);
+    framework.calls.clear();
+    graph.Release();
+    EXPECT_TRUE(framework.calls.empty());
+}
+
+TEST_F(PlaybackGraphTest, ReleaseAfterAPartialBuildTouchesOnlyWhatWasObtained)
+{
+    struct Case {
+        const char* failAt;
+        std::vector<std::string> released;
+    };
+    const Case cases[] = {
+        {"AddFilter VideoDecoder",
+         {"Release IGraphBuilder", "Release filter Capture", "Release filter Demultiplexer",
+          "Release filter VideoDecoder", "CoUninitialize"}},
+        {"QueryGraph IMediaControl",
+         {"put_Visible 0", "put_Owner 0", "Release IVideoWindow", "Release IGraphBuilder",
+          "Release filter Capture", "Release filter Demultiplexer", "Release filter VideoDecoder",
+          "Release filter VideoRenderer", "Release filter AudioDecoder",
+          "Release filter AudioRenderer", "Release filter Deinterlacer",
+          "Release filter SampleGrabber", "CoUninitialize"}},
+        {"CreateGraph", {"CoUninitialize"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        RecordingFramework fw;
+        RecordingMessages shown;
+        PlaybackGraph g(fw, shown);
+        fw.failAt = c.failAt;
+        EXPECT_FALSE(g.Build(kOwner, Options()));
+        fw.calls.clear();
+        g.Release();
+        EXPECT_EQ(fw.calls, c.released);
+    }
+}
+
+TEST_F(PlaybackGraphTest, WebPortIsUnsupportedOnlyAfterEFail)
+{
+    const std::pair<ParameterResult, bool> cases[] = {{ParameterResult::Ok, false},
+                                                      {ParameterResult::Failed, true},
+                                                      {ParameterResult::OtherError, false}};
+    for (auto [answer, unsupported] : cases) {
+        RecordingFramework fw;
+        RecordingMessages shown;
+        PlaybackGraph g(fw, shown);
+        fw.webPortAnswer = answer;
+        EXPECT_TRUE(g.Build(kOwner, Options()));
+        EXPECT_EQ(g.WebPortUnsupported(), unsupported);
+    }
+}
+
+TEST_F(PlaybackGraphTest, QueuedEventsAreAllFreedAndOnlyAnAbortAsks)
+{
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    framework.calls.clear();
+    framework.events = {{1, 0, 0}, {3, 0x80004005, 0}, {14, 0, 0}};
+    int aborts = 0;
+    graph.HandleGraphEvents([&] { ++aborts; });
+    EXPECT_EQ(aborts, 1);
+    EXPECT_EQ(framework.calls,
+              (std::vector<std::string>{"GetEvent", "FreeEventParams 1", "GetEvent",
+                                        "FreeEventParams 3", "GetEvent", "FreeEventParams 14",
+                                        "GetEvent"}));
+}
+
+TEST_F(PlaybackGraphTest, RecoveryRestartsOnYesWithTheTransponderIdentifiers)
+{
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    framework.calls.clear();
+    EXPECT_TRUE(graph.RecoverAfterErrorAbort([] { return true; }, {0x1FF, 0x200}));
+    EXPECT_EQ(framework.calls,
+              (std::vector<std::string>{"Stop", "GetState 5000",
+                                        "SetParameter 19 " + std::to_string(0x1FF00000200LL),
+                                        "Run"}));
+    framework.calls.clear();
+    EXPECT_TRUE(graph.RecoverAfterErrorAbort([] { return true; }, {}));
+    EXPECT_EQ(framework.calls, (std::vector<std::string>{"Stop", "GetState 5000", "Run"}));
+    framework.calls.clear();
+    EXPECT_FALSE(graph.RecoverAfterErrorAbort([] { return false; }, {0x1FF, 0x200}));
+    EXPECT_EQ(framework.calls, (std::vector<std::string>{"Stop", "GetState 5000"}));
+}
+
+TEST_F(PlaybackGraphTest, VolumeFollowsTheMuteState)
+{
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    framework.calls.clear();
+    EXPECT_TRUE(graph.RestoreVolume(true, -1200));
+    EXPECT_TRUE(graph.RestoreVolume(false, -1200));
+    EXPECT_EQ(framework.calls,
+              (std::vector<std::string>{"put_Volume -10000", "put_Volume -1200"}));
+}
+
+TEST_F(PlaybackGraphTest, WithoutTheOutsideDemultiplexerTheSystemGraphIsBuilt)
+{
+    framework.unregistered = {"{AD119551-E651-4587-823E-B0AC997984AD}"};
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    EXPECT_TRUE(graph.SystemGraph());
+    EXPECT_EQ(framework.CallsStartingWith("CreateFilter"),
+              (std::vector<std::string>{
+                  "CreateFilter Capture {B0380267-8077-48E1-AAA7-ABA456C200C5}",
+                  "CreateFilter Demultiplexer {AD119551-E651-4587-823E-B0AC997984AD}",
+                  "CreateFilter Demultiplexer {AFB6C280-2C41-11D3-8A60-0000F81E0E4A}",
+                  "CreateFilter VideoDecoder {212690FB-83E5-4526-8FD7-74478B7939CD}",
+                  "CreateFilter SampleGrabber {C1F400A0-3F08-11D3-9F0B-006008039E37}",
+                  "CreateFilter VideoRenderer {70E102B0-5556-11CE-97C0-00AA0044773F}",
+                  "CreateFilter AudioDecoder {E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}",
+                  "CreateFilter AudioRenderer {79376820-07D0-11CF-A24D-0020AFD79767}",
+              }));
+    EXPECT_EQ(framework.CallsStartingWith("CreateStreamPin"),
+              (std::vector<std::string>{"CreateStreamPin Video 0 224",
+                                        "CreateStreamPin Audio 1 192"}));
+    EXPECT_TRUE(framework.CallsStartingWith("Private").empty());
+    EXPECT_EQ(framework.CallsStartingWith("Connect"),
+              (std::vector<std::string>{
+                  "Connect Capture.PS -> Demultiplexer.Input",
+                  "Connect Demultiplexer.Video -> VideoDecoder.Video Input",
+                  "Connect VideoDecoder.Video Output -> SampleGrabber.Input",
+                  "Connect SampleGrabber.Output -> VideoRenderer.Input",
+                  "Connect Demultiplexer.Audio -> AudioDecoder.XForm In",
+                  "Connect AudioDecoder.XForm Out -> AudioRenderer.Audio Input pin (rendered)",
+              }));
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"step 502", "step 503", "step 505",
+                                                        "step 504", "step 506"}));
+    graph.Run();
+    EXPECT_EQ(framework.calls.back(), "Run");
+}
+
+TEST_F(PlaybackGraphTest, WithNeitherGraphMessage1010IsShown)
+{
+    struct Case {
+        std::vector<std::string> unregistered;
+        const char* failAt;
+    };
+    const Case cases[] = {
+        {{"{AD119551-E651-4587-823E-B0AC997984AD}", "{AFB6C280-2C41-11D3-8A60-0000F81E0E4A}"},
+         ""},
+        {{"{AD119551-E651-4587-823E-B0AC997984AD}"}, "CreateStreamPin Audio"},
+        {{"{AD119551-E651-4587-823E-B0AC997984AD}"}, "Connect Demultiplexer.Video"},
+        // Any other failure of the prescribed demultiplexer stays its own.
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        RecordingFramework fw;
+        RecordingMessages shown;
+        PlaybackGraph g(fw, shown);
+        fw.unregistered = {c.unregistered.begin(), c.unregistered.end()};
+        fw.failAt = c.failAt;
+        EXPECT_FALSE(g.Build(kOwner, Options()));
+        EXPECT_EQ(shown.shown.back(), "error 1010 owner 7");
+    }
+}
+
+}  // namespace
+}  // namespace satlyx::viewer::testing

@@ -1,0 +1,109 @@
+#include "viewer/playback/snapshot_image.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/bytes/byte_order.h"
+
+namespace satlyx::viewer {
+namespace {
+
+std::vector<uint8_t> Frame(int width, int height, uint8_t y, uint8_t u, uint8_t v)
+{
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < width * height / 2; ++i) frame.insert(frame.end(), {y, u, y, v});
+    return frame;
+}
+
+TEST(SnapshotImageTest, PixelConversionClampsAndTruncates)
+{
+    struct Case {
+        int y, u, v;
+        Bgr expected;
+    };
+    const Case cases[] = {
+        {16, 128, 128, {0, 0, 0}},
+        {235, 128, 128, {254, 254, 254}},
+        {255, 128, 255, {255, 174, 255}},  // red clamps at 255
+        {16, 255, 128, {255, 0, 0}},       // green clamps at 0
+        {0, 0, 0, {0, 135, 0}},
+        {81, 90, 240, {0, 0, 254}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << "," << c.u << "," << c.v);
+        EXPECT_EQ(ConvertYuvPixel(c.y, c.u, c.v), c.expected);
+    }
+}
+
+TEST(SnapshotImageTest, BitmapHeaderIsWrittenByteForByte)
+{
+    auto file = EncodeSnapshotBitmap(Frame(720, 576, 16, 128, 128), 720, 576);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->size(), 1'244'214u);
+    const uint8_t expected[54] = {
+        'B', 'M', 0x36, 0xFC, 0x12, 0x00, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+        40, 0, 0, 0, 0xD0, 0x02, 0, 0, 0x40, 0x02, 0, 0, 1, 0, 24, 0,  // size, w, h, planes, bpp
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(file->begin(), file->begin() + 54),
+              std::vector<uint8_t>(expected, expected + 54));
+
+    auto narrow = EncodeSnapshotBitmap(Frame(704, 576, 16, 128, 128), 704, 576);
+    ASSERT_TRUE(narrow.has_value());
+    EXPECT_EQ(narrow->size(), 1'216'566u);
+}
+
+TEST(SnapshotImageTest, TopLineBecomesTheLastRowAndPairsShareChroma)
+{
+    // Two lines of four pixels: the top one red-ish pairs, the bottom one black.
+    std::vector<uint8_t> frame = {81, 90, 145, 240, 16, 128, 235, 128,   // top line
+                                  16, 128, 16, 128, 16, 128, 16, 128};  // bottom line
+    auto file = EncodeSnapshotBitmap(frame, 4, 2);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->size(), 54u + 2 * 12);
+    const std::vector<uint8_t> bottomRow(12, 0);
+    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 54, file->begin() + 66), bottomRow);
+    Bgr first = ConvertYuvPixel(81, 90, 240);
+    Bgr second = ConvertYuvPixel(145, 90, 240);
+    Bgr white = ConvertYuvPixel(235, 128, 128);
+    const std::vector<uint8_t> topRow = {first.blue,  first.green,  first.red,  second.blue,
+                                         second.green, second.red,  0,          0,
+                                         0,            white.blue,  white.green, white.red};
+    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 66, file->end()), topRow);
+}
+
+TEST(SnapshotImageTest, UnusableFramesAreRefused)
+{
+    struct Case {
+        size_t bytes;
+        int width, height;
+    };
+    const Case cases[] = {
+        {0, 720, 576},            // no frame yet
+        {829'440, 640, 576},      // byte count does not fit the geometry
+        {829'440 + 2, 720, 576},  // one pixel pair too many
+        {6, 3, 1},                // odd width: no YUY2 pairs
+        {0, 0, 0},
+        {8, 2, -2},
+        {2u * 8192 * 2, 8192, 2},  // beyond the bounds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bytes);
+        std::vector<uint8_t> frame(c.bytes, 128);
+        EXPECT_FALSE(EncodeSnapshotBitmap(frame, c.width, c.height).has_value());
+    }
+    // A width that is not a multiple of 4 gets padded rows.
+    auto padded = EncodeSnapshotBitmap(Frame(6, 2, 16, 128, 128), 6, 2);
+    ASSERT_TRUE(padded.has_value());
+    EXPECT_EQ(padded->size(), 54u + 2 * 20);
+    EXPECT_EQ(GetUInt32LE(padded->data() + 2), 94u);
+}
+
+TEST(SnapshotImageTest, FileNameIsDayMonthYearTimeAndMilliseconds)
+{
+    EXPECT_EQ(SnapshotFileName({3, 1, 2011, 8, 9, 10, 11}), "03012011-080910-011.bmp");
+    EXPECT_EQ(SnapshotFileName({31, 12, 2026, 23, 59, 59, 999}), "31122026-235959-999.bmp");
+}
+
+}  // namespace
+}  // namespace satlyx::viewer

@@ -1,0 +1,332 @@
+// The video renderer stand-in: shows every YUY2 frame in a real window behind IVideoWindow, so
+// the viewer can own, place, show and hide it, and screenshots show the picture.
+
+// clang-format off
+#include <windows.h>
+#include <strmif.h>
+// clang-format on
+#include <control.h>
+#include <amvideo.h>
+#include <dvdmedia.h>
+#include <uuids.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "capture/framework/win/module.h"
+#include "standin_classes.h"
+#include "standin_filter.h"
+#include "standin_log.h"
+#include "viewer/playback/snapshot_image.h"
+
+namespace satlyx::standins {
+
+namespace {
+
+constexpr char kWindowClass[] = "SATLYX stand-in video";
+// The automation booleans of IVideoWindow.
+constexpr LONG kTrue = -1;
+constexpr LONG kFalse = 0;
+
+class VideoRendererStandin : public StandinFilter, public IVideoWindow {
+   public:
+    VideoRendererStandin(IUnknown* outer, const CLSID& clsid)
+        : StandinFilter(L"Video renderer stand-in", outer, clsid, "video-renderer")
+    {
+        input_ = AddInput(L"Input");
+        RegisterWindowClass();
+        window_ = ::CreateWindowExA(0, kWindowClass, "ActiveMovie Window", WS_OVERLAPPEDWINDOW,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, 720, 576, nullptr, nullptr,
+                                    framework::ModuleInstance(), nullptr);
+        if (window_) ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~VideoRendererStandin() override
+    {
+        if (window_) {
+            ::SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+            ::DestroyWindow(window_);
+        }
+    }
+
+    SATLYX_DELEGATING_UNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override
+    {
+        if (!object) return E_POINTER;
+        if (iid == IID_IVideoWindow || iid == IID_IDispatch) {
+            return framework::GetInterface(static_cast<IVideoWindow*>(this), object);
+        }
+        return StandinFilter::NonDelegatingQueryInterface(iid, object);
+    }
+
+    HRESULT STDMETHODCALLTYPE Pause() override
+    {
+        const bool starting = State() == State_Stopped;
+        HRESULT hr = StandinFilter::Pause();
+        // Like a real renderer's AutoShow: the window appears when the graph starts.
+        if (SUCCEEDED(hr) && starting && autoShow_ && window_) {
+            ::ShowWindowAsync(window_, SW_SHOWNA);
+        }
+        return hr;
+    }
+
+    SATLYX_NO_DISPATCH
+
+    HRESULT STDMETHODCALLTYPE put_Caption(BSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Caption(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_WindowStyle(LONG style) override
+    {
+        Log("video-renderer style " + std::to_string(style));
+        const LONG_PTR visible = ::GetWindowLongPtrA(window_, GWL_STYLE) & WS_VISIBLE;
+        ::SetWindowLongPtrA(window_, GWL_STYLE, static_cast<LONG_PTR>(style) | visible);
+        ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WindowStyle(LONG* style) override
+    {
+        if (!style) return E_POINTER;
+        *style = static_cast<LONG>(::GetWindowLongPtrA(window_, GWL_STYLE));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_WindowStyleEx(LONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WindowStyleEx(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_AutoShow(LONG show) override
+    {
+        autoShow_ = show != 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_AutoShow(LONG* show) override
+    {
+        if (!show) return E_POINTER;
+        *show = autoShow_ ? kTrue : kFalse;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_WindowState(LONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WindowState(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_BackgroundPalette(LONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_BackgroundPalette(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Visible(LONG visible) override
+    {
+        Log(std::string("video-renderer visible ") + (visible ? "1" : "0"));
+        ::ShowWindowAsync(window_, visible ? SW_SHOWNA : SW_HIDE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Visible(LONG* visible) override
+    {
+        if (!visible) return E_POINTER;
+        *visible = ::IsWindowVisible(window_) ? kTrue : kFalse;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Left(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Left(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Width(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Width(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Top(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Top(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Height(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Height(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Owner(OAHWND owner) override
+    {
+        Log(std::string("video-renderer owner ") + (owner ? "main-window" : "none"));
+        ::SetParent(window_, reinterpret_cast<HWND>(owner));
+        owner_ = owner;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Owner(OAHWND* owner) override
+    {
+        if (!owner) return E_POINTER;
+        *owner = owner_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_MessageDrain(OAHWND drain) override
+    {
+        Log(std::string("video-renderer drain ") + (drain ? "main-window" : "none"));
+        drain_ = reinterpret_cast<HWND>(drain);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_MessageDrain(OAHWND* drain) override
+    {
+        if (!drain) return E_POINTER;
+        *drain = reinterpret_cast<OAHWND>(drain_.load());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_BorderColor(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_BorderColor(LONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_FullScreenMode(LONG* mode) override
+    {
+        if (!mode) return E_POINTER;
+        *mode = kFalse;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_FullScreenMode(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetWindowForeground(LONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE NotifyOwnerMessage(OAHWND, LONG, LONG_PTR, LONG_PTR) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetWindowPosition(LONG left, LONG top, LONG width,
+                                                LONG height) override
+    {
+        Log("video-renderer position " + std::to_string(left) + " " + std::to_string(top) + " " +
+            std::to_string(width) + " " + std::to_string(height));
+        ::MoveWindow(window_, left, top, width, height, TRUE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetWindowPosition(LONG* left, LONG* top, LONG* width,
+                                                LONG* height) override
+    {
+        if (!left || !top || !width || !height) return E_POINTER;
+        RECT r{};
+        ::GetWindowRect(window_, &r);
+        HWND parent = ::GetParent(window_);
+        if (parent) ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        *left = r.left;
+        *top = r.top;
+        *width = r.right - r.left;
+        *height = r.bottom - r.top;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetMinIdealImageSize(LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMaxIdealImageSize(LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetRestorePosition(LONG*, LONG*, LONG*, LONG*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE HideCursor(LONG) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE IsCursorHidden(LONG*) override { return E_NOTIMPL; }
+
+    HRESULT OnSample(StandinInput&, IMediaSample* sample) override
+    {
+        BYTE* bytes = nullptr;
+        if (FAILED(sample->GetPointer(&bytes))) return S_OK;
+        const auto& type = input_->CurrentMediaType().Get();
+        if (type.formattype != FORMAT_VideoInfo || type.cbFormat < sizeof(VIDEOINFOHEADER)) {
+            return S_OK;
+        }
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+        const int width = info->bmiHeader.biWidth;
+        const int height = std::abs(info->bmiHeader.biHeight);
+        if (width <= 0 || height <= 0 ||
+            sample->GetActualDataLength() < static_cast<long>(width) * height * 2) {
+            return S_OK;
+        }
+        {
+            std::lock_guard guard(lock_);
+            Convert(bytes, width, height);
+        }
+        const long frames = ++frames_;
+        if (frames == 1 || frames % 50 == 0) {
+            Log("video-renderer frames " + std::to_string(frames));
+        }
+        ::InvalidateRect(window_, nullptr, FALSE);
+        return S_OK;
+    }
+
+   private:
+    static void RegisterWindowClass()
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = WindowProcedure;
+        windowClass.hInstance = framework::ModuleInstance();
+        windowClass.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+        windowClass.lpszClassName = kWindowClass;
+        ::RegisterClassA(&windowClass);  // fails harmlessly when already registered
+    }
+
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam)
+    {
+        auto* self =
+            reinterpret_cast<VideoRendererStandin*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self) {
+            if (message == WM_PAINT) {
+                self->Paint(window);
+                return 0;
+            }
+            if (message == WM_ERASEBKGND) return 1;
+            // Keys and mouse go to the drain, as the real renderers do.
+            const bool input = (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+                               (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+            if (input && self->drain_) {
+                ::PostMessageA(self->drain_, message, wParam, lParam);
+                return 0;
+            }
+        }
+        return ::DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    void Paint(HWND window)
+    {
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(window, &paint);
+        RECT client;
+        ::GetClientRect(window, &client);
+        std::lock_guard guard(lock_);
+        if (pixels_.empty()) {
+            ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        } else {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = pixelWidth_;
+            info.bmiHeader.biHeight = -pixelHeight_;  // top line first
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            ::SetStretchBltMode(dc, COLORONCOLOR);
+            ::StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, pixelWidth_,
+                            pixelHeight_, pixels_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        }
+        ::EndPaint(window, &paint);
+    }
+
+    // YUY2 to 32-bit BGR with the viewer's own pixel rule; neighbouring pixels of one colour
+    // are converted once.
+    void Convert(const BYTE* yuy2, int width, int height)
+    {
+        pixelWidth_ = width;
+        pixelHeight_ = height;
+        pixels_.resize(static_cast<size_t>(width) * height);
+        uint32_t* out = pixels_.data();
+        int lastKey = -1;
+        uint32_t lastPixel[2] = {};
+        for (size_t pair = 0; pair < pixels_.size() / 2; ++pair, yuy2 += 4) {
+            const int key = yuy2[0] | yuy2[1] << 8 | yuy2[3] << 16;
+            if (key != lastKey || yuy2[2] != yuy2[0]) {
+                for (int i = 0; i < 2; ++i) {
+                    viewer::Bgr c = viewer::ConvertYuvPixel(yuy2[i * 2], yuy2[1], yuy2[3]);
+                    lastPixel[i] = static_cast<uint32_t>(c.blue | c.green << 8 | c.red << 16);
+                }
+                lastKey = yuy2[2] == yuy2[0] ? key : -1;
+            }
+            *out++ = lastPixel[0];
+            *out++ = lastPixel[1];
+        }
+    }
+
+    StandinInput* input_;
+    HWND window_ = nullptr;
+    OAHWND owner_ = 0;
+    std::atomic<HWND> drain_{nullptr};
+    bool autoShow_ = true;
+    std::mutex lock_;
+    std::vector<uint32_t> pixels_;
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
+    std::atomic<long> frames_{0};
+};
+
+}  // namespace
+
+UnknownObject* CreateVideoRenderer(IUnknown* outer, HRESULT* result)
+{
+    return CreateStandin<VideoRendererStandin>(result, outer, kOutsideVideoRenderer);
+}
+
+UnknownObject* CreateSystemVideoRenderer(IUnknown* outer, HRESULT* result)
+{
+    return CreateStandin<VideoRendererStandin>(result, outer, kSystemVideoRenderer);
+}
+
+}  // namespace satlyx::standins

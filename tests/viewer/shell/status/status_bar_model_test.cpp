@@ -1,0 +1,132 @@
+#include "viewer/shell/status/status_bar_model.h"
+
+#include <gtest/gtest.h>
+
+namespace satlyx::viewer {
+namespace {
+
+TEST(StatusBarModelTest, InitialTextsKeepTheirLeadingBlanks)
+{
+    auto texts = InitialStatusTexts(true, false);
+    const char* expected[] = {" ? @ ???x??? (?:?)",
+                              "  Vol: ||||||||||",
+                              " D",
+                              "  4:3",
+                              " ReSync: ?",
+                              " Video: ????KBit/s",
+                              "  Audio: ???KBit/s",
+                              " VideoPid: 0x????",
+                              " AudioPid: 0x????"};
+    for (int part = 0; part < kStatusBarPartCount; ++part) {
+        EXPECT_EQ(texts[static_cast<size_t>(part)], expected[part]) << part;
+    }
+    auto other = InitialStatusTexts(false, true);
+    EXPECT_EQ(other[kPartDeinterlacer], "  i");
+    EXPECT_EQ(other[kPartAspect], " 16:9");
+}
+
+TEST(StatusBarModelTest, VolumeBarOnlyForTheTenSteps)
+{
+    for (int step = 0; step < 10; ++step) {
+        auto text = VolumeBarText(-300 * step);
+        ASSERT_TRUE(text.has_value()) << step;
+        EXPECT_EQ(*text, "  Vol: " + std::string(static_cast<size_t>(10 - step), '|'));
+    }
+    for (int32_t other : {-450, -1, 300, -3000, -10000}) {
+        EXPECT_FALSE(VolumeBarText(other).has_value()) << other;
+    }
+}
+
+TEST(StatusBarModelTest, BitratesAreTheMeanOfTwoReadingsAndFallToZeroAfterTwoTicks)
+{
+    BitrateMeter meter;
+    MeterTexts first = MeterTick(meter, 200000, 4000000, 3);
+    EXPECT_EQ(first.video, " Video: 1953KBit/s");  // (0 + 4000000) / 2 / 1024
+    EXPECT_EQ(first.audio, "  Audio: 97KBit/s");
+    EXPECT_EQ(first.resync, " ReSync: 3");
+
+    // The filter stopped: it answers 0, the texts fall to 0 on the second tick, maxima stay.
+    MeterTexts second = MeterTick(meter, 0, 0, 3);
+    EXPECT_EQ(second.video, " Video: 1953KBit/s");
+    MeterTexts third = MeterTick(meter, 0, 0, 3);
+    EXPECT_EQ(third.video, " Video: 0KBit/s");
+    EXPECT_EQ(third.audio, "  Audio: 0KBit/s");
+    EXPECT_EQ(MaximumInKbit(meter.maximumVideo), 3906);
+    EXPECT_EQ(MaximumInKbit(meter.maximumAudio), 195);
+
+    MeterTick(meter, 150000, 5000000, 4);
+    EXPECT_EQ(meter.maximumVideo, 5000000);
+    EXPECT_EQ(meter.maximumAudio, 200000);
+    ResetMaxima(meter);  // "Yes" to either question resets both
+    EXPECT_EQ(meter.maximumVideo, 0);
+    EXPECT_EQ(meter.maximumAudio, 0);
+}
+
+TEST(StatusBarModelTest, MeterArithmeticIsSigned64BitShownInTheLow32Bits)
+{
+    BitrateMeter meter;
+    meter.previousVideo = -3000;
+    MeterTexts texts = MeterTick(meter, 0, 0, 0x100000005LL);
+    EXPECT_EQ(texts.video, " Video: -1KBit/s");  // -1500 / 1024 truncates toward zero
+    EXPECT_EQ(texts.resync, " ReSync: 5");
+    EXPECT_EQ(meter.maximumVideo, 0);              // a negative reading is no new maximum
+    EXPECT_EQ(MaximumInKbit(0x40000000000LL), 0);  // 2^42 / 1024 = 2^32: low 32 bits are 0
+}
+
+TEST(StatusBarModelTest, RefusedReadingsKeepTheLastValues)
+{
+    BitrateMeter meter;
+    MeterTick(meter, 200000, 4000000, 3);
+    // No graph: both refused, the tick changes nothing.
+    EXPECT_FALSE(MeterTickWith(meter, std::nullopt, std::nullopt).has_value());
+    EXPECT_EQ(meter.previousVideo, 4000000);
+
+    // The filter refuses the bitrates only: they count as unchanged, the resyncs are new.
+    auto texts = MeterTickWith(meter, std::nullopt, 5);
+    ASSERT_TRUE(texts.has_value());
+    EXPECT_EQ(texts->video, " Video: 3906KBit/s");
+    EXPECT_EQ(texts->audio, "  Audio: 195KBit/s");
+    EXPECT_EQ(texts->resync, " ReSync: 5");
+
+    texts = MeterTickWith(meter, BitrateReading{0, 0}, std::nullopt);
+    ASSERT_TRUE(texts.has_value());
+    EXPECT_EQ(texts->video, " Video: 1953KBit/s");
+    EXPECT_EQ(texts->resync, " ReSync: 5");
+}
+
+TEST(StatusBarModelTest, ClickMapWithTheHalfFrameOffset)
+{
+    using A = StatusClickAction;
+    using B = StatusClickButton;
+    struct Case {
+        B button;
+        int x;
+        A action;
+    };
+    // Frame width 8: every bound moves 4 pixels left.
+    const Case cases[] = {
+        {B::Left, 100, A::ChannelMenu},        {B::Left, 1, A::DragWindow},
+        {B::Left, 2, A::ChannelMenu},          {B::Left, 191, A::ChannelMenu},
+        {B::Left, 192, A::DragWindow},         {B::Left, 194, A::DragWindow},
+        {B::Left, 195, A::DragWindow},         {B::Left, 200, A::VolumeDialog},
+        {B::Left, 269, A::VolumeDialog},       {B::Left, 270, A::DragWindow},
+        {B::Left, 280, A::ToggleDeinterlacer}, {B::Left, 300, A::ToggleWideFormat},
+        {B::Left, 350, A::Resynchronise},      {B::Left, 400, A::VideoMaximum},
+        {B::Left, 500, A::AudioMaximum},       {B::Left, 600, A::VideoMenu},
+        {B::Left, 700, A::AudioMenu},          {B::Left, 767, A::AudioMenu},
+        {B::Left, 768, A::DragWindow},         {B::Left, -5, A::DragWindow},
+        {B::Right, 100, A::QuickGuide},        {B::Right, 1, A::ContextMenu},
+        {B::Right, 300, A::ContextMenu},       {B::Middle, 100, A::ToggleMute},
+        {B::Middle, 300, A::ToggleMute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.button) << " at " << c.x);
+        EXPECT_EQ(StatusBarClickAction(c.button, c.x, 8), c.action);
+    }
+    // An odd frame width halves with truncation: 7 gives 3.
+    EXPECT_EQ(StatusBarClickAction(B::Left, 2, 7), A::DragWindow);
+    EXPECT_EQ(StatusBarClickAction(B::Left, 3, 7), A::ChannelMenu);
+}
+
+}  // namespace
+}  // namespace satlyx::viewer

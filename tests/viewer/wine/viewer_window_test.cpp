@@ -1,0 +1,334 @@
+// vistrel.exe's main window under Wine: the size presets, the status bar on and off, full screen
+// and the 16:9 toggle follow the layout rules; the status bar texts read back; the about and
+// volume dialogs open where they belong. Screenshots of each are saved with the test output.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "common/net/socket.h"
+#include "viewer/receiver/request_engine.h"
+#include "viewer/receiver/stream_info.h"
+#include "viewer/receiver/upload_buffer.h"
+#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer_driver_win.h"
+
+namespace satlyx::viewer::testing {
+namespace {
+
+constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
+constexpr DWORD kWindowWaitMs = 60000;
+constexpr DWORD kExitWaitMs = 30000;
+constexpr DWORD kSettleMs = 3000;
+
+// The receiver simulator at "address:port" (VISTREL_TEST_RECEIVER), or an address where nobody
+// answers (then the viewer shows message 7 first).
+std::pair<std::string, int> Receiver()
+{
+    if (const char* place = std::getenv("VISTREL_TEST_RECEIVER")) {
+        std::string text(place);
+        size_t colon = text.find(':');
+        if (colon != std::string::npos) {
+            return {text.substr(0, colon), std::atoi(text.c_str() + colon + 1)};
+        }
+    }
+    return {"127.0.0.1", 1};
+}
+
+bool HaveSimulator()
+{
+    return std::getenv("VISTREL_TEST_RECEIVER") != nullptr;
+}
+
+// A settings key as an earlier run leaves it, with the receiver and the window position.
+void WriteSettings(uint32_t windowPosition)
+{
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    auto [address, port] = Receiver();
+    char text[16] = {};
+    address.copy(text, sizeof text - 1);
+    ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
+    DWORD number = static_cast<DWORD>(port);
+    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
+    number = windowPosition;
+    ::RegSetValueExA(key, "WindowPosition", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                     4);
+    ::RegCloseKey(key);
+}
+
+// Waits for the visible main window; without a simulator message 7 comes first and is confirmed.
+HWND StartedMainWindow(const ViewerProcess& viewer)
+{
+    if (!HaveSimulator()) {
+        auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+        if (!box) return nullptr;
+        PressButton(box->window, IDOK);
+    }
+    return WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+}
+
+void CloseViewer(ViewerProcess& viewer, HWND main)
+{
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+}
+
+std::string ScreenshotPath(const char* name)
+{
+    std::string folder = DriverFolder() + "..\\viewer-screenshots\\";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    return folder + name;
+}
+
+int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+
+int Height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+
+class ViewerWindowTest : public ::testing::Test {
+   protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
+    static void TearDownTestSuite() { net::StopSocketLibrary(); }
+    void SetUp() override
+    {
+        frameWidth = 2 * (::GetSystemMetrics(SM_CXFRAME) + ::GetSystemMetrics(SM_CXBORDER));
+        frameHeight = 2 * (::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYBORDER));
+        screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+        screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    }
+    void TearDown() override { ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath); }
+
+    // The window and client sizes of a picture size with or without the bar, and the bar's
+    // visibility.
+    void ExpectPicture(HWND main, int pictureWidth, int pictureHeight, bool bar)
+    {
+        HWND statusBar = StatusBarOf(main);
+        int barHeight = bar ? Height(WindowRectOf(statusBar)) : 0;
+        RECT window = WindowRectOf(main);
+        EXPECT_EQ(Width(window), frameWidth + pictureWidth);
+        EXPECT_EQ(Height(window), frameHeight + pictureHeight + barHeight);
+        RECT client = ClientRectOf(main);
+        EXPECT_EQ(client.right, pictureWidth);
+        EXPECT_EQ(client.bottom, pictureHeight + barHeight);
+        EXPECT_EQ(::IsWindowVisible(statusBar) != FALSE, bar);
+    }
+
+    void ExpectCentred(HWND main)
+    {
+        RECT window = WindowRectOf(main);
+        EXPECT_EQ(window.left, (screenWidth - Width(window)) / 2);
+        EXPECT_EQ(window.top, (screenHeight - Height(window)) / 2);
+    }
+
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+};
+
+TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutRules)
+{
+    WriteSettings(0xFC180032);  // left edge -1000 (a screen to the left), top edge 50
+    ViewerProcess viewer("");
+    HWND main = StartedMainWindow(viewer);
+    ASSERT_NE(main, nullptr);
+    HWND bar = StatusBarOf(main);
+    ASSERT_NE(bar, nullptr);
+
+    // The stored position comes back corrected onto the screen, at the stored preset with bar.
+    EXPECT_EQ(WindowRectOf(main).left, 0);
+    EXPECT_EQ(WindowRectOf(main).top, 50);
+    ExpectPicture(main, 768, 576, true);
+    ::Sleep(500);
+    EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("main-window.bmp")));
+
+    struct Preset {
+        int command, width, height;
+    };
+    for (const Preset& p :
+         {Preset{4001, 192, 144}, Preset{4002, 384, 288}, Preset{4003, 768, 576}}) {
+        SCOPED_TRACE(p.command);
+        SendCommand(main, p.command);
+        ExpectPicture(main, p.width, p.height, true);
+        ExpectCentred(main);
+        SendCommand(main, 4005);
+        ExpectPicture(main, p.width, p.height, false);
+        SendCommand(main, 4005);  // already off: nothing
+        ExpectPicture(main, p.width, p.height, false);
+        SendCommand(main, 4004);
+        ExpectPicture(main, p.width, p.height, true);
+        ExpectCentred(main);  // resized in place, not moved
+    }
+
+    // Switching the bar on at a free (corner-dragged) size lands on the largest preset.
+    SendCommand(main, 4005);
+    ::SetWindowPos(main, nullptr, 0, 0, frameWidth + 400, frameHeight + 300,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    ExpectPicture(main, 400, 300, false);
+
+    // Without the bar the four corners of the frame resize; with it they are left to the system.
+    auto hitTest = [&](int x, int y) {
+        return ::SendMessageA(main, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+    };
+    RECT outer = WindowRectOf(main);
+    EXPECT_EQ(hitTest(outer.left, outer.top), HTTOPLEFT);
+    EXPECT_EQ(hitTest(outer.right - 1, outer.top), HTTOPRIGHT);
+    EXPECT_EQ(hitTest(outer.right - 1, outer.bottom - 1), HTBOTTOMRIGHT);
+    EXPECT_EQ(hitTest(outer.left, outer.bottom - 1), HTBOTTOMLEFT);
+    EXPECT_EQ(hitTest((outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2), HTCLIENT);
+    SendCommand(main, 4004);
+    DWORD start = ::GetTickCount();
+    while (Width(WindowRectOf(main)) != frameWidth + 768 && ::GetTickCount() - start < kSettleMs) {
+        ::Sleep(50);
+    }
+    ExpectPicture(main, 768, 576, true);
+    ExpectCentred(main);
+    outer = WindowRectOf(main);
+    EXPECT_NE(hitTest(outer.left, outer.top), HTTOPLEFT);
+
+    // Full screen fills the screen and hides the bar; Tab there sets the 16:9 mark.
+    SendCommand(main, 4012);
+    // Wine may apply the X server's answer to the maximize a moment later.
+    start = ::GetTickCount();
+    while (ClientRectOf(main).right != screenWidth && ::GetTickCount() - start < kSettleMs) {
+        ::Sleep(50);
+    }
+    EXPECT_EQ(WindowRectOf(main).left, 0);
+    EXPECT_EQ(WindowRectOf(main).top, 0);
+    EXPECT_EQ(ClientRectOf(main).right, screenWidth);
+    EXPECT_EQ(ClientRectOf(main).bottom, screenHeight);
+    EXPECT_FALSE(::IsWindowVisible(bar));
+    // (Part 3 follows the flag on every tick of a running graph; Tab sets it at once.)
+    SendKey(main, VK_TAB);
+    std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
+    ASSERT_TRUE(aspect == " 16:9" || aspect == "  4:3") << aspect;
+    std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
+    SendCommand(main, 4012);
+    ExpectPicture(main, 768, 576, true);
+    SendKey(main, VK_TAB);
+    EXPECT_EQ(ReadStatusBarPart(bar, 3), other);
+
+    CloseViewer(viewer, main);
+}
+
+TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
+{
+    WriteSettings(0xFFFFFFFF);
+    ViewerProcess viewer("");
+    HWND main = StartedMainWindow(viewer);
+    ASSERT_NE(main, nullptr);
+    HWND bar = StatusBarOf(main);
+    ASSERT_NE(bar, nullptr);
+
+    // The service the receiver shows, as the viewer read it at startup.
+    StreamInfo info;
+    if (HaveSimulator()) {
+        ViewerSettings access = DefaultViewerSettings();
+        SetText(access.Address, Receiver().first);
+        access.WebPort = Receiver().second;
+        UploadBuffer upload;
+        ReceiverRequestEngine engine(access, upload);
+        ASSERT_TRUE(ReadStreamInfo(engine, info));
+        ServiceStatusTexts texts = StatusTextsFor(info);
+        EXPECT_EQ(ReadStatusBarPart(bar, 0), texts.service);
+        EXPECT_EQ(ReadStatusBarPart(bar, 7), texts.videoPid);
+        EXPECT_EQ(ReadStatusBarPart(bar, 8), texts.audioPid);
+    } else {
+        EXPECT_EQ(ReadStatusBarPart(bar, 0), " ? @ ???x??? (?:?)");
+    }
+    EXPECT_EQ(ReadStatusBarPart(bar, 2), " D");
+    // Two ticks of the measuring timer: the parts keep their form with or without a graph.
+    for (int tick = 0; tick < 2; ++tick) ::SendMessageA(main, WM_TIMER, 1, 0);
+    std::string resync = ReadStatusBarPart(bar, 4).value_or("");
+    std::string video = ReadStatusBarPart(bar, 5).value_or("");
+    std::string audio = ReadStatusBarPart(bar, 6).value_or("");
+    EXPECT_EQ(resync.rfind(" ReSync: ", 0), 0u) << resync;
+    EXPECT_EQ(video.rfind(" Video: ", 0), 0u) << video;
+    EXPECT_TRUE(video.ends_with("KBit/s")) << video;
+    EXPECT_EQ(audio.rfind("  Audio: ", 0), 0u) << audio;
+
+    // About: centred over the picture (the bar left out), the about text, closed by Escape and
+    // by the right button.
+    RECT owner = WindowRectOf(main);
+    int barHeight = Height(WindowRectOf(bar));
+    for (UINT close : {static_cast<UINT>(WM_COMMAND), static_cast<UINT>(WM_RBUTTONUP)}) {
+        PostCommand(main, 4008);
+        HWND about = WaitForDialogWithControl(viewer.Id(), 1000, L"Edit", kWindowWaitMs);
+        ASSERT_NE(about, nullptr);
+        RECT r = WindowRectOf(about);
+        EXPECT_EQ(r.left, owner.left + (Width(owner) - Width(r)) / 2);
+        EXPECT_EQ(r.top, owner.top + (Height(owner) - barHeight - Height(r)) / 2);
+        wchar_t text[600] = {};
+        // WM_GETTEXT: GetWindowText does not ask a control of another process.
+        ::SendMessageW(::GetDlgItem(about, 1000), WM_GETTEXT, 600, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::wstring(text).rfind(L"Vistrel zeigt", 0), 0u);
+        for (int link : {1001, 1002, 1003}) EXPECT_NE(::GetDlgItem(about, link), nullptr);
+        if (close == WM_COMMAND) {
+            ::Sleep(500);
+            EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("about-dialog.bmp")));
+            ::PostMessageA(about, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            ::PostMessageA(about, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+        }
+        EXPECT_TRUE(WaitUntilGone(about, kSettleMs));
+    }
+
+    // Clicks on the parts: the aspect part toggles 16:9 (a posted Tab), the video bitrate part
+    // asks whether to reset the maxima (Yes/No, "No" preselected, no icon).
+    auto clickPart = [&](int x) {
+        ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
+                       MAKELPARAM(x, ClientRectOf(main).bottom - barHeight / 2));
+    };
+    clickPart(310 - frameWidth / 2);
+    ::Sleep(500);
+    std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
+    std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
+    clickPart(310 - frameWidth / 2);
+    EXPECT_EQ(WaitForStatusBarPart(bar, 3, other, kSettleMs), other);
+    clickPart(430 - frameWidth / 2);
+    auto question = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+    ASSERT_TRUE(question.has_value());
+    EXPECT_EQ(question->text, L"max. Video-Bitrate: 0 KBit/s\n\nDie Messwerte zur\u00fccksetzen?");
+    EXPECT_TRUE(question->hasYesNo);
+    EXPECT_EQ(question->owner, main);
+    PressButton(question->window, IDNO);
+    EXPECT_TRUE(WaitUntilGone(question->window, kSettleMs));
+
+    // A left click on the volume part opens the volume strip over the click at the level of
+    // the volume (0: level 10); leaving it over its frame closes it.
+    RECT barRect = WindowRectOf(bar);
+    ::SetCursorPos(barRect.left + 230, barRect.top + barHeight / 2);
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    POINT client = cursor;
+    ::ScreenToClient(main, &client);
+    ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
+                   MAKELPARAM(client.x, client.y));
+    HWND volume = WaitForDialogWithControl(viewer.Id(), 1001, L"msctls_trackbar32", kWindowWaitMs);
+    ASSERT_NE(volume, nullptr);
+    RECT strip = WindowRectOf(volume);
+    EXPECT_EQ(strip.left, cursor.x - Width(strip) / 2);
+    EXPECT_EQ(strip.top, cursor.y - Height(strip) + 5);
+    EXPECT_EQ(::SendDlgItemMessageA(volume, 1001, 0x400 /* TBM_GETPOS */, 0, 0), 10);
+    ::Sleep(500);
+    EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("volume-dialog.bmp")));
+    ::PostMessageA(volume, WM_NCMOUSEMOVE, HTBORDER, 0);
+    EXPECT_TRUE(WaitUntilGone(volume, kSettleMs));
+
+    CloseViewer(viewer, main);
+}
+
+}  // namespace
+}  // namespace satlyx::viewer::testing

@@ -1,0 +1,40 @@
+#include "viewer/channels/win/channel_switch_win.h"
+
+#include "viewer/channels/channel_dialog_model.h"
+#include "viewer/channels/win/playback_blocks_stub_win.h"
+#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/viewer_state_win.h"
+
+namespace satlyx::viewer {
+
+namespace {
+
+constexpr WPARAM kQuickGuideKey = 'Q';
+
+}  // namespace
+
+bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternativeAudioDecoder)
+{
+    using namespace channels_stub;
+    ViewerState& viewer = Viewer();
+    ClearTransponderPids();
+    ::ShowWindow(dialog, SW_HIDE);
+    OpenSyncDialog();
+    StopAndWait();
+
+    std::optional<ReceiverReply> reply =
+        viewer.receiver.SendReceiverRequest(RequestKind::SwitchService, serviceKey);
+    bool accepted = SwitchAccepted(reply ? std::optional<std::string>(reply->Text()) : std::nullopt);
+
+    viewer.options.AlternativeAudioDecoder = alternativeAudioDecoder;
+    RebuildPlaybackGraph(dialog);
+    StartPlayback();
+    CloseSyncDialog();
+    RestoreVolume();
+    RefreshServiceDisplay();
+    RebuildAudioMenu(dialog);
+    if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, kQuickGuideKey, 0);
+    return accepted;
+}
+
+}  // namespace satlyx::viewer

@@ -1,0 +1,196 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "viewer/guide/epg_overview.h"
+#include "viewer/guide/guide_clock.h"
+#include "viewer/guide/win/guide_controls_win.h"
+#include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/messages_win.h"
+#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/viewer_state_win.h"
+
+namespace satlyx::viewer {
+
+namespace {
+
+constexpr UINT_PTR kClockTimer = 1;
+constexpr UINT kClockIntervalMs = 1000;
+constexpr int kDateColumnWidth = 45;
+constexpr int kStartColumnWidth = 45;
+
+void InsertColumn(HWND list, int index, const std::string& header, int width, int format)
+{
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    column.fmt = format;
+    column.cx = width;
+    column.pszText = const_cast<char*>(header.c_str());
+    ::SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(&column));
+}
+
+void SetUpColumns(HWND list)
+{
+    ::SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                   LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
+    InsertColumn(list, 0, "EventID", 0, LVCFMT_LEFT);
+    InsertColumn(list, 1, ResourceText(401), kDateColumnWidth, LVCFMT_CENTER);
+    InsertColumn(list, 2, ResourceText(402), kStartColumnWidth, LVCFMT_CENTER);
+    InsertColumn(list, 3, ResourceText(403), kTitleColumnWidth, LVCFMT_LEFT);
+}
+
+void SetCell(HWND list, int row, int column, const std::string& text)
+{
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text.c_str());
+    ::SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&item));
+}
+
+// Fills the list from the receiver; false (after message 400 when the receiver has no guide)
+// when there is nothing to show.
+bool FillEpgList(HWND dialog)
+{
+    const ViewerState& viewer = Viewer();
+    // Transponder channels played with their own PIDs are not tracked yet: the receiver's
+    // current service is asked for.
+    std::string query = EpgQueryFor(0, 0, viewer.streamInfo.Reference);
+    auto reply = Viewer().receiver.SendReceiverRequest(RequestKind::CurrentEpg, query);
+    if (!reply) return false;
+    EpgOverview overview = ParseEpgOverview(reply->Text());
+    if (overview.notReady) {
+        ShowMessage(dialog, 400, kMessageCaption, kStyleInformation);
+        return false;
+    }
+    HWND list = ::GetDlgItem(dialog, IDC_EPG_LIST);
+    ::SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    int row = 0;
+    for (const auto& entry : overview.entries) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        item.pszText = const_cast<char*>(entry.eventId.c_str());
+        ::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        SetCell(list, row, 1, entry.date);
+        SetCell(list, row, 2, entry.start);
+        SetCell(list, row, 3, entry.title);
+        ++row;
+    }
+    ::SendMessageA(list, LVM_SETCOLUMNWIDTH, 3,
+                   MAKELPARAM(TitleColumnWidthFor(overview.entries.size()), 0));
+    return true;
+}
+
+void ShowClock(HWND dialog)
+{
+    LocalTime& clock = SystemLocalTime();
+    auto now = clock.ToLocal(clock.Now());
+    if (!now) return;
+    SetControlText(dialog, IDC_EPG_CLOCK, ClockText(*now, ResourceText(WeekdayTextId(now->weekday))));
+}
+
+void OpenSelectedEntry(HWND dialog)
+{
+    HWND list = ::GetDlgItem(dialog, IDC_EPG_LIST);
+    auto selected = static_cast<int>(::SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                    LVNI_SELECTED));
+    if (selected < 0) return;
+    char id[5] = {};
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = id;
+    item.cchTextMax = sizeof id;
+    ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(selected),
+                   reinterpret_cast<LPARAM>(&item));
+    TheSelectedEvent().eventId = id;
+    ::ShowWindow(dialog, SW_HIDE);
+    auto text = FetchEventDetails(Viewer().receiver, id, Viewer().streamInfo.Reference);
+    OpenEventDetails(dialog, text);
+    ::ShowWindow(dialog, SW_SHOW);
+}
+
+void CloseOverview(HWND dialog)
+{
+    ::KillTimer(dialog, kClockTimer);
+    ::EndDialog(dialog, 0);
+}
+
+INT_PTR CALLBACK EpgOverviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+        case WM_INITDIALOG: {
+            CenterOverOwner(dialog, Viewer().mainWindow);
+            SizePictureButton(dialog, IDC_EPG_RELOAD, 80, 40);
+            SizePictureButton(dialog, IDC_EPG_CLOSE, 80, 40);
+            ApplyButtonRegions(IDD_EPG_OVERVIEW, dialog);
+            SetUpColumns(::GetDlgItem(dialog, IDC_EPG_LIST));
+            if (!FillEpgList(dialog)) {
+                ::EndDialog(dialog, 0);
+                return TRUE;
+            }
+            SetControlText(dialog, IDC_EPG_SERVICE_NAME, Viewer().streamInfo.Name);
+            ShowClock(dialog);
+            ::SetTimer(dialog, kClockTimer, kClockIntervalMs, nullptr);
+            return TRUE;
+        }
+        case WM_TIMER:
+            if (wParam == kClockTimer) ShowClock(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDC_EPG_RELOAD:
+                    FillEpgList(dialog);
+                    return TRUE;
+                case IDC_EPG_CLOSE:
+                    ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    return TRUE;
+                case IDCANCEL:
+                    CloseOverview(dialog);
+                    return TRUE;
+                default:
+                    break;
+            }
+            break;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                CloseOverview(dialog);
+                return TRUE;
+            }
+            break;
+        case WM_NOTIFY: {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header->idFrom == IDC_EPG_LIST && header->code == NM_DBLCLK) {
+                OpenSelectedEntry(dialog);
+                return TRUE;
+            }
+            break;
+        }
+        case WM_DRAWITEM:
+            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        default:
+            break;
+    }
+    INT_PTR result = 0;
+    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
+    return FALSE;
+}
+
+}  // namespace
+
+SelectedEvent& TheSelectedEvent()
+{
+    static SelectedEvent event;
+    return event;
+}
+
+void OpenProgrammeGuide(HWND mainWindow)
+{
+    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_EPG_OVERVIEW), mainWindow,
+                      EpgOverviewProc, 0);
+}
+
+}  // namespace satlyx::viewer

@@ -1,0 +1,134 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "viewer/guide/guide_clock.h"
+#include "viewer/guide/win/guide_controls_win.h"
+#include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/viewer_state_win.h"
+
+namespace satlyx::viewer {
+
+namespace {
+
+constexpr int kNoDescriptionText = 404;
+
+struct DetailsContext {
+    HWND overview;
+    const std::optional<std::string>* text;
+};
+
+void ShowDetails(HWND dialog, const std::optional<std::string>& text)
+{
+    EventDetailsTexts shown;
+    if (text) shown = ShowEventDetails(*text, SystemLocalTime(), TheSelectedEvent());
+    SetControlText(dialog, IDC_DETAILS_DATE, shown.date);
+    SetControlText(dialog, IDC_DETAILS_TIMES, shown.times);
+    SetControlText(dialog, IDC_DETAILS_DURATION, shown.duration);
+    SetControlText(dialog, IDC_DETAILS_TITLE, shown.title);
+    SetControlText(dialog, IDC_DETAILS_SHORT_TEXT, shown.shortText);
+    SetControlText(dialog, IDC_DETAILS_DESCRIPTION,
+                   shown.description.empty() ? ResourceText(kNoDescriptionText)
+                                             : WithEditLineBreaks(shown.description));
+}
+
+// Selects the overview entry `step` places from the selected one and shows its details; nothing
+// happens before the first entry or after the last.
+void StepToNeighbour(HWND dialog, HWND overview, int step)
+{
+    HWND list = ::GetDlgItem(overview, IDC_EPG_LIST);
+    auto count = static_cast<size_t>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    auto selected = ::SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+    if (selected < 0) return;
+    auto next = NeighbourEntry(static_cast<size_t>(selected), count, step);
+    if (!next) return;
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = 0;
+    ::SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(selected),
+                   reinterpret_cast<LPARAM>(&state));
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, *next, reinterpret_cast<LPARAM>(&state));
+    ::SendMessageA(list, LVM_ENSUREVISIBLE, *next, FALSE);
+
+    char id[5] = {};
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = id;
+    item.cchTextMax = sizeof id;
+    ::SendMessageA(list, LVM_GETITEMTEXTA, *next, reinterpret_cast<LPARAM>(&item));
+    TheSelectedEvent().eventId = id;
+    ShowDetails(dialog, FetchEventDetails(Viewer().receiver, id, Viewer().streamInfo.Reference));
+}
+
+INT_PTR CALLBACK EventDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+        case WM_INITDIALOG: {
+            auto* context = reinterpret_cast<DetailsContext*>(lParam);
+            ::SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(context->overview));
+            CenterOverOwner(dialog, context->overview);
+            for (int id : {IDC_DETAILS_PREVIOUS, IDC_DETAILS_ADD_TIMER, IDC_DETAILS_CLOSE,
+                           IDC_DETAILS_NEXT}) {
+                SizePictureButton(dialog, id, 80, 40);
+            }
+            ApplyButtonRegions(IDD_EVENT_DETAILS, dialog);
+            ShowDetails(dialog, *context->text);
+            SetControlText(dialog, IDC_DETAILS_SERVICE_NAME, Viewer().streamInfo.Name);
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            auto overview = reinterpret_cast<HWND>(::GetWindowLongPtrA(dialog, DWLP_USER));
+            switch (LOWORD(wParam)) {
+                case IDC_DETAILS_PREVIOUS:
+                    StepToNeighbour(dialog, overview, -1);
+                    return TRUE;
+                case IDC_DETAILS_NEXT:
+                    StepToNeighbour(dialog, overview, 1);
+                    return TRUE;
+                case IDC_DETAILS_ADD_TIMER:
+                    ::ShowWindow(dialog, SW_HIDE);
+                    TheSelectedEvent().kindIndex = 0;
+                    OpenTimerEditor(dialog, TheSelectedEvent());
+                    ::EndDialog(dialog, 0);
+                    return TRUE;
+                case IDC_DETAILS_CLOSE:
+                    ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    return TRUE;
+                case IDCANCEL:
+                    ::EndDialog(dialog, 0);
+                    return TRUE;
+                default:
+                    break;
+            }
+            break;
+        }
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                ::EndDialog(dialog, 0);
+                return TRUE;
+            }
+            break;
+        case WM_DRAWITEM:
+            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        default:
+            break;
+    }
+    INT_PTR result = 0;
+    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
+    return FALSE;
+}
+
+}  // namespace
+
+void OpenEventDetails(HWND overview, const std::optional<std::string>& text)
+{
+    DetailsContext context{overview, &text};
+    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_EVENT_DETAILS), overview,
+                      EventDetailsProc, reinterpret_cast<LPARAM>(&context));
+}
+
+}  // namespace satlyx::viewer

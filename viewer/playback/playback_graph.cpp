@@ -1,0 +1,372 @@
+#include "viewer/playback/playback_graph.h"
+
+#include "viewer/playback/graph_plan.h"
+#include "viewer/playback/pin_lookup.h"
+
+namespace satlyx::viewer {
+
+namespace {
+
+constexpr int kStepInitialise = 502;
+constexpr int kStepAddFilters = 503;
+constexpr int kStepConnect = 504;
+constexpr int kStepInterfaces = 505;
+constexpr int kStepSettings = 506;
+
+constexpr int kMessageCoInitialize = 1000;
+constexpr int kMessageFilterGraph = 1001;
+constexpr int kMessageVideoWindow = 1002;
+constexpr int kMessageMediaControl = 1003;
+constexpr int kMessageMediaEventEx = 1005;
+constexpr int kMessageMediaEvent = 1006;
+constexpr int kMessageCaptureInterface = 1008;
+constexpr int kMessageDemultiplexerCommands = 1011;
+constexpr int kMessageBasicAudio = 1021;
+constexpr int kMessageDeinterlacerInterface = 1023;
+constexpr int kMessageOutputPinMissing = 1031;
+constexpr int kMessageInputPinMissing = 1032;
+constexpr int kMessageGrabberInterface = 1036;
+constexpr int kMessageSystemGraph = 1010;
+
+constexpr int32_t kDemultiplexerCommand[4] = {17, 48000, 0, 0};
+constexpr int32_t kDeinterlaceCommand = 2;
+
+}  // namespace
+
+int64_t ForcedPidsValue(const TransponderPids& pids)
+{
+    return static_cast<int64_t>((static_cast<uint64_t>(pids.video) << 32) | pids.audio);
+}
+
+bool PlaybackGraph::Fail(WindowHandle owner, int message)
+{
+    messages_.ShowError(owner, message);
+    return false;
+}
+
+bool PlaybackGraph::AddFilterByClsid(FilterRole role, std::string_view classId, int notCreated,
+                                     int notAdded, WindowHandle owner, CreateResult* result)
+{
+    CreateResult created = framework_.CreateFilter(role, classId);
+    if (result) *result = created;
+    if (created != CreateResult::Created) return Fail(owner, notCreated);
+    filters_[static_cast<size_t>(role)] = true;
+    if (!framework_.AddFilter(role)) return Fail(owner, notAdded);
+    return true;
+}
+
+bool PlaybackGraph::QueryGraph(GraphInterface which, int message, WindowHandle owner)
+{
+    if (!framework_.QueryGraphInterface(which)) return Fail(owner, message);
+    graphInterfaces_[static_cast<size_t>(which)] = true;
+    return true;
+}
+
+bool PlaybackGraph::QueryFilter(FilterRole role, FilterInterface which, int message,
+                                WindowHandle owner)
+{
+    if (!framework_.QueryFilterInterface(role, which)) return Fail(owner, message);
+    filterInterfaces_[static_cast<size_t>(which)] = true;
+    return true;
+}
+
+bool PlaybackGraph::ConnectPinsByName(const ConnectionStep& step, WindowHandle owner)
+{
+    auto output = FindPinByName(framework_.ListPins(step.source), PinDirection::Output,
+                                step.outputPin);
+    if (!output) {
+        messages_.ShowErrorWithText(owner, kMessageOutputPinMissing, std::string(step.outputPin));
+        return false;
+    }
+    auto input =
+        FindPinByName(framework_.ListPins(step.sink), PinDirection::Input, step.inputPin);
+    if (!input) {
+        messages_.ShowErrorWithText(owner, kMessageInputPinMissing, std::string(step.inputPin));
+        return false;
+    }
+    if (!framework_.ConnectPins(step.source, *output, step.sink, *input)) {
+        return Fail(owner, step.message);
+    }
+    return true;
+}
+
+void PlaybackGraph::SetCaptureParameters(const GraphBuildOptions& options)
+{
+    // Only the web port's answer matters: E_FAIL there means a filter without the parameter.
+    framework_.SetCaptureParameter(capture_code::kSkipPreparation, 1);
+    framework_.SetCaptureParameter(capture_code::kStopPlayback, 0);
+    framework_.SetCaptureParameter(capture_code::kUDPStreaming, options.udpStreaming ? 1 : 0);
+    framework_.SetCaptureText(capture_code::kIPAddress, options.address);
+    webPortUnsupported_ = framework_.SetCaptureParameter(capture_code::kWebPort, options.webPort) ==
+                          ParameterResult::Failed;
+}
+
+bool PlaybackGraph::Build(WindowHandle owner, const GraphBuildOptions& options)
+{
+    complete_ = false;
+    systemGraph_ = false;
+    webPortUnsupported_ = false;
+
+    messages_.ShowStartupStep(kStepInitialise);
+    if (framework_.InitializeCom() == ComStart::Failed) return Fail(owner, kMessageCoInitialize);
+    comStarted_ = true;
+    if (!framework_.CreateGraph()) return Fail(owner, kMessageFilterGraph);
+    graph_ = true;
+
+    messages_.ShowStartupStep(kStepAddFilters);
+    if (!BuildFilters(owner, options)) return false;
+    if (systemGraph_) return complete_;
+
+    messages_.ShowStartupStep(kStepInterfaces);
+    if (!QueryGraph(GraphInterface::VideoWindow, kMessageVideoWindow, owner) ||
+        !QueryGraph(GraphInterface::MediaControl, kMessageMediaControl, owner) ||
+        !QueryGraph(GraphInterface::MediaEventEx, kMessageMediaEventEx, owner) ||
+        !QueryGraph(GraphInterface::MediaEvent, kMessageMediaEvent, owner) ||
+        !QueryFilter(FilterRole::Capture, FilterInterface::CaptureControl,
+                     kMessageCaptureInterface, owner)) {
+        return false;
+    }
+    SetCaptureParameters(options);
+
+    if (!QueryFilter(FilterRole::Demultiplexer, FilterInterface::DemultiplexerCommands,
+                     kMessageDemultiplexerCommands, owner)) {
+        return false;
+    }
+    framework_.CallPrivateCommand(FilterInterface::DemultiplexerCommands, kDemultiplexerCommand[0],
+                                  kDemultiplexerCommand[1], kDemultiplexerCommand[2],
+                                  kDemultiplexerCommand[3]);
+    if (!QueryFilter(FilterRole::Deinterlacer, FilterInterface::DeinterlacerControl,
+                     kMessageDeinterlacerInterface, owner)) {
+        return false;
+    }
+    framework_.CallPrivateCommand(FilterInterface::DeinterlacerControl, kDeinterlaceCommand,
+                                  options.deinterlacerOn ? 1 : 0, 0, 0);
+    if (options.captureEnabled) {
+        if (!QueryFilter(FilterRole::SampleGrabber, FilterInterface::Grabber,
+                         kMessageGrabberInterface, owner)) {
+            return false;
+        }
+        framework_.SetBufferSamples(true);
+    }
+    if (!QueryFilter(FilterRole::AudioRenderer, FilterInterface::BasicAudio, kMessageBasicAudio,
+                     owner)) {
+        return false;
+    }
+
+    messages_.ShowStartupStep(kStepConnect);
+    for (const ConnectionStep& step : PrescribedConnections(options.captureEnabled)) {
+        if (!ConnectPinsByName(step, owner)) return false;
+    }
+
+    messages_.ShowStartupStep(kStepSettings);
+    framework_.SetVideoWindowPosition(PlaceVideoWindow(options.placement));
+    framework_.SetVideoWindowOwner(options.mainWindow);
+    framework_.SetVideoWindowMessageDrain(options.mainWindow);
+    framework_.SetVideoWindowChildStyle();
+    framework_.SetNotifyWindow(options.mainWindow, kGraphEventMessage, 0);
+    complete_ = true;
+    return true;
+}
+
+bool PlaybackGraph::BuildFilters(WindowHandle owner, const GraphBuildOptions& options)
+{
+    for (const FilterStep& step : PrescribedFilters(options.alternativeAudioDecoder)) {
+        if (step.role == FilterRole::SampleGrabber && !options.captureEnabled) continue;
+        if (step.role == FilterRole::Demultiplexer) {
+            // Without the outside package, try what Windows ships before giving up.
+            CreateResult created = framework_.CreateFilter(step.role, step.classId);
+            if (created == CreateResult::NotRegistered) return BuildSystemGraph(owner, options);
+            if (created != CreateResult::Created) return Fail(owner, step.messageNotCreated);
+            filters_[static_cast<size_t>(step.role)] = true;
+            if (!framework_.AddFilter(step.role)) return Fail(owner, step.messageNotAdded);
+            continue;
+        }
+        if (!AddFilterByClsid(step.role, step.classId, step.messageNotCreated,
+                              step.messageNotAdded, owner)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlaybackGraph::BuildSystemGraph(WindowHandle owner, const GraphBuildOptions& options)
+{
+    systemGraph_ = true;
+    for (const FilterStep& step : SystemFilters()) {
+        if (step.role == FilterRole::SampleGrabber && !options.captureEnabled) continue;
+        if (!AddFilterByClsid(step.role, step.classId, step.messageNotCreated,
+                              step.messageNotAdded, owner)) {
+            return false;
+        }
+    }
+    messages_.ShowStartupStep(kStepInterfaces);
+    if (!QueryGraph(GraphInterface::VideoWindow, kMessageSystemGraph, owner) ||
+        !QueryGraph(GraphInterface::MediaControl, kMessageSystemGraph, owner) ||
+        !QueryGraph(GraphInterface::MediaEventEx, kMessageSystemGraph, owner) ||
+        !QueryGraph(GraphInterface::MediaEvent, kMessageSystemGraph, owner) ||
+        !QueryFilter(FilterRole::Capture, FilterInterface::CaptureControl,
+                     kMessageCaptureInterface, owner)) {
+        return false;
+    }
+    SetCaptureParameters(options);
+    if (!QueryFilter(FilterRole::Demultiplexer, FilterInterface::StreamMapping,
+                     kMessageSystemGraph, owner)) {
+        return false;
+    }
+    for (const StreamPinStep& pin : SystemStreamPins()) {
+        if (!framework_.CreateStreamPin(std::string(pin.name), pin.kind, pin.streamId)) {
+            return Fail(owner, kMessageSystemGraph);
+        }
+    }
+    if (options.captureEnabled) {
+        if (!QueryFilter(FilterRole::SampleGrabber, FilterInterface::Grabber,
+                         kMessageSystemGraph, owner)) {
+            return false;
+        }
+        framework_.SetBufferSamples(true);
+    }
+    if (!QueryFilter(FilterRole::AudioRenderer, FilterInterface::BasicAudio, kMessageSystemGraph,
+                     owner)) {
+        return false;
+    }
+    messages_.ShowStartupStep(kStepConnect);
+    for (const ConnectionStep& step : SystemConnections(options.captureEnabled)) {
+        if (!ConnectPinsByName(step, owner)) return false;
+    }
+    messages_.ShowStartupStep(kStepSettings);
+    framework_.SetVideoWindowPosition(PlaceVideoWindow(options.placement));
+    framework_.SetVideoWindowOwner(options.mainWindow);
+    framework_.SetVideoWindowMessageDrain(options.mainWindow);
+    framework_.SetVideoWindowChildStyle();
+    framework_.SetNotifyWindow(options.mainWindow, kGraphEventMessage, 0);
+    complete_ = true;
+    return true;
+}
+
+void PlaybackGraph::Release()
+{
+    complete_ = false;
+    if (HasGraphInterface(GraphInterface::VideoWindow)) {
+        framework_.SetVideoWindowVisible(false);
+        framework_.SetVideoWindowOwner(0);
+    }
+    for (FilterInterface which :
+         {FilterInterface::DeinterlacerControl, FilterInterface::BasicAudio,
+          FilterInterface::DemultiplexerCommands, FilterInterface::StreamMapping,
+          FilterInterface::CaptureControl}) {
+        if (HasInterface(which)) framework_.ReleaseFilterInterface(which);
+        filterInterfaces_[static_cast<size_t>(which)] = false;
+    }
+    for (GraphInterface which : {GraphInterface::MediaEventEx, GraphInterface::MediaEvent,
+                                 GraphInterface::MediaControl, GraphInterface::VideoWindow}) {
+        if (HasGraphInterface(which)) framework_.ReleaseGraphInterface(which);
+        graphInterfaces_[static_cast<size_t>(which)] = false;
+    }
+    if (graph_) framework_.ReleaseGraph();
+    graph_ = false;
+    for (FilterRole role : {FilterRole::Capture, FilterRole::Demultiplexer,
+                            FilterRole::VideoDecoder, FilterRole::VideoRenderer,
+                            FilterRole::AudioDecoder, FilterRole::AudioRenderer,
+                            FilterRole::Deinterlacer}) {
+        if (HasFilter(role)) framework_.ReleaseFilter(role);
+        filters_[static_cast<size_t>(role)] = false;
+    }
+    if (HasInterface(FilterInterface::Grabber)) {
+        framework_.ReleaseFilterInterface(FilterInterface::Grabber);
+    }
+    filterInterfaces_[static_cast<size_t>(FilterInterface::Grabber)] = false;
+    if (HasFilter(FilterRole::SampleGrabber)) framework_.ReleaseFilter(FilterRole::SampleGrabber);
+    filters_[static_cast<size_t>(FilterRole::SampleGrabber)] = false;
+    if (comStarted_) framework_.UninitializeCom();
+    comStarted_ = false;
+}
+
+void PlaybackGraph::Run()
+{
+    if (complete_) framework_.Run();
+}
+
+void PlaybackGraph::Pause()
+{
+    if (complete_) framework_.Pause();
+}
+
+void PlaybackGraph::StopAndWait()
+{
+    if (!complete_) return;
+    framework_.Stop();
+    framework_.WaitForState(kStateChangeWaitMs);
+}
+
+bool PlaybackGraph::RestoreVolume(bool muted, int32_t volume)
+{
+    return SetVolume(muted ? kSilentVolume : volume);
+}
+
+bool PlaybackGraph::SetVolume(long volume)
+{
+    return complete_ && framework_.PutVolume(volume);
+}
+
+void PlaybackGraph::PlaceVideo(const VideoPlacement& placement)
+{
+    if (complete_) framework_.SetVideoWindowPosition(PlaceVideoWindow(placement));
+}
+
+void PlaybackGraph::AttachVideoWindow(WindowHandle mainWindow)
+{
+    if (!complete_) return;
+    framework_.SetVideoWindowOwner(mainWindow);
+    framework_.SetVideoWindowMessageDrain(mainWindow);
+    framework_.SetVideoWindowChildStyle();
+    framework_.SetNotifyWindow(mainWindow, kGraphEventMessage, 0);
+}
+
+bool PlaybackGraph::SetCaptureParameter(int code, int64_t value)
+{
+    return complete_ && framework_.SetCaptureParameter(code, value) == ParameterResult::Ok;
+}
+
+bool PlaybackGraph::GetCaptureParameter(int code, int64_t& first, int64_t& second)
+{
+    return complete_ && framework_.GetCaptureParameter(code, first, second) == ParameterResult::Ok;
+}
+
+void PlaybackGraph::SetDeinterlacing(bool on)
+{
+    if (complete_ && HasInterface(FilterInterface::DeinterlacerControl)) {
+        framework_.CallPrivateCommand(FilterInterface::DeinterlacerControl, kDeinterlaceCommand,
+                                      on ? 1 : 0, 0, 0);
+    }
+}
+
+std::optional<GrabbedFrame> PlaybackGraph::GrabFrame()
+{
+    if (!complete_ || !HasInterface(FilterInterface::Grabber)) return std::nullopt;
+    return framework_.GrabCurrentFrame();
+}
+
+void PlaybackGraph::HandleGraphEvents(const std::function<void()>& onErrorAbort)
+{
+    if (!complete_) return;
+    while (auto event = framework_.GetEvent()) {
+        framework_.FreeEventParams(*event);
+        if (event->code == kEventErrorAbort) onErrorAbort();
+        // The answer may have ended playback for good (a failed rebuild): stop fetching then.
+        if (!complete_) return;
+    }
+}
+
+bool PlaybackGraph::RecoverAfterErrorAbort(const std::function<bool()>& askToResume,
+                                           const TransponderPids& pids)
+{
+    StopAndWait();
+    if (!askToResume()) return false;
+    if (pids.video != 0 || pids.audio != 0) {
+        SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(pids));
+    }
+    Run();
+    return true;
+}
+
+}  // namespace satlyx::viewer

@@ -1,0 +1,143 @@
+#pragma once
+// The viewer's playback graph: built filter by filter, torn down in a fixed order, started,
+// stopped and asked for its events. Every use checks that the graph is complete, so a build that
+// failed half way never touches an interface it did not obtain.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "viewer/playback/media_framework.h"
+#include "viewer/playback/video_placement.h"
+
+namespace satlyx::viewer {
+
+// What the build shows the user: the startup steps and its failure messages (error icon,
+// caption " Vistrel", owned by the given window).
+class PlaybackMessages {
+   public:
+    virtual ~PlaybackMessages() = default;
+    virtual void ShowStartupStep(int textId) = 0;
+    virtual void ShowError(WindowHandle owner, int textId) = 0;
+    virtual void ShowErrorWithText(WindowHandle owner, int textId, const std::string& text) = 0;
+};
+
+struct GraphBuildOptions {
+    bool captureEnabled = true;
+    bool alternativeAudioDecoder = false;
+    bool udpStreaming = true;
+    bool deinterlacerOn = true;
+    std::string address;
+    int32_t webPort = 80;
+    VideoPlacement placement;
+    WindowHandle mainWindow = 0;
+};
+
+// The video and audio packet identifiers of a transponder channel; 0 = none.
+struct TransponderPids {
+    uint32_t video = 0;
+    uint32_t audio = 0;
+};
+
+inline constexpr unsigned kGraphEventMessage = 0x8001;  // WM_GRAPHEVENT
+inline constexpr long kEventErrorAbort = 3;             // EC_ERRORABORT
+inline constexpr long kSilentVolume = -10000;
+inline constexpr int kStateChangeWaitMs = 5000;
+
+// The capture filter's parameter codes the viewer uses.
+namespace capture_code {
+inline constexpr int kIPAddress = 1;
+inline constexpr int kStopPlayback = 4;
+inline constexpr int kSyncState = 12;
+inline constexpr int kBitrates = 14;
+inline constexpr int kSkipPreparation = 18;
+inline constexpr int kForcedPids = 19;
+inline constexpr int kUDPStreaming = 24;
+inline constexpr int kWebPort = 25;
+}  // namespace capture_code
+
+// Parameter 19: the audio identifier in the low 32 bits, the video identifier in the high ones.
+int64_t ForcedPidsValue(const TransponderPids& pids);
+
+class PlaybackGraph {
+   public:
+    PlaybackGraph(MediaFramework& framework, PlaybackMessages& messages)
+        : framework_(framework), messages_(messages)
+    {
+    }
+    ~PlaybackGraph() = default;
+    PlaybackGraph(const PlaybackGraph&) = delete;
+    PlaybackGraph& operator=(const PlaybackGraph&) = delete;
+
+    // Builds the graph and leaves it stopped; false after the failure's message was shown, with
+    // what was obtained so far still held.
+    bool Build(WindowHandle messageOwner, const GraphBuildOptions& options);
+    // Hides and detaches the video window, releases every held interface and filter in the
+    // fixed order and shuts COM down. Safe after a partial build and when called twice.
+    void Release();
+
+    bool Complete() const { return complete_; }
+    // True when the capture filter refused the web port with E_FAIL in the last build.
+    bool WebPortUnsupported() const { return webPortUnsupported_; }
+    // Whether the graph was built from the components Windows ships.
+    bool SystemGraph() const { return systemGraph_; }
+
+    void Run();
+    void Pause();
+    // Stop, then wait up to 5000 ms for the state change; results are not used.
+    void StopAndWait();
+    // The volume for the mute state (-10000 when muted); false without a complete graph.
+    bool RestoreVolume(bool muted, int32_t volume);
+    bool SetVolume(long volume);
+    void PlaceVideo(const VideoPlacement& placement);
+    // Owner, message drain, child style and the event notification for the main window.
+    void AttachVideoWindow(WindowHandle mainWindow);
+    bool SetCaptureParameter(int code, int64_t value);
+    bool GetCaptureParameter(int code, int64_t& first, int64_t& second);
+    // The deinterlacer's private call with the new setting.
+    void SetDeinterlacing(bool on);
+    std::optional<GrabbedFrame> GrabFrame();
+
+    // Fetches every queued event, calls `onErrorAbort` for each EC_ERRORABORT and frees every
+    // event's parameters.
+    void HandleGraphEvents(const std::function<void()>& onErrorAbort);
+    // After the stream broke off: stop, ask, and on "yes" start again (with the transponder
+    // identifiers when one is known). Returns the answer.
+    bool RecoverAfterErrorAbort(const std::function<bool()>& askToResume,
+                                const TransponderPids& pids);
+
+   private:
+    bool BuildFilters(WindowHandle owner, const GraphBuildOptions& options);
+    bool BuildSystemGraph(WindowHandle owner, const GraphBuildOptions& options);
+    bool AddFilterByClsid(FilterRole role, std::string_view classId, int notCreated,
+                          int notAdded, WindowHandle owner, CreateResult* result = nullptr);
+    bool QueryGraph(GraphInterface which, int message, WindowHandle owner);
+    bool QueryFilter(FilterRole role, FilterInterface which, int message, WindowHandle owner);
+    bool ConnectPinsByName(const struct ConnectionStep& step, WindowHandle owner);
+    void SetCaptureParameters(const GraphBuildOptions& options);
+    bool Fail(WindowHandle owner, int message);
+
+    bool HasFilter(FilterRole role) const { return filters_[static_cast<size_t>(role)]; }
+    bool HasInterface(FilterInterface which) const
+    {
+        return filterInterfaces_[static_cast<size_t>(which)];
+    }
+    bool HasGraphInterface(GraphInterface which) const
+    {
+        return graphInterfaces_[static_cast<size_t>(which)];
+    }
+
+    MediaFramework& framework_;
+    PlaybackMessages& messages_;
+    bool comStarted_ = false;
+    bool graph_ = false;
+    std::array<bool, kFilterRoleCount> filters_{};
+    std::array<bool, kGraphInterfaceCount> graphInterfaces_{};
+    std::array<bool, kFilterInterfaceCount> filterInterfaces_{};
+    bool complete_ = false;
+    bool webPortUnsupported_ = false;
+    bool systemGraph_ = false;
+};
+
+}  // namespace satlyx::viewer

@@ -1,0 +1,83 @@
+#include "viewer/playback/snapshot_image.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/bytes/byte_order.h"
+
+namespace satlyx::viewer {
+
+namespace {
+
+uint8_t ClampToByte(double value)
+{
+    return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
+}
+
+// Rows of a 24-bit bitmap are padded to four bytes; for widths that are multiples of 4 there is
+// no padding.
+size_t RowBytes(int width)
+{
+    return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+}
+
+}  // namespace
+
+Bgr ConvertYuvPixel(int y, int u, int v)
+{
+    const double luma = 1.164 * (y - 16);
+    const double cb = u - 128;
+    const double cr = v - 128;
+    return {ClampToByte(luma + 2.018 * cb), ClampToByte(luma - 0.813 * cr - 0.391 * cb),
+            ClampToByte(luma + 1.596 * cr)};
+}
+
+std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
+                                                         int width, int height)
+{
+    if (width <= 0 || height <= 0 || width % 2 != 0 || width > kMaxSnapshotWidth ||
+        height > kMaxSnapshotHeight) {
+        return std::nullopt;
+    }
+    const size_t frameRow = static_cast<size_t>(width) * 2;
+    if (frame.size() != frameRow * static_cast<size_t>(height)) return std::nullopt;
+
+    const size_t row = RowBytes(width);
+    const size_t pixelBytes = row * static_cast<size_t>(height);
+    std::vector<uint8_t> file(kBitmapHeaderSize + pixelBytes, 0);
+    uint8_t* h = file.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    PutUInt32LE(h + 2, static_cast<uint32_t>(file.size()));
+    PutUInt32LE(h + 10, static_cast<uint32_t>(kBitmapHeaderSize));
+    PutUInt32LE(h + 14, 40);
+    PutUInt32LE(h + 18, static_cast<uint32_t>(width));
+    PutUInt32LE(h + 22, static_cast<uint32_t>(height));
+    PutUInt16LE(h + 26, 1);
+    PutUInt16LE(h + 28, 24);
+
+    // The top line of the frame becomes the last row of the file.
+    for (int line = 0; line < height; ++line) {
+        const uint8_t* in = frame.data() + frameRow * static_cast<size_t>(line);
+        uint8_t* out = h + kBitmapHeaderSize + row * static_cast<size_t>(height - 1 - line);
+        for (int pair = 0; pair < width / 2; ++pair, in += 4) {
+            for (int luma : {in[0], in[2]}) {
+                Bgr pixel = ConvertYuvPixel(luma, in[1], in[3]);
+                *out++ = pixel.blue;
+                *out++ = pixel.green;
+                *out++ = pixel.red;
+            }
+        }
+    }
+    return file;
+}
+
+std::string SnapshotFileName(const LocalTimeStamp& t)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%.2d%.2d%.4d-%.2d%.2d%.2d-%.3d.bmp", t.day, t.month, t.year,
+                  t.hour, t.minute, t.second, t.millisecond);
+    return name;
+}
+
+}  // namespace satlyx::viewer

@@ -1,0 +1,80 @@
+// The building blocks of every playback restart, the favourite switch and the graph events.
+
+#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/receiver/power_commands.h"
+#include "viewer/receiver/stream_info.h"
+#include "viewer/shell/win/messages_win.h"
+#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/viewer_state_win.h"
+
+namespace satlyx::viewer {
+
+namespace {
+
+constexpr int kMessagePlaybackInterrupted = 5;
+
+}  // namespace
+
+void StopAndWait()
+{
+    Playback().StopAndWait();
+}
+
+bool RebuildPlaybackGraph(HWND owner)
+{
+    PlaybackGraph& graph = Playback();
+    graph.Release();
+    if (!BuildPlaybackGraph(owner)) return false;
+    graph.AttachVideoWindow(reinterpret_cast<WindowHandle>(Viewer().mainWindow));
+    return true;
+}
+
+void RestoreVolume()
+{
+    ViewerState& viewer = Viewer();
+    Playback().RestoreVolume(viewer.Muted, viewer.settings.Volume);
+}
+
+void RefreshServiceDisplay()
+{
+    ViewerState& viewer = Viewer();
+    if (!ReadStreamInfo(viewer.receiver, viewer.streamInfo)) return;
+    viewer.WideFormat = IsWideFormat(viewer.streamInfo);
+    RefreshVideoLayout(viewer.mainWindow);
+    ServiceStatusTexts texts = StatusTextsFor(viewer.streamInfo);
+    SetStatusBarText(0, texts.service);
+    SetStatusBarText(7, texts.videoPid);
+    SetStatusBarText(8, texts.audioPid);
+}
+
+void SwitchToFavourite(HWND owner, const std::string& serviceText)
+{
+    ViewerState& viewer = Viewer();
+    OpenSyncDialog();
+    viewer.transponderPids = {};
+    StopAndWait();
+    // The reply is not looked at: the graph is rebuilt and started whatever the receiver said.
+    SwitchToService(viewer.receiver, serviceText);
+    RebuildPlaybackGraph(owner);
+    Playback().Run();
+    CloseSyncDialog();
+    RestoreVolume();
+    RefreshServiceDisplay();
+    RebuildAudioMenu(owner);
+    if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, 'Q', 0);
+}
+
+void OnGraphEvent(HWND mainWindow)
+{
+    PlaybackGraph& graph = Playback();
+    graph.HandleGraphEvents([&] {
+        graph.RecoverAfterErrorAbort(
+            [&] {
+                return ShowMessage(mainWindow, kMessagePlaybackInterrupted, kMessageCaption,
+                                   kStyleQuestion) == kAnswerYes;
+            },
+            Viewer().transponderPids);
+    });
+}
+
+}  // namespace satlyx::viewer

@@ -1,0 +1,25 @@
+#pragma once
+// The status bar below the picture: creation, part texts, the one-second measuring timer and the
+// clicks on its parts. Showing and hiding it with the window is the window layout's.
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace satlyx::viewer {
+
+inline constexpr UINT_PTR kStatusTimerId = 1;
+inline constexpr UINT kStatusTimerMs = 1000;
+
+// Creates the hidden bar with its nine parts and initial texts; returns its height.
+int CreateStatusBar(HWND mainWindow);
+// Part 1: the volume bar for the ten volume steps (any other value leaves the text), or the
+// muted text.
+void ShowVolumeInStatusBar(int32_t volume);
+void ShowMutedInStatusBar();
+// Timer 1: the bitrates and the resynchronisation count from the capture filter.
+void OnStatusTimer();
+// WM_PARENTNOTIFY for a mouse button pressed on a child at `clientPoint`.
+void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint);
+
+}  // namespace satlyx::viewer
