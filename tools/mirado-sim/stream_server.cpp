@@ -18,8 +18,8 @@ constexpr uint64_t kJumpAfterTicks = 2 * kTicksPerSecond;
 // A backlog goes out over UDP in slices with a pause between them: the GOP sent from its
 // sequence header when a stream starts is a few hundred KiB, more than a receiver's socket
 // buffer takes at once, and a real receiver never sends faster than the broadcast comes in.
-constexpr size_t kUdpBurstBytes = 64 * 1024;
-constexpr auto kUdpBurstPause = std::chrono::milliseconds(2);
+constexpr size_t kUdpBurstBytes = 32 * 1024;
+constexpr auto kUdpBurstPause = std::chrono::milliseconds(10);
 
 struct StreamRequest {
     uint16_t pid = 0;
