@@ -83,7 +83,9 @@ void StreamPipeline::CheckAudioStep(double pts, double nextPts, size_t payloadBy
         // first regular step after it is no jump.
         if (!agrees && audioRateConfirmed_ && !waitingForSync()) discontinuity_ = true;
     }
-    audioTicksPerByte_ = ticksPerByte;
+    // A step within the limit keeps the rate: learned from a short packet followed by a small
+    // gap, it would make the next regular step look like a jump.
+    if (!agrees) audioTicksPerByte_ = ticksPerByte;
     audioRateConfirmed_ = agrees;
 }
 

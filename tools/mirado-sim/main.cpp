@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "tools/mirado-sim/faults.h"
+#include "tools/mirado-sim/media_loop.h"
 #include "tools/mirado-sim/sim_config.h"
 #include "tools/mirado-sim/simulator.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     bool fast = false;
     bool printConfig = false;
     std::vector<std::string> faultArgs;
+    std::string clockStart;
     app.add_option("--address", address, "address to serve on (default 127.0.0.1)");
     app.add_option("--web-port", webPort, "web interface and control API port (default 80)")
         ->check(CLI::Range(1, 65535));
@@ -53,6 +55,9 @@ int main(int argc, char** argv)
     app.add_option("--config", configFile, "JSON configuration (default: built-in channels)");
     app.add_option("--media", mediaDir, "folder of the generated .pes media (default build/media)");
     app.add_flag("--fast", fast, "stream as fast as the reader takes instead of in real time");
+    app.add_option("--clock-start", clockStart,
+                   "90 kHz value the streams' timestamps start from, or wrap-SECONDS for that "
+                   "many seconds before they wrap to 0 (default: the media's own)");
     app.add_option("--fault", faultArgs, "NAME=VALUE, repeatable; see the list below");
     app.add_flag("--print-config", printConfig,
                  "print the built-in configuration (a starting point for --config) and exit");
@@ -98,8 +103,19 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    std::optional<uint64_t> clockStartTicks;
+    if (!clockStart.empty()) {
+        clockStartTicks = ParseClockStart(clockStart);
+        if (!clockStartTicks) {
+            std::cerr << "mirado-sim: --clock-start wants 90 kHz ticks below 2^33 or "
+                         "wrap-SECONDS, not '"
+                      << clockStart << "'\n";
+            return 2;
+        }
+    }
     std::signal(SIGPIPE, SIG_IGN);
     Simulator simulator(std::move(config), mediaDir, fast, faults);
+    if (clockStartTicks) simulator.SetClockStart(*clockStartTicks);
     if (!simulator.Start(error)) {
         std::cerr << "mirado-sim: " << error << "\n";
         return 1;

@@ -39,6 +39,7 @@ bool MediaLibrary::Preload(const std::vector<std::string>& names, std::string& e
     for (const auto& [name, media] : media_) {
         clockBase_ = first ? media->FirstTime() : std::min(clockBase_, media->FirstTime());
         first = false;
+        if (media->IsVideo()) loopPeriod_ = std::max(loopPeriod_, media->Length());
     }
     return true;
 }

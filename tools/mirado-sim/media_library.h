@@ -23,12 +23,16 @@ class MediaLibrary {
     const PesMedia* Get(const std::string& name);
     // Earliest first timestamp of all loaded media: the timeline's origin for pacing.
     uint64_t ClockBase() const { return clockBase_; }
+    // The length of one pass of every looping stream: the longest video's running time (0
+    // without video), so audio and video stay in step pass after pass.
+    uint64_t LoopPeriod() const { return loopPeriod_; }
 
    private:
     std::string directory_;
     Warn warn_;
     std::map<std::string, std::unique_ptr<PesMedia>> media_;
     uint64_t clockBase_ = 0;
+    uint64_t loopPeriod_ = 0;
 };
 
 }  // namespace satlyx::sim

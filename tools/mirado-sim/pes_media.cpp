@@ -1,6 +1,7 @@
 #include "tools/mirado-sim/pes_media.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -55,6 +56,17 @@ bool StartsWithSequenceHeader(std::span<const uint8_t> p)
     for (size_t i = start; i + 4 <= end; ++i)
         if (IsStartCode(&p[i]) && p[i + 3] == 0xB3) return true;
     return false;
+}
+
+constexpr uint8_t kClosedGop = 0x40;  // in the GOP header's last byte, after the time code
+constexpr uint8_t kBrokenLink = 0x20;
+
+// Offset of the first GOP header (00 00 01 B8 and its four bytes) in a packet's payload.
+std::optional<size_t> FindGopHeader(std::span<const uint8_t> p)
+{
+    for (size_t i = PayloadOffset(p); i + 8 <= p.size(); ++i)
+        if (IsStartCode(&p[i]) && p[i + 3] == 0xB8) return i;
+    return std::nullopt;
 }
 
 void AppendPes(std::vector<uint8_t>& out, uint8_t streamId, uint64_t pts,
@@ -158,7 +170,35 @@ std::optional<PesMedia> PesMedia::FromBytes(std::vector<uint8_t> bytes, std::str
         std::nth_element(deltas.begin(), deltas.begin() + deltas.size() / 2, deltas.end());
         typical = deltas[deltas.size() / 2];
     }
-    media.period_ = media.pacing_.back() - media.pacing_.front() + typical;
+    media.lastDuration_ = typical;
+    const auto payloadOf = [&](size_t i) {
+        const auto& packet = media.packets_[i];
+        return packet.size - PayloadOffset({&b[packet.offset], packet.size});
+    };
+    if (!media.video_) {
+        // Audio packets may hold different numbers of frames (the last one often fewer), so
+        // the last one lasts as long as its bytes play at the rate of the others.
+        std::vector<double> ticksPerByte;
+        for (size_t i = 0; i + 1 < media.packets_.size(); ++i) {
+            const uint64_t step = media.pacing_[i + 1] - media.pacing_[i];
+            if (step > 0 && payloadOf(i) > 0)
+                ticksPerByte.push_back(static_cast<double>(step) /
+                                       static_cast<double>(payloadOf(i)));
+        }
+        if (!ticksPerByte.empty()) {
+            std::nth_element(ticksPerByte.begin(), ticksPerByte.begin() + ticksPerByte.size() / 2,
+                             ticksPerByte.end());
+            const double rate = ticksPerByte[ticksPerByte.size() / 2];
+            const auto lastPacket = static_cast<uint64_t>(
+                std::llround(rate * static_cast<double>(payloadOf(media.packets_.size() - 1))));
+            if (lastPacket > 0) media.lastDuration_ = lastPacket;
+        }
+    } else {
+        const auto first = std::span<const uint8_t>(&b[0] + media.packets_.front().offset,
+                                                    media.packets_.front().size);
+        const auto gop = FindGopHeader(first);
+        media.openFirstGop_ = gop && (first[*gop + 7] & kClosedGop) == 0;
+    }
     return media;
 }
 
@@ -242,9 +282,22 @@ size_t PesMedia::StartIndexFor(uint64_t time) const
 {
     size_t index = static_cast<size_t>(std::lower_bound(pacing_.begin(), pacing_.end(), time) -
                                        pacing_.begin());
-    if (index >= packets_.size()) index = 0;
+    if (index >= packets_.size()) return packets_.size();
     while (index > 0 && !packets_[index].entryPoint) --index;
     return index;
+}
+
+uint64_t PesMedia::Duration(size_t index) const
+{
+    return index + 1 < pacing_.size() ? pacing_[index + 1] - pacing_[index] : lastDuration_;
+}
+
+bool MarkBrokenLink(std::vector<uint8_t>& packet)
+{
+    const auto gop = FindGopHeader(packet);
+    if (!gop || (packet[*gop + 7] & kClosedGop)) return false;
+    packet[*gop + 7] |= kBrokenLink;
+    return true;
 }
 
 std::vector<uint8_t> ShiftedPacket(std::span<const uint8_t> packet, uint64_t offset)

@@ -44,22 +44,31 @@ class PesMedia {
     // packet's), relative to nothing: raw 90 kHz ticks as in the file.
     uint64_t PacingTime(size_t index) const { return pacing_[index]; }
     uint64_t FirstTime() const { return pacing_.front(); }
-    // Length of one pass through the media in 90 kHz ticks: first to last timestamp plus one
-    // typical packet duration, so the next pass follows on without a gap.
-    uint64_t Period() const { return period_; }
+    // How long a packet lasts in 90 kHz ticks: up to the next packet's time; the last packet's
+    // is estimated (audio: its payload at the stream's ticks per byte; video: the usual step).
+    uint64_t Duration(size_t index) const;
+    // The media's running time: first timestamp to the end of the last packet, so a pass of
+    // this length follows the previous one without a gap.
+    uint64_t Length() const { return pacing_.back() - pacing_.front() + lastDuration_; }
+    // Video whose first GOP is open: its B-pictures need the picture before the media's start,
+    // so a pass that follows another must flag the broken link.
+    bool OpensWithOpenGop() const { return openFirstGop_; }
     // First packet at or after `time` (ticks from the file's timeline), backed up to an entry
-    // point so a decoder can start there.
+    // point so a decoder can start there; the packet count when `time` is past the last one.
     size_t StartIndexFor(uint64_t time) const;
 
    private:
     std::vector<uint8_t> bytes_;
     std::vector<PesPacket> packets_;
     std::vector<uint64_t> pacing_;  // unwrapped, increasing
-    uint64_t period_ = 0;
+    uint64_t lastDuration_ = 0;
     bool video_ = false;
+    bool openFirstGop_ = false;
 };
 
 // Copies a packet and adds `offset` (mod 2^33) to its PTS and DTS.
 std::vector<uint8_t> ShiftedPacket(std::span<const uint8_t> packet, uint64_t offset);
+// Sets broken_link in the packet's first GOP header when that GOP is open; true when it did.
+bool MarkBrokenLink(std::vector<uint8_t>& packet);
 
 }  // namespace satlyx::sim

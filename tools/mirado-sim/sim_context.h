@@ -39,6 +39,8 @@ struct SimContext {
     bool fast = false;
     // The live timeline: media timestamp ClockBase() is due at clockStart.
     std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now();
+    // Added (mod 2^33) to every timestamp sent, so the clock can start anywhere (--clock-start).
+    uint64_t timestampShift = 0;
 };
 
 }  // namespace satlyx::sim

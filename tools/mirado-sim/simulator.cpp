@@ -38,6 +38,11 @@ bool Simulator::Start(std::string& error)
         }
     }
     if (!ctx_.media.Preload(names, error)) return false;
+    if (clockStartTicks_) {
+        ctx_.timestampShift =
+            (*clockStartTicks_ + kTimestampWrap - ctx_.media.ClockBase() % kTimestampWrap) %
+            kTimestampWrap;
+    }
     ctx_.clockStart = std::chrono::steady_clock::now();
 
     std::error_code ec;

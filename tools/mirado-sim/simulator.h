@@ -4,6 +4,7 @@
 
 #include <asio.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tools/mirado-sim/sim_context.h"
@@ -14,6 +15,8 @@ class Simulator {
    public:
     Simulator(SimConfig config, std::string mediaDir, bool fast, Faults faults);
 
+    // Timestamps sent start from this 90 kHz value instead of the media's own.
+    void SetClockStart(uint64_t ticks) { clockStartTicks_ = ticks; }
     // Reads the media and binds the ports; false with a one-line error.
     bool Start(std::string& error);
     // Serves until Stop() or SIGINT/SIGTERM.
@@ -23,6 +26,7 @@ class Simulator {
    private:
     asio::io_context io_;
     SimContext ctx_;
+    std::optional<uint64_t> clockStartTicks_;
     std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
 };
 

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "tools/mirado-sim/media_loop.h"
 #include "tools/mirado-sim/net_util.h"
 #include "tools/mirado-sim/services.h"
 #include "tools/mirado-sim/udp_datagrams.h"
@@ -14,6 +15,11 @@ using namespace std::chrono_literals;
 
 constexpr uint64_t kTicksPerSecond = 90000;
 constexpr uint64_t kJumpAfterTicks = 2 * kTicksPerSecond;
+// A backlog goes out over UDP in slices with a pause between them: the GOP sent from its
+// sequence header when a stream starts is a few hundred KiB, more than a receiver's socket
+// buffer takes at once, and a real receiver never sends faster than the broadcast comes in.
+constexpr size_t kUdpBurstBytes = 32 * 1024;
+constexpr auto kUdpBurstPause = std::chrono::milliseconds(10);
 
 struct StreamRequest {
     uint16_t pid = 0;
@@ -55,26 +61,19 @@ std::string PidText(uint16_t pid)
     return text;
 }
 
-// Where the stream stands: which pass through the media and which packet.
-struct Cursor {
-    uint64_t pass = 0;
-    size_t index = 0;
-};
-
-Cursor LiveCursor(const SimContext& ctx, const PesMedia& media)
+// The loop placed at the live position: the packet due now on the shared clock.
+MediaLoop LiveLoop(const SimContext& ctx, const PesMedia& media)
 {
-    if (ctx.fast) return {};
+    MediaLoop loop(media, ctx.media.LoopPeriod());
+    if (ctx.fast) return loop;
     const auto elapsed = std::chrono::steady_clock::now() - ctx.clockStart;
     const uint64_t now =
         ctx.media.ClockBase() +
         static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) *
             kTicksPerSecond / 1000000;
-    const uint64_t since = now > media.FirstTime() ? now - media.FirstTime() : 0;
-    Cursor cursor;
-    cursor.pass = since / media.Period();
-    cursor.index = media.StartIndexFor(media.FirstTime() + since % media.Period());
-    return cursor;
+    loop.Seek(now > media.FirstTime() ? now - media.FirstTime() : 0);
+    return loop;
 }
 
 }  // namespace
@@ -143,9 +142,10 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
                           faults.udpReorderPercent, faults.udpSeed);
     uint32_t sequence = 0;
     uint64_t sentBytes = 0;
+    size_t burstBytes = 0;  // sent since the last wait
     uint64_t generation = ctx.state.Generation();
     std::optional<uint64_t> firstTime;
-    Cursor cursor = LiveCursor(ctx, *media);
+    MediaLoop loop = LiveLoop(ctx, *media);
     asio::steady_timer pace(socket.get_executor());
     std::string endReason = "client closed";
 
@@ -160,7 +160,7 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
                 break;
             }
         }
-        const uint64_t time = media->PacingTime(cursor.index) + cursor.pass * media->Period();
+        const uint64_t time = loop.Time();
         if (!ctx.fast) {
             const uint64_t base = ctx.media.ClockBase();
             const auto due =
@@ -169,18 +169,25 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
             if (due > std::chrono::steady_clock::now()) {
                 pace.expires_at(due);
                 co_await pace.async_wait(kNoThrow);
+                burstBytes = 0;
                 continue;  // re-check the switch and the connection after the wait
+            }
+            if (udpSocket && burstBytes >= kUdpBurstBytes) {
+                pace.expires_after(kUdpBurstPause);
+                co_await pace.async_wait(kNoThrow);
+                burstBytes = 0;
+                continue;
             }
         }
         if (!firstTime) firstTime = time;
-        uint64_t offset = cursor.pass * media->Period();
+        uint64_t offset = loop.Shift() + ctx.timestampShift;
         if (faults.ptsJumpMs > 0 && time - *firstTime >= kJumpAfterTicks)
             offset += static_cast<uint64_t>(faults.ptsJumpMs) * (kTicksPerSecond / 1000);
-        auto bytes = ShiftedPacket(media->PacketBytes(cursor.index), offset);
-        if (++cursor.index == media->Packets().size()) {
-            cursor.index = 0;
-            ++cursor.pass;
-        }
+        auto bytes = ShiftedPacket(media->PacketBytes(loop.Index()), offset);
+        // Behind the seam the media's first GOP follows its own last picture, not the one it
+        // was encoded after.
+        if (loop.AtSeam() && media->OpensWithOpenGop()) MarkBrokenLink(bytes);
+        loop.Advance();
         bool dropNow = false;
         if (faults.dropAfterBytes && sentBytes + bytes.size() >= *faults.dropAfterBytes) {
             bytes.resize(static_cast<size_t>(*faults.dropAfterBytes - sentBytes));
@@ -196,6 +203,7 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
             if (writeError) break;
         }
         sentBytes += bytes.size();
+        burstBytes += bytes.size();
         if (dropNow) {
             endReason = "fault: dropped after " + std::to_string(sentBytes) + " bytes";
             break;

@@ -246,6 +246,8 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
             filter.GetParameter(14, &audio, &video);
             filter.GetParameter(12, &resyncs, &word);
             std::string line = status.Update(video, audio, resyncs, word);
+            // Over UDP a lost datagram costs a resync: show how often it happened.
+            if (options.udp) line += "  Gaps: " + std::to_string(setup.session.GapResets());
             if (!options.quiet) std::fprintf(stderr, "%s\n", line.c_str());
         }
     }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "tools/mirado-sim/media_loop.h"
+
 namespace satlyx::sim {
 namespace {
 
@@ -74,8 +76,9 @@ TEST(PesMedia, SplitsBoundedAndUnboundedPacketsAndSkipsLeadingBytes)
     // Paced by DTS; a packet without timestamps goes with the one before.
     EXPECT_EQ(media->PacingTime(0), 400u);
     EXPECT_EQ(media->PacingTime(2), 4000u);
-    EXPECT_EQ(media->Period(), 7600u - 400u + 3600u);
+    EXPECT_EQ(media->Length(), 7600u - 400u + 3600u);
     EXPECT_EQ(media->StartIndexFor(5000), 0u);  // backed up to the sequence header
+    EXPECT_EQ(media->StartIndexFor(7601), 4u);  // past the last packet
 }
 
 TEST(PesMedia, RejectsInputWithoutPacketsOrTimestamps)
@@ -112,7 +115,7 @@ TEST(PesMedia, SyntheticStreamsHaveTheirFrameRates)
                           Case{SyntheticKind::Ac3, 0xBD, 312 * 2880}}) {
         const auto media = PesMedia::Synthetic(c.kind, 10);
         EXPECT_EQ(media.PacketBytes(0)[3], c.streamId);
-        EXPECT_EQ(media.Period(), c.period);
+        EXPECT_EQ(media.Length(), c.period);
     }
 }
 
@@ -124,9 +127,168 @@ TEST(PesMedia, ParsesTheGeneratedMediaWhenPresent)
         std::string error;
         const auto media = PesMedia::Load((dir / name).string(), error);
         ASSERT_TRUE(media) << error;
-        // About 30 s per pass.
-        EXPECT_NEAR(static_cast<double>(media->Period()) / 90000, 30.0, 1.5) << name;
+        // 30 s of video; the audio a little shorter, in whole frames.
+        EXPECT_NEAR(static_cast<double>(media->Length()) / 90000, 30.0, 0.05) << name;
         EXPECT_TRUE(media->Packets().front().entryPoint) << name;
+    }
+}
+
+// An audio stream of `packets` PES packets of `framesPerPacket` frames, the last one holding
+// `lastFrames`; frames of `frameBytes` bytes lasting `frameTicks`.
+PesMedia AudioMedia(size_t packets, size_t framesPerPacket, size_t lastFrames, size_t frameBytes,
+                    uint64_t frameTicks)
+{
+    std::vector<uint8_t> bytes;
+    uint64_t pts = 900000;
+    for (size_t i = 0; i < packets; ++i) {
+        const size_t frames = i + 1 == packets ? lastFrames : framesPerPacket;
+        const auto p = Packet(0xC0, pts, std::nullopt, std::vector<uint8_t>(frames * frameBytes));
+        bytes.insert(bytes.end(), p.begin(), p.end());
+        pts += frames * frameTicks;
+    }
+    std::string error;
+    return *PesMedia::FromBytes(std::move(bytes), error);
+}
+
+TEST(PesMedia, LastAudioPacketLastsAsLongAsItsBytesPlay)
+{
+    // The generated Layer II media: 312 packets of four frames and one of a single frame.
+    const auto media = AudioMedia(313, 4, 1, 576, 2160);
+    EXPECT_EQ(media.Duration(0), 8640u);
+    EXPECT_EQ(media.Duration(312), 2160u);
+    EXPECT_EQ(media.Length(), 1249u * 2160u);
+}
+
+// Plays `passes` passes and checks what a live stream needs: every packet starts where the one
+// before ended, and every pass starts within half a packet of its place on the period.
+void ExpectSeamlessPasses(const PesMedia& media, uint64_t period, uint64_t passes)
+{
+    MediaLoop loop(media, period);
+    uint64_t expected = loop.Time();
+    uint64_t worstLag = 0;
+    while (loop.Pass() < passes) {
+        ASSERT_EQ(loop.Time(), expected) << "pass " << loop.Pass() << " packet " << loop.Index();
+        if (loop.Index() == 0) {
+            EXPECT_EQ(loop.AtSeam(), loop.Pass() > 0);
+            const uint64_t ideal = media.FirstTime() + loop.Pass() * loop.Period();
+            worstLag =
+                std::max(worstLag, loop.Time() > ideal ? loop.Time() - ideal : ideal - loop.Time());
+        }
+        expected = loop.Time() + media.Duration(loop.Index());
+        loop.Advance();
+    }
+    uint64_t longest = 0;
+    for (size_t i = 0; i < media.Packets().size(); ++i)
+        longest = std::max(longest, media.Duration(i));
+    EXPECT_LE(worstLag, longest / 2);
+}
+
+TEST(MediaLoop, AudioStaysContinuousAndInStepWithTheVideoPeriod)
+{
+    constexpr uint64_t kVideoPeriod = 750 * 3600;  // 30 s
+    struct Case {
+        const char* name;
+        size_t packets, framesPerPacket, lastFrames, frameBytes;
+        uint64_t frameTicks;
+    };
+    const Case cases[] = {
+        {"Layer II one frame short, last packet repeated", 313, 4, 1, 576, 2160},
+        {"Dolby Digital half a frame short, every other pass", 937, 1, 1, 1792, 2880},
+        {"Layer II 2.5 frames long, tail left out", 314, 4, 3, 576, 2160},
+        {"exact fit", 250, 5, 5, 576, 2160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto media =
+            AudioMedia(c.packets, c.framesPerPacket, c.lastFrames, c.frameBytes, c.frameTicks);
+        ExpectSeamlessPasses(media, kVideoPeriod, 25);
+        MediaLoop loop(media, kVideoPeriod);
+        EXPECT_EQ(loop.Period(), kVideoPeriod);
+    }
+}
+
+TEST(MediaLoop, VideoAndFarOffAudioLoopOnTheirOwnLength)
+{
+    const auto audio = AudioMedia(100, 4, 4, 576, 2160);  // 8.64 s against 30 s
+    MediaLoop audioLoop(audio, 750 * 3600);
+    EXPECT_EQ(audioLoop.Period(), audio.Length());
+    ExpectSeamlessPasses(audio, 750 * 3600, 3);
+
+    const auto video = PesMedia::Synthetic(SyntheticKind::Mpeg2Video, 2);
+    MediaLoop videoLoop(video, 750 * 3600);
+    EXPECT_EQ(videoLoop.Period(), 50u * 3600u);
+    for (size_t i = 0; i < 50; ++i) videoLoop.Advance();
+    EXPECT_TRUE(videoLoop.AtSeam());
+    EXPECT_EQ(videoLoop.Shift(), 50u * 3600u);
+}
+
+TEST(MediaLoop, SeekFindsThePacketDueAtAnyPointOfAnyPass)
+{
+    const auto audio = AudioMedia(313, 4, 1, 576, 2160);  // passes of 1249 frames + 1 repeated
+    const uint64_t period = 750 * 3600;
+    MediaLoop loop(audio, period);
+    struct Case {
+        uint64_t since;
+        uint64_t pass;
+        size_t index;
+        uint64_t time;  // from the media's first timestamp
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {8641, 0, 2, 2 * 8640},
+        {3 * period + 100, 3, 1, 3 * period + 8640},
+        {period - 1000, 1, 0, period},  // in the repeated last packet: the next pass is due
+    };
+    for (const auto& c : cases) {
+        loop.Seek(c.since);
+        EXPECT_EQ(loop.Pass(), c.pass) << c.since;
+        EXPECT_EQ(loop.Index(), c.index) << c.since;
+        EXPECT_EQ(loop.Time() - audio.FirstTime(), c.time) << c.since;
+    }
+    // Video goes back to the sequence header before the time asked for.
+    const auto video = PesMedia::Synthetic(SyntheticKind::Mpeg2Video, 2);
+    MediaLoop videoLoop(video, 0);
+    videoLoop.Seek(50 * 3600 + 14 * 3600);
+    EXPECT_EQ(videoLoop.Pass(), 1u);
+    EXPECT_EQ(videoLoop.Index(), 12u);
+}
+
+TEST(MediaLoop, ClockStartTakesTicksOrSecondsBeforeTheWrap)
+{
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> ticks;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"8589934591", kTimestampWrap - 1},
+        {"wrap-60", kTimestampWrap - 60 * 90000},
+        {"8589934592", std::nullopt},
+        {"wrap-0", std::nullopt},
+        {"wrap-95444", std::nullopt},  // further back than one whole wrap
+        {"-5", std::nullopt},
+        {"12s", std::nullopt},
+        {"", std::nullopt},
+        {"wrap-", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseClockStart(c.text), c.ticks) << c.text;
+}
+
+TEST(PesMedia, OpenFirstGopIsMarkedBrokenBehindTheSeam)
+{
+    const auto gop = [](uint8_t flags) {
+        return std::vector<uint8_t>{0,    0,    1, 0xB3, 0x2D, 0x02, 0x40, 0x33, 0xFF, 0xFF,
+                                    0xE0, 0x18, 0, 0,    1,    0xB8, 0x00, 0x08, 0x00, flags};
+    };
+    for (const uint8_t flags : {uint8_t{0x00}, uint8_t{0x40}}) {
+        std::string error;
+        const auto media = PesMedia::FromBytes(Packet(0xE0, 3600, 0, gop(flags)), error);
+        ASSERT_TRUE(media) << error;
+        const bool open = flags == 0x00;
+        EXPECT_EQ(media->OpensWithOpenGop(), open);
+        auto packet = Packet(0xE0, 3600, 0, gop(flags));
+        EXPECT_EQ(MarkBrokenLink(packet), open);
+        EXPECT_EQ(packet.back(), open ? 0x20 : 0x40);
     }
 }
 

@@ -76,10 +76,53 @@ TEST_F(StreamService, GeneratedMediaLoopsSeamlessly)
     StartSimulator(options);
     TcpClient client(Sim().Address(), Sim().StreamPort());
     ASSERT_TRUE(client.Send(StreamRequest("66")));
-    const auto stamps = PacketTimestamps(client.Read(3 * 730000, 10000ms));  // three passes
-    ASSERT_GT(stamps.size(), 100u);
-    for (size_t i = 2; i < stamps.size(); ++i)
-        ASSERT_EQ(stamps[i] - stamps[i - 1], stamps[1] - stamps[0]) << i;
+    // Three passes of 30 s: every packet starts where the one before ends (192 kbit/s Layer II,
+    // 3.75 ticks per byte, four-frame packets and a one-frame packet at the end of each pass).
+    const auto bytes = client.Read(3 * 730000, 10000ms);
+    const auto stamps = PacketTimestamps(bytes);
+    ASSERT_GT(stamps.size(), 900u);
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto payloadAt = [&](size_t pos) {
+        const size_t begin = pos + 9 + b[pos + 8];
+        return bytes.substr(begin, pos + 6 + GetUInt16BE(b + pos + 4) - begin);
+    };
+    const std::string firstPayload = payloadAt(0);
+    std::vector<uint64_t> passStarts;
+    size_t pos = 0;
+    for (size_t i = 0; i + 1 < stamps.size(); ++i) {
+        const std::string payload = payloadAt(pos);
+        ASSERT_EQ(stamps[i + 1] - stamps[i], payload.size() * 15 / 4) << i;
+        if (payload == firstPayload) passStarts.push_back(stamps[i]);
+        pos += 6 + GetUInt16BE(b + pos + 4);
+    }
+    // Each pass starts 30 s after the one before, as the video's do.
+    ASSERT_GE(passStarts.size(), 3u);
+    for (size_t k = 1; k < passStarts.size(); ++k)
+        EXPECT_EQ(passStarts[k] - passStarts[k - 1], 750u * 3600u) << k;
+}
+
+TEST_F(StreamService, ClockCanStartJustBeforeTheWrap)
+{
+    StartSimulator(SyntheticMedia({"--fast", "--clock-start", "wrap-2"}));
+    struct Case {
+        const char* pid;
+        size_t bytes;  // about 4 s of the stream
+        uint64_t step;
+    };
+    for (const auto& c : {Case{"65", 600000, 3600}, Case{"66", 200000, 2160}}) {
+        TcpClient client(Sim().Address(), Sim().StreamPort());
+        ASSERT_TRUE(client.Send(StreamRequest(c.pid)));
+        const auto stamps = PacketTimestamps(client.Read(c.bytes, 10000ms));
+        ASSERT_GT(stamps.size(), 100u) << c.pid;
+        EXPECT_EQ(stamps.front(), kTimestampWrap - 2 * 90000) << c.pid;
+        size_t wraps = 0;
+        for (size_t i = 1; i < stamps.size(); ++i) {
+            ASSERT_EQ((stamps[i] + kTimestampWrap - stamps[i - 1]) % kTimestampWrap, c.step)
+                << c.pid << " " << i;
+            wraps += stamps[i] < stamps[i - 1];
+        }
+        EXPECT_EQ(wraps, 1u) << c.pid;
+    }
 }
 
 TEST_F(StreamService, TimestampJumpFault)

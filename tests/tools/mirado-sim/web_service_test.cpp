@@ -182,6 +182,7 @@ TEST(CommandLine, ErrorsGiveOneLineAndExitCodeTwo)
         {"--fault delay=soon", "mirado-sim: fault delay: bad value 'soon' (expected MS)"},
         {"--config /nonexistent/sim.json", "mirado-sim: cannot read /nonexistent/sim.json"},
         {"--web-port 0", "--web-port"},
+        {"--clock-start soon", "mirado-sim: --clock-start wants 90 kHz ticks"},
         {"--no-such-option", "--no-such-option"},
     };
     for (const auto& c : cases) {
