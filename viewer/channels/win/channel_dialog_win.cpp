@@ -8,7 +8,6 @@
 #include "viewer/channels/channel_dialog_model.h"
 #include "viewer/channels/channel_list_loading.h"
 #include "viewer/channels/win/channel_switch_win.h"
-#include "viewer/channels/win/playback_blocks_stub_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/settings/settings_persistence.h"
 #include "viewer/shell/win/messages_win.h"
@@ -256,7 +255,7 @@ void AssignFavourite(HWND dialog, ChannelDialogState& state, int position)
     auto index = static_cast<size_t>(position - 1);
     SetText(viewer.settings.FavoriteData[index], plan->key);
     SetText(viewer.settings.FavoriteName[index], plan->name);
-    channels_stub::SetFavouriteMenuEntry(plan->menuId, plan->menuText.c_str());
+    SetFavouriteMenuEntry(plan->menuId, plan->menuText);
     UpdateFavouriteTooltip(dialog, state, position, plan->name);
     viewer.persistence.WriteFavorite(viewer.settings, position);
     ShowMessageWithArg(dialog, kMessageFavouriteAssigned, kMessageCaption, kStyleInformation,

@@ -1,7 +1,7 @@
 #include "viewer/channels/win/channel_switch_win.h"
 
 #include "viewer/channels/channel_dialog_model.h"
-#include "viewer/channels/win/playback_blocks_stub_win.h"
+#include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
@@ -15,9 +15,8 @@ constexpr WPARAM kQuickGuideKey = 'Q';
 
 bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternativeAudioDecoder)
 {
-    using namespace channels_stub;
     ViewerState& viewer = Viewer();
-    ClearTransponderPids();
+    viewer.transponderPids = {};
     ::ShowWindow(dialog, SW_HIDE);
     OpenSyncDialog();
     StopAndWait();
@@ -28,7 +27,7 @@ bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternati
 
     viewer.options.AlternativeAudioDecoder = alternativeAudioDecoder;
     RebuildPlaybackGraph(dialog);
-    StartPlayback();
+    Playback().Run();
     CloseSyncDialog();
     RestoreVolume();
     RefreshServiceDisplay();

@@ -15,4 +15,6 @@ bool HandleMainWindowKey(HWND, WPARAM)
 
 void ShowSettingsDialog(HWND) {}
 
+void SetFavouriteMenuEntry(int, const std::string&) {}
+
 }  // namespace satlyx::viewer

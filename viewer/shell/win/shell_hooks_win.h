@@ -33,6 +33,8 @@ void ToggleMute(HWND window);
 bool HandleMainWindowKey(HWND window, WPARAM key);
 // The settings dialog, modal over `owner`.
 void ShowSettingsDialog(HWND owner);
+// The favourite's entry of the main window's context menu, after the channel dialog stored it.
+void SetFavouriteMenuEntry(int menuId, const std::string& text);
 
 // Places the video window by the placement rule for a main window kept at `width` x `height`;
 // nothing while there is no video window or the viewer is closing.
