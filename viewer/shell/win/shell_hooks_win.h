@@ -25,8 +25,16 @@ void OnMainWindowCreate(HWND window);
 void RefreshVideoLayout(HWND window);
 // Status bar part texts.
 void SetStatusBarText(int part, const std::string& text);
-// The audio selection menu, rebuilt from the receiver with `owner` for its messages.
+// The audio selection menu (context menu position 10) and the sub-service menu (position 11),
+// rebuilt from the receiver with `owner` for its messages.
 void RebuildAudioMenu(HWND owner);
+// Context menu commands 50001-50005 (audio tracks) and 60001-60020 (sub-services).
+void OnAudioCommand(HWND owner, int command);
+void OnSubServiceCommand(HWND owner, int command);
+// Keys 'T', 'Q' and 'W': the transponder channels, the quick guide and the reminder.
+void ShowTransponderDialog(HWND owner);
+void ShowQuickGuide(HWND owner);
+void ShowReminderDialog(HWND owner);
 // Mute toggle (the middle mouse button).
 void ToggleMute(HWND window);
 // Keys of the main window; false when the key is not handled.
