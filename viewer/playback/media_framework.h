@@ -127,6 +127,8 @@ class MediaFramework {
     virtual void FreeEventParams(const GraphEvent& event) = 0;
 
     virtual bool PutVolume(long volume) = 0;
+    // The renderer's current volume; false when it cannot be read.
+    virtual bool GetVolume(long& volume) = 0;
     virtual std::optional<GrabbedFrame> GrabCurrentFrame() = 0;
 
     virtual void ReleaseFilterInterface(FilterInterface which) = 0;

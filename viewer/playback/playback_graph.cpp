@@ -247,6 +247,7 @@ bool PlaybackGraph::BuildSystemGraph(WindowHandle owner, const GraphBuildOptions
 void PlaybackGraph::Release()
 {
     complete_ = false;
+    state_ = PlaybackState::Stopped;
     if (HasGraphInterface(GraphInterface::VideoWindow)) {
         framework_.SetVideoWindowVisible(false);
         framework_.SetVideoWindowOwner(0);
@@ -284,16 +285,21 @@ void PlaybackGraph::Release()
 
 void PlaybackGraph::Run()
 {
-    if (complete_) framework_.Run();
+    if (!complete_) return;
+    framework_.Run();
+    state_ = PlaybackState::Running;
 }
 
 void PlaybackGraph::Pause()
 {
-    if (complete_) framework_.Pause();
+    if (!complete_) return;
+    framework_.Pause();
+    state_ = PlaybackState::Paused;
 }
 
 void PlaybackGraph::StopAndWait()
 {
+    state_ = PlaybackState::Stopped;
     if (!complete_) return;
     framework_.Stop();
     framework_.WaitForState(kStateChangeWaitMs);
@@ -307,6 +313,13 @@ bool PlaybackGraph::RestoreVolume(bool muted, int32_t volume)
 bool PlaybackGraph::SetVolume(long volume)
 {
     return complete_ && framework_.PutVolume(volume);
+}
+
+std::optional<long> PlaybackGraph::Volume()
+{
+    long volume = 0;
+    if (!complete_ || !framework_.GetVolume(volume)) return std::nullopt;
+    return volume;
 }
 
 void PlaybackGraph::PlaceVideo(const VideoPlacement& placement)

@@ -40,6 +40,9 @@ struct TransponderPids {
     uint32_t audio = 0;
 };
 
+// The state the graph was last put in by this object.
+enum class PlaybackState { Stopped, Paused, Running };
+
 inline constexpr unsigned kGraphEventMessage = 0x8001;  // WM_GRAPHEVENT
 inline constexpr long kEventErrorAbort = 3;             // EC_ERRORABORT
 inline constexpr long kSilentVolume = -10000;
@@ -87,9 +90,13 @@ class PlaybackGraph {
     void Pause();
     // Stop, then wait up to 5000 ms for the state change; results are not used.
     void StopAndWait();
+    // Stopped after a build, a release, a stop or a failed run.
+    PlaybackState State() const { return state_; }
     // The volume for the mute state (-10000 when muted); false without a complete graph.
     bool RestoreVolume(bool muted, int32_t volume);
     bool SetVolume(long volume);
+    // The audio renderer's current volume; nullopt without a complete graph or an answer.
+    std::optional<long> Volume();
     void PlaceVideo(const VideoPlacement& placement);
     // Owner, message drain, child style and the event notification for the main window.
     void AttachVideoWindow(WindowHandle mainWindow);
@@ -140,6 +147,7 @@ class PlaybackGraph {
     bool webPortUnsupported_ = false;
     bool systemGraph_ = false;
     bool handlingEvents_ = false;
+    PlaybackState state_ = PlaybackState::Stopped;
 };
 
 }  // namespace satlyx::viewer

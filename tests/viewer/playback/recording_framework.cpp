@@ -222,6 +222,12 @@ bool RecordingFramework::PutVolume(long volume)
 {
     return Record("put_Volume " + std::to_string(volume));
 }
+bool RecordingFramework::GetVolume(long& volume)
+{
+    if (!Record("get_Volume")) return false;
+    volume = rendererVolume;
+    return true;
+}
 std::optional<GrabbedFrame> RecordingFramework::GrabCurrentFrame()
 {
     Record("GetCurrentBuffer");

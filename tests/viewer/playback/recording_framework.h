@@ -31,6 +31,8 @@ class RecordingFramework : public MediaFramework {
     std::map<FilterRole, std::vector<PinDescription>> pins;
     std::vector<GraphEvent> events;
     std::optional<GrabbedFrame> frame;
+    // What get_Volume answers.
+    long rendererVolume = 0;
 
     // Lines that start with `prefix`, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
@@ -68,6 +70,7 @@ class RecordingFramework : public MediaFramework {
     std::optional<GraphEvent> GetEvent() override;
     void FreeEventParams(const GraphEvent& event) override;
     bool PutVolume(long volume) override;
+    bool GetVolume(long& volume) override;
     std::optional<GrabbedFrame> GrabCurrentFrame() override;
     void ReleaseFilterInterface(FilterInterface which) override;
     void ReleaseGraphInterface(GraphInterface which) override;

@@ -335,6 +335,14 @@ bool DirectShowFramework::PutVolume(long volume)
     return basicAudio_ && SUCCEEDED(basicAudio_->put_Volume(volume));
 }
 
+bool DirectShowFramework::GetVolume(long& volume)
+{
+    LONG current = 0;
+    if (!basicAudio_ || FAILED(basicAudio_->get_Volume(&current))) return false;
+    volume = current;
+    return true;
+}
+
 std::optional<GrabbedFrame> DirectShowFramework::GrabCurrentFrame()
 {
     if (!grabber_) return std::nullopt;

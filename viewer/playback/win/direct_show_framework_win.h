@@ -52,6 +52,7 @@ class DirectShowFramework : public MediaFramework {
     std::optional<GraphEvent> GetEvent() override;
     void FreeEventParams(const GraphEvent& event) override;
     bool PutVolume(long volume) override;
+    bool GetVolume(long& volume) override;
     std::optional<GrabbedFrame> GrabCurrentFrame() override;
     void ReleaseFilterInterface(FilterInterface which) override;
     void ReleaseGraphInterface(GraphInterface which) override;
