@@ -96,6 +96,8 @@ class MediaFramework {
     // Text parameters travel as a pointer to a zero-terminated text.
     virtual ParameterResult SetCaptureText(int code, const std::string& text) = 0;
     virtual ParameterResult GetCaptureParameter(int code, int64_t& first, int64_t& second) = 0;
+    // Text parameters come back in a buffer of the filter's text size (264 bytes).
+    virtual ParameterResult GetCaptureText(int code, std::string& text) = 0;
     // The first method after IUnknown of a private interface, with four 32-bit arguments.
     virtual void CallPrivateCommand(FilterInterface which, int32_t a, int32_t b, int32_t c,
                                     int32_t d) = 0;

@@ -346,6 +346,15 @@ bool PlaybackGraph::GetCaptureParameter(int code, int64_t& first, int64_t& secon
     return complete_ && framework_.GetCaptureParameter(code, first, second) == ParameterResult::Ok;
 }
 
+std::optional<std::string> PlaybackGraph::GetCaptureText(int code)
+{
+    std::string text;
+    if (!complete_ || framework_.GetCaptureText(code, text) != ParameterResult::Ok) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 void PlaybackGraph::SetDeinterlacing(bool on)
 {
     if (complete_ && HasInterface(FilterInterface::DeinterlacerControl)) {

@@ -102,6 +102,8 @@ class PlaybackGraph {
     void AttachVideoWindow(WindowHandle mainWindow);
     bool SetCaptureParameter(int code, int64_t value);
     bool GetCaptureParameter(int code, int64_t& first, int64_t& second);
+    // A text parameter (the address, the user name); nullopt without a graph or an answer.
+    std::optional<std::string> GetCaptureText(int code);
     // The deinterlacer's private call with the new setting.
     void SetDeinterlacing(bool on);
     std::optional<GrabbedFrame> GrabFrame();

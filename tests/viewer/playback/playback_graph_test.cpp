@@ -372,6 +372,31 @@ TEST_F(PlaybackGraphTest, VolumeFollowsTheMuteState)
               (std::vector<std::string>{"put_Volume -10000", "put_Volume -1200"}));
 }
 
+TEST_F(PlaybackGraphTest, StateVolumeAndAddressAreReadOnlyFromACompleteGraph)
+{
+    framework.rendererVolume = -900;
+    framework.captureText = "10.0.0.7";
+    EXPECT_EQ(graph.Volume(), std::nullopt);
+    EXPECT_EQ(graph.GetCaptureText(1), std::nullopt);
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    EXPECT_EQ(graph.State(), PlaybackState::Stopped);
+    EXPECT_EQ(graph.Volume(), -900);
+    EXPECT_EQ(graph.GetCaptureText(1), "10.0.0.7");
+    graph.Run();
+    EXPECT_EQ(graph.State(), PlaybackState::Running);
+    graph.Pause();
+    EXPECT_EQ(graph.State(), PlaybackState::Paused);
+    graph.StopAndWait();
+    EXPECT_EQ(graph.State(), PlaybackState::Stopped);
+    graph.Run();
+    graph.Release();
+    EXPECT_EQ(graph.State(), PlaybackState::Stopped);
+    // Without a graph a run changes nothing.
+    graph.Run();
+    EXPECT_EQ(graph.State(), PlaybackState::Stopped);
+    EXPECT_EQ(graph.Volume(), std::nullopt);
+}
+
 TEST_F(PlaybackGraphTest, WithoutTheOutsideDemultiplexerTheSystemGraphIsBuilt)
 {
     framework.unregistered = {"{AD119551-E651-4587-823E-B0AC997984AD}"};

@@ -133,6 +133,12 @@ ParameterResult RecordingFramework::GetCaptureParameter(int code, int64_t& first
     second = 2;
     return ParameterResult::Ok;
 }
+ParameterResult RecordingFramework::GetCaptureText(int code, std::string& text)
+{
+    if (!Record("GetParameter text " + std::to_string(code))) return ParameterResult::Failed;
+    text = captureText;
+    return ParameterResult::Ok;
+}
 void RecordingFramework::CallPrivateCommand(FilterInterface which, int32_t a, int32_t b,
                                             int32_t c, int32_t d)
 {

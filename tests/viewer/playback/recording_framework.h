@@ -33,6 +33,8 @@ class RecordingFramework : public MediaFramework {
     std::optional<GrabbedFrame> frame;
     // What get_Volume answers.
     long rendererVolume = 0;
+    // What a text parameter reads.
+    std::string captureText;
 
     // Lines that start with `prefix`, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
@@ -49,6 +51,7 @@ class RecordingFramework : public MediaFramework {
     ParameterResult SetCaptureParameter(int code, int64_t value) override;
     ParameterResult SetCaptureText(int code, const std::string& text) override;
     ParameterResult GetCaptureParameter(int code, int64_t& first, int64_t& second) override;
+    ParameterResult GetCaptureText(int code, std::string& text) override;
     void CallPrivateCommand(FilterInterface which, int32_t a, int32_t b, int32_t c,
                             int32_t d) override;
     void SetBufferSamples(bool keep) override;

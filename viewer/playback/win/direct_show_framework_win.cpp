@@ -5,6 +5,7 @@
 #include <mmreg.h>
 #include <uuids.h>
 
+#include <cstring>
 #include <string>
 
 namespace satlyx::viewer {
@@ -136,6 +137,15 @@ ParameterResult DirectShowFramework::SetCaptureText(int code, const std::string&
     // The filter copies the text before the call returns.
     return ToParameterResult(
         capture_->SetParameter(code, static_cast<int64_t>(reinterpret_cast<intptr_t>(text.c_str()))));
+}
+
+ParameterResult DirectShowFramework::GetCaptureText(int code, std::string& text)
+{
+    if (!capture_) return ParameterResult::OtherError;
+    char buffer[264] = {};
+    HRESULT hr = capture_->GetParameter(code, buffer, nullptr);
+    if (SUCCEEDED(hr)) text.assign(buffer, ::strnlen(buffer, sizeof buffer));
+    return ToParameterResult(hr);
 }
 
 ParameterResult DirectShowFramework::GetCaptureParameter(int code, int64_t& first,

@@ -31,6 +31,7 @@ class DirectShowFramework : public MediaFramework {
     ParameterResult SetCaptureParameter(int code, int64_t value) override;
     ParameterResult SetCaptureText(int code, const std::string& text) override;
     ParameterResult GetCaptureParameter(int code, int64_t& first, int64_t& second) override;
+    ParameterResult GetCaptureText(int code, std::string& text) override;
     void CallPrivateCommand(FilterInterface which, int32_t a, int32_t b, int32_t c,
                             int32_t d) override;
     void SetBufferSamples(bool keep) override;
