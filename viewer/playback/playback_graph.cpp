@@ -341,6 +341,11 @@ bool PlaybackGraph::SetCaptureParameter(int code, int64_t value)
     return complete_ && framework_.SetCaptureParameter(code, value) == ParameterResult::Ok;
 }
 
+bool PlaybackGraph::SetCaptureText(int code, const std::string& text)
+{
+    return complete_ && framework_.SetCaptureText(code, text) == ParameterResult::Ok;
+}
+
 bool PlaybackGraph::GetCaptureParameter(int code, int64_t& first, int64_t& second)
 {
     return complete_ && framework_.GetCaptureParameter(code, first, second) == ParameterResult::Ok;

@@ -101,6 +101,7 @@ class PlaybackGraph {
     // Owner, message drain, child style and the event notification for the main window.
     void AttachVideoWindow(WindowHandle mainWindow);
     bool SetCaptureParameter(int code, int64_t value);
+    bool SetCaptureText(int code, const std::string& text);
     bool GetCaptureParameter(int code, int64_t& first, int64_t& second);
     // A text parameter (the address, the user name); nullopt without a graph or an answer.
     std::optional<std::string> GetCaptureText(int code);

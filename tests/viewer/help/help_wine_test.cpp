@@ -65,6 +65,8 @@ bool WaitUntilGone(HWND window, DWORD timeoutMs)
 HWND StartViewer(ViewerProcess& viewer)
 {
     ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Corvanex\\Vistrel");
+    // The first run's settings dialog comes before the main window.
+    if (!CancelSettingsDialog(viewer.Id(), kWindowWaitMs)) return nullptr;
     return WaitForMainWindow(viewer.Id(), kWindowWaitMs);
 }
 

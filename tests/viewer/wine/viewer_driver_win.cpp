@@ -183,6 +183,19 @@ HWND WaitForDialogWithControl(DWORD processId, int controlId, const wchar_t* con
     return WaitForWindow(processId, HasSearchedControl, timeoutMs);
 }
 
+HWND WaitForSettingsDialog(DWORD processId, DWORD timeoutMs)
+{
+    return WaitForDialogWithControl(processId, 1006, L"Edit", timeoutMs);
+}
+
+bool CancelSettingsDialog(DWORD processId, DWORD timeoutMs)
+{
+    HWND dialog = WaitForSettingsDialog(processId, timeoutMs);
+    if (!dialog) return false;
+    PressButton(dialog, 1007);
+    return WaitUntilGone(dialog, timeoutMs);
+}
+
 bool WaitUntilGone(HWND window, DWORD timeoutMs)
 {
     DWORD start = ::GetTickCount();

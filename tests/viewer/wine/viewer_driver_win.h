@@ -44,6 +44,11 @@ struct MessageBoxWindow {
 std::optional<MessageBoxWindow> WaitForMessageBox(DWORD processId, DWORD timeoutMs);
 // Waits for the visible main window ("Vistrel Class", "Vistrel") of the process.
 HWND WaitForMainWindow(DWORD processId, DWORD timeoutMs);
+// The settings dialog (it holds the port box 1006 of class "Edit"), or null after the time.
+HWND WaitForSettingsDialog(DWORD processId, DWORD timeoutMs);
+// A first run, or a start without an answer from the receiver, shows the settings dialog before
+// the main window: it is closed with its cancel button. False when it did not appear.
+bool CancelSettingsDialog(DWORD processId, DWORD timeoutMs);
 // Whether the window is the startup progress dialog (it holds progress bar 1000).
 bool IsStartupProgressDialog(HWND window);
 // Presses a button of a dialog or message box (IDOK, IDYES, ...).

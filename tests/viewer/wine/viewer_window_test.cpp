@@ -71,6 +71,7 @@ HWND StartedMainWindow(const ViewerProcess& viewer)
         auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
         if (!box) return nullptr;
         PressButton(box->window, IDOK);
+        if (!CancelSettingsDialog(viewer.Id(), kWindowWaitMs)) return nullptr;
     }
     return WaitForMainWindow(viewer.Id(), kWindowWaitMs);
 }

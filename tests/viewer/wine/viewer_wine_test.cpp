@@ -133,6 +133,8 @@ TEST_F(ViewerWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
 {
     DeleteSettingsKey();
     ViewerProcess first("");
+    // The first run shows the settings dialog before the main window.
+    ASSERT_TRUE(CancelSettingsDialog(first.Id(), kWindowWaitMs));
     ASSERT_NE(WaitForMainWindow(first.Id(), kWindowWaitMs), nullptr);
 
     DpapiPasswordProtector protector;
@@ -205,6 +207,8 @@ TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
     ASSERT_TRUE(listener.Bind(net::kLoopback, port));
     ASSERT_TRUE(listener.Listen());
     PressButton(box->window, IDOK);
+    // Then the settings dialog, before the main window; cancelled, it sends nothing either.
+    ASSERT_TRUE(CancelSettingsDialog(viewer.Id(), kWindowWaitMs));
     CloseViewer(viewer);
     EXPECT_EQ(listener.WaitReadable(500), net::WaitResult::Timeout) << "a request reached the port";
 }

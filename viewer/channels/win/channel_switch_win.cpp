@@ -16,6 +16,7 @@ constexpr WPARAM kQuickGuideKey = 'Q';
 bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternativeAudioDecoder)
 {
     ViewerState& viewer = Viewer();
+    PlaybackRestart restart;
     viewer.transponderPids = {};
     ::ShowWindow(dialog, SW_HIDE);
     OpenSyncDialog();
@@ -32,6 +33,7 @@ bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternati
     RestoreVolume();
     RefreshServiceDisplay();
     RebuildAudioMenu(dialog);
+    restart.End();
     if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, kQuickGuideKey, 0);
     return accepted;
 }

@@ -7,11 +7,30 @@
 #include <string>
 
 #include "viewer/playback/playback_graph.h"
+#include "viewer/shell/commands/restart_guard.h"
 
 namespace satlyx::viewer {
 
 // The graph, held for the whole run.
 PlaybackGraph& Playback();
+
+// Whether a playback restart runs, and what waits for its end.
+RestartGuard& Restarts();
+
+// Marks a restart for as long as it lives. When the outermost one ends, a graph event or a close
+// request that came in the meantime is posted to the main window again.
+class PlaybackRestart {
+   public:
+    PlaybackRestart() { Restarts().Begin(); }
+    ~PlaybackRestart() { End(); }
+    PlaybackRestart(const PlaybackRestart&) = delete;
+    PlaybackRestart& operator=(const PlaybackRestart&) = delete;
+    // Ends it early (before steps that may open dialogs of their own).
+    void End();
+
+   private:
+    bool ended_ = false;
+};
 
 // Stop, then wait up to 5000 ms for the state change.
 void StopAndWait();

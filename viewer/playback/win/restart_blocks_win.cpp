@@ -15,6 +15,23 @@ constexpr int kMessagePlaybackInterrupted = 5;
 
 }  // namespace
 
+RestartGuard& Restarts()
+{
+    static RestartGuard guard;
+    return guard;
+}
+
+void PlaybackRestart::End()
+{
+    if (ended_) return;
+    ended_ = true;
+    RestartGuard::Deferred due = Restarts().End();
+    HWND main = Viewer().mainWindow;
+    if (!main) return;
+    if (due.graphEvent) ::PostMessageA(main, kGraphEventMessage, 0, 0);
+    if (due.close) ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
 void StopAndWait()
 {
     Playback().StopAndWait();
@@ -50,6 +67,7 @@ void RefreshServiceDisplay()
 void SwitchToFavourite(HWND owner, const std::string& serviceText)
 {
     ViewerState& viewer = Viewer();
+    PlaybackRestart restart;
     OpenSyncDialog();
     viewer.transponderPids = {};
     StopAndWait();
@@ -61,11 +79,17 @@ void SwitchToFavourite(HWND owner, const std::string& serviceText)
     RestoreVolume();
     RefreshServiceDisplay();
     RebuildAudioMenu(owner);
+    // The quick guide asks the receiver itself, so it opens after the restart.
+    restart.End();
     if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, 'Q', 0);
 }
 
 void OnGraphEvent(HWND mainWindow)
 {
+    // Handled when the running restart ends.
+    if (Restarts().DeferGraphEvent()) return;
+    // Resuming starts the graph again, which pumps messages like any restart.
+    PlaybackRestart restart;
     PlaybackGraph& graph = Playback();
     graph.HandleGraphEvents([&] {
         graph.RecoverAfterErrorAbort(

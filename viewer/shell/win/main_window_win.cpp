@@ -10,6 +10,8 @@
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
 #include "viewer/shell/win/about_dialog_win.h"
+#include "viewer/shell/win/commands_win.h"
+#include "viewer/shell/win/context_menu_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/status_bar_win.h"
@@ -84,23 +86,6 @@ bool OnCommand(HWND window, int command)
     }
 }
 
-// Keys of the window layout that the key table leaves to the window; true when handled.
-bool OnLayoutKey(HWND window, WPARAM key)
-{
-    switch (key) {
-        case VK_TAB:
-            ToggleWideFormat(window);
-            return true;
-        case '7':
-            // Posted by the status bar switch on a freely sized window.
-            if (IsFullScreen()) return false;
-            ApplyWindowSize(window, 3);
-            return true;
-        default:
-            return false;
-    }
-}
-
 void OnParentNotify(HWND window, WPARAM wParam, LPARAM lParam)
 {
     UINT event = LOWORD(wParam);
@@ -111,9 +96,14 @@ void OnParentNotify(HWND window, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT handled = 0;
+    if (message != WM_CREATE && HandleCommandMessage(window, message, wParam, lParam, handled)) {
+        return handled;
+    }
     switch (message) {
         case WM_CREATE:
             OnMainWindowCreate(window);
+            PrepareContextMenu();
             break;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) BeginClose(window);
@@ -158,25 +148,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 OnStatusTimer();
                 return 0;
             }
-            break;
-        case WM_MBUTTONDOWN:
-            ToggleMute(window);
-            return 0;
-        case WM_KEYDOWN:
-            if (wParam == 'C') {
-                TakeSnapshot(window);
-                return 0;
-            }
-            if (wParam == 'K') {
-                ::SendMessageA(window, WM_COMMAND, IDM_CHANNELS, 0);
-                return 0;
-            }
-            if (wParam == 'P') {
-                ::PostMessageA(window, WM_COMMAND, IDM_PROGRAMME_GUIDE, 0);
-                return 0;
-            }
-            if (HandleMainWindowKey(window, wParam)) return 0;
-            if (OnLayoutKey(window, wParam)) return 0;
             break;
         case kGraphEventMessage:
             OnGraphEvent(window);

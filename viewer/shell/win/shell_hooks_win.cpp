@@ -16,15 +16,4 @@ void ShowQuickGuide(HWND) {}
 
 void ShowReminderDialog(HWND) {}
 
-void ToggleMute(HWND) {}
-
-bool HandleMainWindowKey(HWND, WPARAM)
-{
-    return false;
-}
-
-void ShowSettingsDialog(HWND) {}
-
-void SetFavouriteMenuEntry(int, const std::string&) {}
-
 }  // namespace satlyx::viewer
