@@ -380,9 +380,12 @@ TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
         [] { return SimulatorLog("viewer-wine-sim2.log").find("stream ") != std::string::npos; },
         kSwitchWaitMs))
         << SimulatorLog("viewer-wine-sim2.log");
+    // The registry is written after the restart.
     std::string stored = second->first;
     stored.resize(16, '\0');
-    EXPECT_EQ(RegistryText("Address"), stored);
+    EXPECT_TRUE(WaitFor([&] { return RegistryText("Address") == stored; }, kSwitchWaitMs))
+        << RegistryText("Address");
+    EXPECT_FALSE(::IsWindow(dialog));
     CloseViewer(main);
 }
 
