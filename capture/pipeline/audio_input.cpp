@@ -15,6 +15,8 @@ namespace satlyx::capture {
 namespace {
 constexpr size_t kDefaultChunk = 2020;
 constexpr double kDiscontinuityLimit = 10800;
+// Packet timestamps off their frames' playing time by less than this are taken as they are.
+constexpr double kFrameTimeSlack = 90;
 
 struct PesSearch {
     size_t start = 0;
@@ -44,6 +46,26 @@ PesSearch FindAudioPes(const uint8_t* p, size_t len)
         }
         s += 1;
     }
+}
+
+struct FrameRun {
+    size_t bytes = 0;     // of the whole frames from the payload's start
+    double duration = 0;  // how long they play, ticks
+};
+
+// The whole frames at the start of payload, one after the other, up to the first byte that
+// starts none or the first frame that does not fit.
+FrameRun WholeFrames(std::span<const uint8_t> payload)
+{
+    FrameRun run;
+    while (run.bytes < payload.size()) {
+        const auto frame =
+            ReadAudioFrameHeader(payload.data() + run.bytes, payload.size() - run.bytes);
+        if (!frame || frame->length == 0 || frame->length > payload.size() - run.bytes) break;
+        run.bytes += frame->length;
+        run.duration += frame->duration;
+    }
+    return run;
 }
 
 // Frame sizes the chunks keep together: MPEG-1 Layer II at 192 kbit/s and 48 kHz, Dolby Digital
@@ -185,7 +207,15 @@ void StreamPipeline::PushAudio(const uint8_t* data, size_t n)
         const double pts = PesPts(current);
         const double nextPts = PesPts({next, nextLength});
         CheckAudioStep(pts, nextPts, PesPayload(current).size());
-        SplitAudioPes(current, PtsDiff(nextPts, pts));
+        double duration = PtsDiff(nextPts, pts);
+        // Where packets went missing the next one starts later than this one ends: its chunks
+        // are timed by their frames.
+        const FrameRun frames = WholeFrames(PesPayload(current));
+        if (frames.bytes == PesPayload(current).size() &&
+            std::fabs(duration - frames.duration) > kFrameTimeSlack) {
+            duration = frames.duration;
+        }
+        SplitAudioPes(current, duration);
         pos += found.start + found.length;
     }
     if (pos > 0) {
@@ -194,37 +224,57 @@ void StreamPipeline::PushAudio(const uint8_t* data, size_t n)
     }
 }
 
-void StreamPipeline::EndAudioInput()
+void StreamPipeline::FlushAudioInput(bool keepPartial)
 {
     uint8_t* const input = audioInput_.get();
     size_t pos = 0;
     while (pos < audioFill_) {
         const PesSearch found = FindAudioPes(input + pos, audioFill_ - pos);
-        if (found.length == 0) break;
         uint8_t* packet = input + pos + found.start;
+        size_t length = found.length;
+        if (length == 0) {
+            // A packet whose end is missing: only its whole frames are kept.
+            const size_t available = audioFill_ - pos - found.start;
+            if (!keepPartial || available < 9 || (packet[6] & 0xC0) != 0x80 ||
+                available < size_t{9} + packet[8]) {
+                break;
+            }
+            const size_t headerSize = size_t{9} + packet[8];
+            const FrameRun frames = WholeFrames({packet + headerSize, available - headerSize});
+            if (frames.bytes == 0) break;
+            length = headerSize + frames.bytes;
+        }
         if (AcceptAudioStream(packet)) {
             // No packet follows to tell the duration: the frames tell it, or the rate the
             // stream has shown so far.
-            const std::span<const uint8_t> current(packet, found.length);
+            const std::span<const uint8_t> current(packet, length);
             const auto payload = PesPayload(current);
-            double duration = 0;
-            size_t offset = 0;
-            while (offset < payload.size()) {
-                const auto frame =
-                    ReadAudioFrameHeader(payload.data() + offset, payload.size() - offset);
-                if (!frame) break;
-                duration += frame->duration;
-                offset += frame->length;
-            }
-            if (offset == 0 && audioTicksPerByte_ > 0) {
+            const FrameRun frames = WholeFrames(payload);
+            double duration = frames.duration;
+            if (frames.bytes == 0 && audioTicksPerByte_ > 0) {
                 duration = audioTicksPerByte_ * static_cast<double>(payload.size());
             }
             SplitAudioPes(current, duration);
         }
+        if (found.length == 0) break;
         pos += found.start + found.length;
     }
     audioFill_ = 0;
+}
+
+void StreamPipeline::EndAudioInput()
+{
+    FlushAudioInput(false);
     audioEnded_ = true;
+}
+
+void StreamPipeline::NoteAudioLoss()
+{
+    // What came before the loss is cut now; the next packet found after it starts afresh.
+    FlushAudioInput(true);
+    // The step across the loss says nothing about the stream's rate.
+    audioTicksPerByte_ = kUnknownPts;
+    audioRateConfirmed_ = false;
 }
 
 }  // namespace satlyx::capture

@@ -34,6 +34,8 @@ void StreamPipeline::ResetPipeline()
     videoBegin_ = 0;
     videoFill_ = 0;
     unitScan_.unit = kNoUnit;
+    videoSkip_ = VideoSkip::None;
+    videoSkipped_ = 0;
     currentVideoPts_ = kUnknownPts;
     previousVideoPts_ = kUnknownPts;
     audioTicksPerByte_ = kUnknownPts;

@@ -65,6 +65,13 @@ class StreamPipeline {
     void EndVideoInput();
     void EndAudioInput();
 
+    // Bytes of that stream were lost in transit just before the next push (a gap in the UDP
+    // sequence numbers): the damaged stretch is cut out, from the last start code before the
+    // loss (video) or the first frame not whole (audio), and the stream goes on from the next
+    // intact start after it. Timestamps and sync are kept, so only the damaged stretch is lost.
+    void NoteVideoLoss();
+    void NoteAudioLoss();
+
     // Output stages, one of them per stream-thread round.
     void MultiplexStep();
     void DeliverVideoElementary();
@@ -143,6 +150,12 @@ class StreamPipeline {
     // of rem buffered bytes; returns its length, 0 while the end is not there yet.
     size_t ScanUnit(size_t unit, size_t rem);
     void PacketizeVideoUnit(size_t unit, size_t length);
+    // After a video loss: drops the bytes from the cut up to the start code the stream goes on
+    // from; false while that start code has not arrived.
+    bool SkipDamagedVideo();
+    // Cuts what the audio input holds into chunks without waiting for further packets; with
+    // keepPartial, a packet whose end is missing keeps its whole frames.
+    void FlushAudioInput(bool keepPartial);
     // Moves the unprocessed video bytes to the front of the buffer.
     void CompactVideoInput();
     bool AcceptAudioStream(uint8_t* packet);
@@ -203,6 +216,15 @@ class StreamPipeline {
     size_t rejectedUnitStarts_ = 0;
 
     UnitScan unitScan_;
+
+    // What a video loss still throws away from the incoming bytes: up to the next start code
+    // (the picture whose slice of row damagedSliceRow_ was cut goes on with a later row), or up
+    // to the next picture or unit start.
+    enum class VideoSkip : uint8_t { None, ToNextStartCode, ToNextPicture };
+    VideoSkip videoSkip_ = VideoSkip::None;
+    uint8_t damagedSliceRow_ = 0;
+    // Bytes at the end of the video input not yet looked at by the skip.
+    size_t videoSkipped_ = 0;
 };
 
 }  // namespace satlyx::capture

@@ -210,12 +210,17 @@ void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
         videoBegin_ = 0;
         videoFill_ = 0;
         unitScan_.unit = kNoUnit;
+        videoSkipped_ = 0;
         n = std::min(n, kVideoInputCapacity);
     } else if (videoBegin_ + videoFill_ + n > kVideoInputCapacity) {
         CompactVideoInput();
     }
     if (n > 0) std::memcpy(videoInput_.get() + videoBegin_ + videoFill_, data, n);
     videoFill_ += n;
+    if (videoSkip_ != VideoSkip::None) {
+        videoSkipped_ += n;
+        if (!SkipDamagedVideo()) return;
+    }
 
     const size_t end = videoBegin_ + videoFill_;
     size_t pos = videoBegin_;

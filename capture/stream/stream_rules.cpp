@@ -44,21 +44,21 @@ HandOver ChooseHandOver(bool videoOpen, bool audioOpen, bool programStreamPinCon
     return HandOver::Nothing;
 }
 
-void SequenceTracker::Receive(uint32_t sequence)
+DatagramOrder SequenceTracker::Receive(uint32_t sequence)
 {
-    gap_ = expected_ - sequence;
-    expected_ += 1;
-    last_ = sequence;
-}
-
-bool SequenceTracker::TakeGap()
-{
-    if (gap_ == 0) {
-        return false;
+    const uint32_t ahead = sequence - expected_;
+    const uint32_t behind = expected_ - sequence;
+    DatagramOrder order = DatagramOrder::Restart;
+    if (!started_ || ahead == 0) {
+        order = DatagramOrder::Next;
+    } else if (ahead <= kMaxLoss) {
+        order = DatagramOrder::AfterLoss;
+    } else if (behind <= kMaxLoss) {
+        return DatagramOrder::Late;
     }
-    expected_ = last_ + 1;
-    gap_ = 0;
-    return true;
+    started_ = true;
+    expected_ = sequence + 1;
+    return order;
 }
 
 }  // namespace satlyx::capture

@@ -32,20 +32,27 @@ enum class HandOver { Nothing, Multiplex, VideoElementary, AudioElementary };
 // What the stream thread moves to the output queue once both streams have started.
 HandOver ChooseHandOver(bool videoOpen, bool audioOpen, bool programStreamPinConnected);
 
-// Sequence numbers of one stream's datagrams. A lost or reordered datagram shows as a gap for
-// the rest of the round; at the end of the round the gap, if any, is taken once and the
-// expected number restarts after the last datagram seen.
+// What a datagram's sequence number says about the datagrams before it.
+enum class DatagramOrder {
+    Next,       // the one expected (or the first of the session)
+    AfterLoss,  // a few datagrams before it never came: their bytes are lost
+    Late,       // older than one already taken (reordered or repeated): its place is gone
+    Restart,    // far from the expected number: the sender started anew
+};
+
+// Sequence numbers of one stream's datagrams. A loss moves the expected number past it; a late
+// datagram leaves it where it is.
 class SequenceTracker {
    public:
-    void Receive(uint32_t sequence);
-    // True (once) when the round had a gap.
-    bool TakeGap();
+    // A jump of more than this many numbers either way is no loss but a new start.
+    static constexpr uint32_t kMaxLoss = 4096;
+
+    DatagramOrder Receive(uint32_t sequence);
     uint32_t Expected() const { return expected_; }
 
    private:
+    bool started_ = false;
     uint32_t expected_ = 0;
-    uint32_t gap_ = 0;
-    uint32_t last_ = 0;
 };
 
 }  // namespace satlyx::capture

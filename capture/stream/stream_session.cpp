@@ -129,7 +129,7 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     threadEnded_ = false;
     videoLost_ = false;
     audioLost_ = false;
-    gapResets_ = 0;
+    streamGaps_ = 0;
     thread_ = std::thread(&StreamSession::StreamThread, this);
     return CallResult::Ok;
 }
@@ -243,8 +243,31 @@ void StreamSession::StreamThread()
                     if (roundTotal > stream.roundLimit) break;
                     continue;
                 }
-                stream.sequence.Receive(datagram->sequence);
                 payload = datagram->payloadLength;
+                const DatagramOrder order = stream.sequence.Receive(datagram->sequence);
+                if (order != DatagramOrder::Next) ++streamGaps_;
+                if (order == DatagramOrder::Late) {
+                    // Its stretch has already been cut out of the stream: counted, not pushed.
+                    if (isVideo) {
+                        statistics_.AddVideoBytes(payload);
+                    } else {
+                        statistics_.AddAudioBytes(payload);
+                    }
+                    any = true;
+                    roundTotal += length;
+                    if (roundTotal > stream.roundLimit) break;
+                    continue;
+                }
+                if (order == DatagramOrder::Restart) {
+                    pipeline.ResetPipeline();
+                } else if (order == DatagramOrder::AfterLoss) {
+                    // Only the damaged stretch goes; the rest of the stream stays in step.
+                    if (isVideo) {
+                        pipeline.NoteVideoLoss();
+                    } else {
+                        pipeline.NoteAudioLoss();
+                    }
+                }
             } else {
                 net::IoResult result = stream.tcp.Receive(data, stream.tcpRead);
                 if (result.status == net::IoStatus::Error ||
@@ -283,15 +306,6 @@ void StreamSession::StreamThread()
             audio.started = true;
         } else if (readStream(audio, false)) {
             idle = false;
-        }
-        // A gap in either stream throws the whole pipeline back to waiting for sync, once.
-        bool videoGap = video.sequence.TakeGap();
-        bool audioGap = audio.sequence.TakeGap();
-        for (bool gap : {videoGap, audioGap}) {
-            if (gap) {
-                pipeline.ResetPipeline();
-                ++gapResets_;
-            }
         }
         if (video.started && audio.started) {
             switch (ChooseHandOver(videoOpen, audioOpen, programStreamConnected_)) {

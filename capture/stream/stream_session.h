@@ -86,8 +86,8 @@ class StreamSession final : public StreamService {
     bool VideoConnectionLost() const { return videoLost_; }
     bool AudioConnectionLost() const { return audioLost_; }
     StreamStatistics& Statistics() { return statistics_; }
-    // Pipeline resets after lost or reordered UDP datagrams in this session.
-    uint64_t GapResets() const { return gapResets_; }
+    // Lost, late or restarted UDP datagram sequences in this session.
+    uint64_t StreamGaps() const { return streamGaps_; }
 
    private:
     void StreamThread();
@@ -108,7 +108,7 @@ class StreamSession final : public StreamService {
     std::atomic<bool> audioLost_{false};
     std::atomic<int32_t> audioMarkerSeen_{0};
     std::atomic<uint64_t> audioMarkerEvent_{0};
-    std::atomic<uint64_t> gapResets_{0};
+    std::atomic<uint64_t> streamGaps_{0};
     std::unique_ptr<SampleQueue> outputQueue_;
     std::unique_ptr<StreamPipeline> pipeline_;
     // Guards the pipeline pointer against readers on other threads; held only to swap it and to

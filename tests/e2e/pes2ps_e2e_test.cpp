@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -234,6 +235,42 @@ TEST_F(Variants, WholeCleanAndAlignedAsTheSource)
         ASSERT_TRUE(source.has_value());
         ASSERT_TRUE(output.has_value());
         EXPECT_NEAR(*output, *source, 0.010);
+    }
+}
+
+using LossyLink = MediaTest;
+
+// The recordings taken in as 1316-byte datagrams of which some are lost at random, as over UDP:
+// a loss costs only the damaged slices and audio frames, so the pictures go on, no full resync
+// is needed, the sound decodes cleanly and stays with the picture.
+TEST_F(LossyLink, PicturesGoOnAndSoundStaysWithThem)
+{
+    struct Case {
+        const char* audio;
+        const char* loss;
+        double cover;  // share of the recording covered by decoded pictures, at least
+    };
+    const Case cases[] = {{"audio-mp2.pes", "0.5", 0.90},
+                          {"audio-mp2.pes", "2", 0.80},
+                          {"audio-mp2.pes", "5", 0.60},
+                          {"audio-ac3.pes", "5", 0.60}};
+    const auto source = FlashToBeepOffset(Media("source.ts"));
+    ASSERT_TRUE(source.has_value());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.audio) + " at " + c.loss + " % loss");
+        const fs::path out = scratch_ / "lossy.mpg";
+        const Pes2psRun run = RunPes2ps(Media("video-4x3.pes"), Media(c.audio), out,
+                                        std::string("--loss ") + c.loss);
+        ASSERT_EQ(run.ran.exitCode, 0) << run.ran.output;
+        EXPECT_EQ(run.resyncCount, 1) << run.ran.output;
+        const LossJudgement judged =
+            JudgeLossyOutput(out, File("video-4x3.pes")["duration"].get<double>(), *source);
+        std::cout << "[ FIGURES  ] pes2ps, " << c.audio << ", " << c.loss << " % loss: " << judged
+                  << "\n";
+        EXPECT_GE(judged.cover, c.cover) << judged;
+        EXPECT_EQ(judged.audioErrors, "");
+        EXPECT_NEAR(judged.offsetError, 0, 0.010) << judged;
+        EXPECT_GE(judged.alignedShare, 2 / 3.0) << judged;
     }
 }
 

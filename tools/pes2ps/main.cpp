@@ -62,6 +62,13 @@ int main(int argc, char** argv)
                    "write only the video or audio elementary stream instead of the program stream")
         ->check(CLI::IsMember({"video", "audio"}));
     app.add_option("--seed", seed, "varies the sizes of the simulated network reads");
+    double lossPercent = 0;
+    size_t datagramBytes = 1316;
+    app.add_option("--loss", lossPercent,
+                   "take the recordings in as UDP datagrams and lose this percentage of them")
+        ->check(CLI::Range(0.0, 100.0));
+    app.add_option("--datagram", datagramBytes, "PES bytes per datagram with --loss")
+        ->check(CLI::Range(1, 65532));
     app.add_flag("--verbose", verbose, "show the pipeline's debugger lines");
     try {
         app.parse(argc, argv);
@@ -101,6 +108,8 @@ int main(int argc, char** argv)
     satlyx::tools::ReplaySettings settings;
     settings.output = output;
     settings.seed = seed;
+    settings.lossPercent = lossPercent;
+    settings.datagramBytes = datagramBytes;
     if (verbose) {
         settings.debugLine = [](std::string_view line) { std::cerr << line; };
     }
@@ -135,6 +144,8 @@ int main(int argc, char** argv)
     if (output == ReplayOutput::ProgramStream) {
         std::cerr << ", " << summary.bytesOut / kPackSize << " packs";
     }
-    std::cerr << ", resyncCount " << summary.resyncCount << "\n";
+    std::cerr << ", resyncCount " << summary.resyncCount;
+    if (lossPercent > 0) std::cerr << ", " << summary.datagramsLost << " datagrams lost";
+    std::cerr << "\n";
     return 0;
 }

@@ -100,6 +100,7 @@ struct Intake {
     ByteSource* source = nullptr;
     bool used = false;
     bool ended = false;
+    bool lossPending = false;  // datagrams went missing since the last one pushed
 };
 
 // Queue capacity of each output, as the stream thread creates it.
@@ -211,10 +212,29 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
         takeOutput(kTakeOutputAt);
     };
 
+    const bool lossy = settings.lossPercent > 0;
+    const auto lost = [&] {
+        return static_cast<double>(random.Below(1000000)) < settings.lossPercent * 10000;
+    };
     while (!videoIntake.ended || !audioIntake.ended) {
         const bool isVideo = videoNext();
         Intake& intake = isVideo ? videoIntake : audioIntake;
-        const auto got = intake.source->Next(1 + random.Below(kSliceLimit));
+        const auto got = intake.source->Next(lossy ? settings.datagramBytes
+                                                   : 1 + random.Below(kSliceLimit));
+        if (lossy && !got.empty() && lost()) {
+            // The next datagram that arrives tells of the gap.
+            intake.lossPending = true;
+            ++summary.datagramsLost;
+            continue;
+        }
+        if (intake.lossPending && !got.empty()) {
+            intake.lossPending = false;
+            if (isVideo) {
+                pipeline.NoteVideoLoss();
+            } else {
+                pipeline.NoteAudioLoss();
+            }
+        }
         if (got.empty()) {
             intake.ended = true;
             if (isVideo) {

@@ -69,6 +69,10 @@ enum class ReplayOutput {
 struct ReplaySettings {
     ReplayOutput output = ReplayOutput::ProgramStream;
     uint64_t seed = 1;  // drives the slice sizes; the same seed gives the same slices
+    // Above 0: the recordings arrive as datagrams of datagramBytes, each lost at this rate
+    // (percent, drawn from seed), the way a lossy UDP link delivers them.
+    double lossPercent = 0;
+    size_t datagramBytes = 1316;
     // Receives the pipeline's debugger lines ("ReSync !!!"); null discards them.
     std::function<void(std::string_view)> debugLine;
 };
@@ -80,6 +84,7 @@ struct ReplaySummary {
     uint64_t blocksOut = 0;  // output pin blocks the output would fill, the last one possibly short
     uint64_t rounds = 0;     // output steps
     uint64_t resyncCount = 0;
+    uint64_t datagramsLost = 0;
     bool sinkFailed = false;
 };
 

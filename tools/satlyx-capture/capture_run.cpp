@@ -246,8 +246,8 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
             filter.GetParameter(14, &audio, &video);
             filter.GetParameter(12, &resyncs, &word);
             std::string line = status.Update(video, audio, resyncs, word);
-            // Over UDP a lost datagram costs a resync: show how often it happened.
-            if (options.udp) line += "  Gaps: " + std::to_string(setup.session.GapResets());
+            // Over UDP: how often datagrams went missing.
+            if (options.udp) line += "  Gaps: " + std::to_string(setup.session.StreamGaps());
             if (!options.quiet) std::fprintf(stderr, "%s\n", line.c_str());
         }
     }
@@ -258,7 +258,7 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
     std::chrono::duration<double> took = Clock::now() - start;
     const uint64_t received =
         setup.session.Statistics().VideoBytes() + setup.session.Statistics().AudioBytes();
-    const uint64_t gaps = setup.session.GapResets();
+    const uint64_t gaps = setup.session.StreamGaps();
     filter.Stop(Framework);
     if (fd != STDOUT_FILENO) ::close(fd);
     if (!options.quiet) {

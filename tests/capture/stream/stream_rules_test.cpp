@@ -58,38 +58,33 @@ TEST(ChooseHandOver, Table)
     }
 }
 
-// Rounds of sequence numbers; the result is whether each round ends with a gap.
-std::vector<bool> GapsPerRound(SequenceTracker& tracker,
-                               const std::vector<std::vector<uint32_t>>& rounds)
+TEST(SequenceTracker, TellsLossLatenessAndRestartApart)
 {
-    std::vector<bool> gaps;
-    for (const auto& round : rounds) {
-        for (uint32_t sequence : round) tracker.Receive(sequence);
-        gaps.push_back(tracker.TakeGap());
-    }
-    return gaps;
-}
-
-TEST(SequenceTracker, OneGapPerRoundWithLossOrReordering)
-{
+    using enum DatagramOrder;
+    constexpr uint32_t kFar = SequenceTracker::kMaxLoss + 1;
     struct Case {
-        std::vector<std::vector<uint32_t>> rounds;
-        std::vector<bool> gaps;
+        const char* name;
+        std::vector<uint32_t> sequence;
+        std::vector<DatagramOrder> orders;
         uint32_t expectedAfter;
     };
     const Case cases[] = {
-        {{{0, 1, 2}, {3}}, {false, false}, 4},
-        // A sender that does not start at 0 causes one reset in the first round.
-        {{{7, 8, 9}, {10, 11}}, {true, false}, 12},
-        {{{7}, {8}, {9}}, {true, false, false}, 10},
-        {{{0, 1, 2, 3, 4}, {5, 7, 8}}, {false, true}, 9},
-        // The count restarts after the last datagram, so a late one costs a second reset.
-        {{{0, 2, 1}, {3}}, {true, true}, 4},
-        {{{0}, {1, 3, 4, 5}}, {false, true}, 6},
+        {"in order", {0, 1, 2, 3}, {Next, Next, Next, Next}, 4},
+        // The first datagram opens the count wherever the sender starts it.
+        {"first not 0", {7, 8, 9}, {Next, Next, Next}, 10},
+        {"one lost", {5, 6, 8, 9}, {Next, Next, AfterLoss, Next}, 10},
+        {"two swapped", {0, 2, 1, 3}, {Next, AfterLoss, Late, Next}, 4},
+        {"repeated", {0, 1, 1, 2}, {Next, Next, Late, Next}, 3},
+        {"across the wrap", {0xFFFFFFFE, 0xFFFFFFFF, 1}, {Next, Next, AfterLoss}, 2},
+        {"restarted ahead", {0, 1, 2 + kFar, 3 + kFar}, {Next, Next, Restart, Next}, 4 + kFar},
+        {"restarted behind", {kFar + 5, 0, 1}, {Next, Restart, Next}, 2},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SequenceTracker tracker;
-        EXPECT_EQ(GapsPerRound(tracker, c.rounds), c.gaps);
+        std::vector<DatagramOrder> orders;
+        for (uint32_t sequence : c.sequence) orders.push_back(tracker.Receive(sequence));
+        EXPECT_EQ(orders, c.orders);
         EXPECT_EQ(tracker.Expected(), c.expectedAfter);
     }
 }

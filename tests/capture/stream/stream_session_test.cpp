@@ -164,7 +164,7 @@ TEST_F(StreamSessionTest, BothStreamsWithoutTheProgramStreamConsumerFillNothing)
               (std::vector<std::string>{"GET /1ff HTTP/1.0\r\n\r\n", "GET /200 HTTP/1.0\r\n\r\n"}));
 }
 
-TEST_F(StreamSessionTest, UdpDatagramsLoseTheirTrailerAndAGapResetsOnce)
+TEST_F(StreamSessionTest, UdpDatagramsLoseTheirTrailerAndALossIsCountedOnce)
 {
     StreamSessionOptions options = Options();
     const uint16_t port = options.audioUdpPort;
@@ -181,7 +181,7 @@ TEST_F(StreamSessionTest, UdpDatagramsLoseTheirTrailerAndAGapResetsOnce)
     session.SetUdpMode(true);
     ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
     EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == 4 * 1316u; }));
-    EXPECT_EQ(session.GapResets(), 1u);
+    EXPECT_EQ(session.StreamGaps(), 1u);
     session.StopStreaming();
     EXPECT_EQ(server.Requests(),
               std::vector<std::string>{"GET /200," + std::to_string(port) + " HTTP/1.0\r\n\r\n"});

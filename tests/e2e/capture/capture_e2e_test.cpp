@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -128,6 +129,17 @@ class LiveCapture : public ::testing::Test {
         int64_t offset = audio["start_pts"].get<int64_t>() - video["start_pts"].get<int64_t>();
         EXPECT_NEAR(static_cast<double>(offset), static_cast<double>(SourceOffset()),
                     kSyncTolerance);
+        ExpectAlignedAsTheSource();
+    }
+
+    // Flash and beep as far apart as in the source, measured on the decoded content.
+    void ExpectAlignedAsTheSource()
+    {
+        const auto source = FlashToBeepOffset(MediaDir() / "source.ts");
+        const auto output = FlashToBeepOffset(Output());
+        ASSERT_TRUE(source.has_value());
+        ASSERT_TRUE(output.has_value());
+        EXPECT_NEAR(*output, *source, 0.010);
     }
 
     json media_;
@@ -181,21 +193,22 @@ INSTANTIATE_TEST_SUITE_P(Modes, LiveCaptureModes,
                              return std::string(param.param.name);
                          });
 
-// Every lost datagram throws the pipeline back to waiting for sync, which then needs the next
-// sequence header and a matching audio packet. At 0.1 % loss (one gap every few seconds) the
-// capture resynchronises again and again and what it writes still decodes. At 2 % a gap comes
-// several times per group of pictures, so a sync point is never reached: the gaps are counted
-// and the capture keeps running, but nothing can be written.
-TEST_F(LiveCapture, UdpLossIsCountedAsResyncsAndTheOutputStillDecodes)
+// Random datagram loss as on a busy network, UDP being the viewer's default: a loss costs only
+// the damaged slices and audio frames, so the capture keeps writing pictures that cover the
+// time, without a full resync, and the sound stays with the picture.
+TEST_F(LiveCapture, UdpLossCostsOnlyTheDamagedStretch)
 {
     struct Case {
         const char* loss;
-        bool decodable;
+        double cover;  // share of the capture's time covered by decoded pictures, at least
     };
-    for (const Case& c : {Case{"udp-loss=0.1", true}, Case{"udp-loss=2", false}}) {
-        SCOPED_TRACE(c.loss);
+    constexpr double kSeconds = 15;
+    const auto source = FlashToBeepOffset(MediaDir() / "source.ts");
+    ASSERT_TRUE(source.has_value());
+    for (const Case& c : {Case{"0.5", 0.90}, Case{"2", 0.80}, Case{"5", 0.60}}) {
+        SCOPED_TRACE(std::string(c.loss) + " % loss");
         UdpPortLock lock;
-        StartSimulator({"--fault", c.loss});
+        StartSimulator({"--fault", std::string("udp-loss=") + c.loss});
         Ran ran = Capture("--udp --skip-preparation --duration 15");
         ASSERT_EQ(ran.exitCode, 0) << ran.output;
         std::smatch match;
@@ -203,17 +216,39 @@ TEST_F(LiveCapture, UdpLossIsCountedAsResyncsAndTheOutputStillDecodes)
                                       std::regex("([0-9]+) resyncs, ([0-9]+) stream gaps")))
             << ran.output;
         EXPECT_GT(std::stoi(match[2]), 0) << ran.output;
-        if (c.decodable) {
-            EXPECT_GT(std::stoi(match[1]), 0) << ran.output;
-            // The decoders must not complain; the output muxer's notes about a time stamp that
-            // repeats across a resynchronisation are about the time line, not the pictures.
-            std::string errors = std::regex_replace(
-                DecodeErrors(),
-                std::regex(
-                    R"(\[null @ [^\]]*\] Application provided invalid, non monotonically increasing dts[^\n]*\n)"),
-                "");
-            EXPECT_EQ(errors, "");
-        }
+        // Resyncs after the first sync point: none was needed.
+        EXPECT_EQ(std::stoi(match[1]), 0) << ran.output;
+        const LossJudgement judged = JudgeLossyOutput(Output(), kSeconds, *source);
+        std::cout << "[ FIGURES  ] live UDP, " << c.loss << " % loss, " << match[2]
+                  << " gaps: " << judged << "\n";
+        EXPECT_GE(judged.cover, c.cover) << judged;
+        EXPECT_EQ(judged.audioErrors, "");
+        EXPECT_NEAR(judged.offsetError, 0, 0.010) << judged;
+        EXPECT_GE(judged.alignedShare, 2 / 3.0) << judged;
+        sim_.reset();
+    }
+}
+
+// Dolby Digital on the second transponder's film channel, over both transports.
+TEST_F(LiveCapture, DolbyDigitalKeepsFlashAndBeepAligned)
+{
+    for (const char* mode : {"--tcp", "--udp"}) {
+        SCOPED_TRACE(mode);
+        std::unique_ptr<UdpPortLock> lock;
+        if (std::string(mode) == "--udp") lock = std::make_unique<UdpPortLock>();
+        StartSimulator();
+        Ran zap = Capture("--zap 6");
+        ASSERT_EQ(zap.exitCode, 0) << zap.output;
+        Ran ran = Capture(std::string("--skip-preparation --duration 6 --pids 561,564 ") + mode);
+        ASSERT_EQ(ran.exitCode, 0) << ran.output;
+        EXPECT_EQ(DecodeErrors(), "");
+        const json probe = Probe();
+        ASSERT_FALSE(probe.is_discarded());
+        ASSERT_EQ(probe["streams"].size(), 2u) << probe.dump(2);
+        EXPECT_TRUE(probe["streams"][0]["codec_name"] == "ac3" ||
+                    probe["streams"][1]["codec_name"] == "ac3")
+            << probe.dump(2);
+        ExpectAlignedAsTheSource();
         sim_.reset();
     }
 }

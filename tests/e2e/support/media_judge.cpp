@@ -65,7 +65,44 @@ nlohmann::json Probe(const fs::path& file)
     return nlohmann::json::parse(ran.output, nullptr, false);
 }
 
+std::string AudioDecodeErrors(const fs::path& file)
+{
+    return RunCommand("ffmpeg -hide_banner -nostdin -v error -i " + Quote(file) +
+                      " -map 0:a -f null -")
+        .output;
+}
+
+int64_t DecodedPictures(const fs::path& file)
+{
+    const Ran ran = RunCommand("ffprobe -v quiet -select_streams v:0 -count_frames "
+                               "-show_entries stream=nb_read_frames -of csv=p=0 " +
+                               Quote(file));
+    try {
+        return std::stoll(ran.output);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int64_t ConcealedPictures(const fs::path& file)
+{
+    const Ran ran = RunCommand("ffmpeg -hide_banner -nostdin -v info -i " + Quote(file) +
+                               " -map 0:v -f null -");
+    const std::regex concealing("concealing [0-9]+ DC");
+    return std::distance(
+        std::sregex_iterator(ran.output.begin(), ran.output.end(), concealing),
+        std::sregex_iterator());
+}
+
 std::optional<double> FlashToBeepOffset(const fs::path& file)
+{
+    std::vector<double> offsets = FlashToBeepOffsets(file);
+    if (offsets.empty()) return std::nullopt;
+    std::sort(offsets.begin(), offsets.end());
+    return offsets[offsets.size() / 2];
+}
+
+std::vector<double> FlashToBeepOffsets(const fs::path& file)
 {
     const Ran video = RunCommand(
         "ffmpeg -hide_banner -nostdin -v error -copyts -i " + Quote(file) +
@@ -97,9 +134,39 @@ std::optional<double> FlashToBeepOffset(const fs::path& file)
         }
         if (std::fabs(best) < 0.9) offsets.push_back(best);  // flashes are 2 s apart
     }
-    if (offsets.empty()) return std::nullopt;
-    std::sort(offsets.begin(), offsets.end());
-    return offsets[offsets.size() / 2];
+    return offsets;
+}
+
+LossJudgement JudgeLossyOutput(const fs::path& file, double seconds, double sourceOffset)
+{
+    constexpr double kPictureSeconds = 1 / 25.0;
+    constexpr double kAligned = 0.040;
+    LossJudgement judgement;
+    const auto decoded = static_cast<double>(DecodedPictures(file));
+    const auto concealed = static_cast<double>(ConcealedPictures(file));
+    judgement.cover = decoded * kPictureSeconds / seconds;
+    judgement.intactCover = (decoded - concealed) * kPictureSeconds / seconds;
+    std::vector<double> errors;
+    for (const double offset : FlashToBeepOffsets(file)) errors.push_back(offset - sourceOffset);
+    judgement.pairs = errors.size();
+    if (!errors.empty()) {
+        std::sort(errors.begin(), errors.end());
+        judgement.offsetError = errors[errors.size() / 2];
+        const auto aligned = std::count_if(errors.begin(), errors.end(),
+                                           [](double e) { return std::fabs(e) <= kAligned; });
+        judgement.alignedShare = static_cast<double>(aligned) / static_cast<double>(errors.size());
+    }
+    judgement.audioErrors = AudioDecodeErrors(file);
+    return judgement;
+}
+
+std::ostream& operator<<(std::ostream& os, const LossJudgement& j)
+{
+    const auto percent = [](double share) { return std::round(share * 1000) / 10; };
+    return os << "pictures cover " << percent(j.cover) << " % (" << percent(j.intactCover)
+              << " % without concealment), flash to beep " << std::round(j.offsetError * 1000)
+              << " ms off the source, " << percent(j.alignedShare) << " % of " << j.pairs
+              << " pairs within 40 ms";
 }
 
 fs::path MakeScratchFolder(const std::string& prefix)

@@ -1,0 +1,122 @@
+// Video input after lost bytes: MPEG-2 video starts each row of macroblocks with a slice start
+// code, so a loss inside a picture costs only the slices it hit; the decoder conceals them.
+// Where the loss may have taken a picture's headers, the rest of that picture goes too.
+
+#include <algorithm>
+#include <cstring>
+
+#include "capture/pipeline/start_code_scan.h"
+#include "capture/pipeline/stream_pipeline.h"
+
+namespace satlyx::capture {
+
+namespace {
+constexpr uint8_t kPictureStartCode = 0x00;
+constexpr uint8_t kLastSliceCode = 0xAF;
+constexpr uint8_t kSequenceHeaderCode = 0xB3;
+constexpr uint8_t kSequenceEndCode = 0xB7;
+constexpr uint8_t kGroupStartCode = 0xB8;
+// Room for a start code split over two pushes.
+constexpr size_t kStartCodeTail = 3;
+
+bool IsSlice(uint8_t code)
+{
+    return code >= 0x01 && code <= kLastSliceCode;
+}
+
+// Where a picture (with its headers) or a unit may begin: a picture header, a sequence or
+// group header, the end of a sequence, or one of the source's PES headers in front of them.
+bool StartsPicture(uint8_t code)
+{
+    return code == kPictureStartCode || code == kSequenceHeaderCode || code == kSequenceEndCode ||
+           code == kGroupStartCode || (code >= 0xE0 && code <= 0xEF);
+}
+}  // namespace
+
+void StreamPipeline::NoteVideoLoss()
+{
+    if (videoSkip_ != VideoSkip::None) {
+        // Lost again before the stream could go on: what follows may be any picture's.
+        videoSkip_ = VideoSkip::ToNextPicture;
+        return;
+    }
+    uint8_t* const base = videoInput_.get();
+    const size_t begin = videoBegin_;
+    const size_t end = videoBegin_ + videoFill_;
+    // The last start code whose code byte arrived, and where the headers in front of it begin
+    // (the first start code after the last slice).
+    size_t last = end;
+    size_t headersFrom = end;
+    if (end - begin > kStartCodeTail) {
+        const size_t limit = end - kStartCodeTail;
+        for (size_t s = FindStartCodePrefix(base, begin, limit); s < limit;
+             s = FindStartCodePrefix(base, s + 1, limit)) {
+            if (IsSlice(base[s + 3])) {
+                headersFrom = end;
+            } else if (headersFrom == end) {
+                headersFrom = s;
+            }
+            last = s;
+        }
+    }
+    size_t cut = begin;
+    videoSkip_ = VideoSkip::ToNextPicture;
+    if (last != end && IsSlice(base[last + 3])) {
+        // The slice the loss ran into ends there; the picture may go on with a later slice.
+        cut = last;
+        damagedSliceRow_ = base[last + 3];
+        videoSkip_ = VideoSkip::ToNextStartCode;
+    } else if (last != end) {
+        // The loss hit a picture's or a unit's headers: the whole picture goes.
+        cut = headersFrom;
+    }
+    videoFill_ = cut - begin;
+    // The unit being collected is searched again from its start.
+    unitScan_.unit = kNoUnit;
+}
+
+bool StreamPipeline::SkipDamagedVideo()
+{
+    uint8_t* const base = videoInput_.get();
+    const size_t from = videoBegin_ + videoFill_ - videoSkipped_;
+    const size_t end = videoBegin_ + videoFill_;
+    size_t resume = end;
+    if (end - from > kStartCodeTail) {
+        const size_t limit = end - kStartCodeTail;
+        for (size_t s = FindStartCodePrefix(base, from, limit); s < limit;
+             s = FindStartCodePrefix(base, s + 1, limit)) {
+            const uint8_t code = base[s + 3];
+            if (videoSkip_ == VideoSkip::ToNextStartCode) {
+                if (IsSlice(code) && code > damagedSliceRow_) {
+                    resume = s;
+                    break;
+                }
+                if (!StartsPicture(code)) {
+                    // A slice of an earlier row, or an extension: the loss took a picture's
+                    // headers, so what follows belongs to a picture that cannot be decoded.
+                    videoSkip_ = VideoSkip::ToNextPicture;
+                    continue;
+                }
+            }
+            if (StartsPicture(code)) {
+                resume = s;
+                break;
+            }
+        }
+    }
+    if (resume == end) {
+        // Keep only the last bytes, in case a start code begins there.
+        const size_t keep = std::min(end - from, kStartCodeTail);
+        std::memmove(base + from, base + end - keep, keep);
+        videoFill_ -= end - from - keep;
+        videoSkipped_ = keep;
+        return false;
+    }
+    std::memmove(base + from, base + resume, end - resume);
+    videoFill_ -= resume - from;
+    videoSkipped_ = 0;
+    videoSkip_ = VideoSkip::None;
+    return true;
+}
+
+}  // namespace satlyx::capture
