@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
+#include <tuple>
 #include <sstream>
 
 #include "capture/pipeline/stream_pipeline.h"
@@ -98,29 +101,41 @@ Outcome RunShape(const BroadcastShape& shape)
     return outcome;
 }
 
-TEST(SyncForEveryOffset, ReachedWithinTwoGopsAndTheSourceOffsetIsKept)
+// One entry per GOP length and audio kind, so that each runs as a test of its own (the whole
+// table takes minutes under the sanitizers).
+class SyncForEveryOffset
+    : public ::testing::TestWithParam<std::tuple<size_t, AudioKind>> {};
+
+TEST_P(SyncForEveryOffset, ReachedWithinTwoGopsAndTheSourceOffsetIsKept)
 {
-    for (const size_t gop : {size_t{12}, size_t{15}}) {
-        for (const AudioKind& kind : kAudioKinds) {
-            for (int offsetMs = -500; offsetMs <= 500; offsetMs += 4) {
-                BroadcastShape shape;
-                shape.gop = gop;
-                shape.dolby = kind.dolby;
-                shape.audioKbps = kind.kbps;
-                shape.framesPerPacket = kind.frames;
-                shape.offset = offsetMs * 90.0;
-                const Outcome outcome = RunShape(shape);
-                EXPECT_TRUE(outcome.synced && outcome.failure.empty())
-                    << "GOP " << gop << ", " << kind.name << ", offset " << offsetMs
-                    << " ms: " << outcome.failure;
-            }
-        }
+    const auto& [gop, kind] = GetParam();
+    for (int offsetMs = -500; offsetMs <= 500; offsetMs += 4) {
+        BroadcastShape shape;
+        shape.gop = gop;
+        shape.dolby = kind.dolby;
+        shape.audioKbps = kind.kbps;
+        shape.framesPerPacket = kind.frames;
+        shape.offset = offsetMs * 90.0;
+        const Outcome outcome = RunShape(shape);
+        EXPECT_TRUE(outcome.synced && outcome.failure.empty())
+            << "GOP " << gop << ", " << kind.name << ", offset " << offsetMs
+            << " ms: " << outcome.failure;
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Table, SyncForEveryOffset,
+    ::testing::Combine(::testing::Values(size_t{12}, size_t{15}), ::testing::ValuesIn(kAudioKinds)),
+    [](const ::testing::TestParamInfo<std::tuple<size_t, AudioKind>>& entry) {
+        std::string name = "Gop" + std::to_string(std::get<0>(entry.param)) + "_";
+        for (const char* c = std::get<1>(entry.param).name; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
+
 // Broadcasts whose sync point the search has always found come out exactly as they did
 // before the search learnt to bridge the others (hashes of the earlier output).
-TEST(SyncForEveryOffset, OffsetsThatAlwaysSyncedKeepTheirOutput)
+TEST(SyncOffsetsThatAlwaysSynced, KeepTheirOutput)
 {
     struct Case {
         size_t gop;

@@ -129,6 +129,9 @@ TEST_F(ChannelListsSimTest, WrongCredentialsThenASecondOpeningFromTheCache)
     EXPECT_EQ(first.lists.channels.size(), 7u);
     EXPECT_EQ(first.lists.bouquetCount, 2);
 
+    // The simulator's log reaches us through a reader thread: wait until it shows every download.
+    for (const std::string& file : folder_.Files())
+        ASSERT_TRUE(sim_->WaitForLine("web GET /config/mirado/" + file)) << file;
     size_t lines = sim_->LineCount();
     ChannelListsLoad second = LoadChannelDialogLists(Fetch(), cache_);
     EXPECT_EQ(second.lists.channels.size(), 7u);
