@@ -5,7 +5,9 @@
 #include <string>
 
 #include "viewer/channels/win/channel_dialog_win.h"
+#include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/guide/win/reminder_win.h"
 #include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
@@ -43,6 +45,53 @@ void OnHelpCommand(HWND window)
     }
 }
 // --- end of the help command -------------------------------------------------------------------
+
+// --- transponder channels, audio and sub-service selection, quick guide, reminder ------------
+// The selection commands of the context menu, the transponder command, the keys 'T', 'Q' and
+// 'W', the reminder's timer and the sub-service menu as it opens. True when handled.
+bool OnSelectionCommand(HWND window, int command)
+{
+    if (command >= IDM_AUDIO_FIRST && command <= IDM_AUDIO_LAST) {
+        OnAudioCommand(window, command);
+        return true;
+    }
+    if (command >= IDM_SUBSERVICE_FIRST && command <= IDM_SUBSERVICE_LAST) {
+        OnSubServiceCommand(window, command);
+        return true;
+    }
+    if (command == IDM_TRANSPONDER_CHANNELS) {
+        ShowTransponderDialog(window);
+        return true;
+    }
+    return false;
+}
+
+bool OnSelectionKey(HWND window, WPARAM key)
+{
+    switch (key) {
+        case 'Q':
+            ShowQuickGuide(window);
+            return true;
+        case 'T':
+            if (IsFullScreen()) return false;
+            ::SendMessageA(window, WM_COMMAND, IDM_TRANSPONDER_CHANNELS, 0);
+            return true;
+        case 'W':
+            if (IsFullScreen()) return false;
+            ShowReminderDialog(window);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void OnSelectionMenuPopup(HMENU menu)
+{
+    constexpr int kSubServiceMenuPosition = 11;
+    HMENU context = Viewer().ContextMenu;
+    if (context && menu == ::GetSubMenu(context, kSubServiceMenuPosition)) RebuildSubServiceMenu();
+}
+// --- end of the transponder channels, selection menus, quick guide and reminder ----------------
 
 // The window's own commands; true when handled.
 bool OnCommand(HWND window, int command)
@@ -125,6 +174,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             break;
         case WM_COMMAND:
             if (OnCommand(window, LOWORD(wParam))) return 0;
+            if (OnSelectionCommand(window, LOWORD(wParam))) return 0;
+            break;
+        case WM_INITMENUPOPUP:
+            OnSelectionMenuPopup(reinterpret_cast<HMENU>(wParam));
             break;
         case WM_SIZE:
             OnSize(LOWORD(lParam), HIWORD(lParam));
@@ -158,6 +211,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 OnStatusTimer();
                 return 0;
             }
+            if (wParam == IDT_REMINDER) {
+                OnReminderTimer(window);
+                return 0;
+            }
             break;
         case WM_MBUTTONDOWN:
             ToggleMute(window);
@@ -176,6 +233,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 return 0;
             }
             if (HandleMainWindowKey(window, wParam)) return 0;
+            if (OnSelectionKey(window, wParam)) return 0;
             if (OnLayoutKey(window, wParam)) return 0;
             break;
         case kGraphEventMessage:

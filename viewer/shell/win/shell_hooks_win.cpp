@@ -4,18 +4,6 @@
 
 namespace satlyx::viewer {
 
-void RebuildAudioMenu(HWND) {}
-
-void OnAudioCommand(HWND, int) {}
-
-void OnSubServiceCommand(HWND, int) {}
-
-void ShowTransponderDialog(HWND) {}
-
-void ShowQuickGuide(HWND) {}
-
-void ShowReminderDialog(HWND) {}
-
 void ToggleMute(HWND) {}
 
 bool HandleMainWindowKey(HWND, WPARAM)
