@@ -91,6 +91,23 @@ void OnSelectionMenuPopup(HMENU menu)
     HMENU context = Viewer().ContextMenu;
     if (context && menu == ::GetSubMenu(context, kSubServiceMenuPosition)) RebuildSubServiceMenu();
 }
+// The status bar's requests to pop up the sub-service (0x8003) or the audio menu (0x8004) at the
+// cursor; true when handled.
+bool OnSelectionMenuRequest(HWND window, UINT message)
+{
+    constexpr UINT kShowVideoMenu = 0x8003;
+    constexpr UINT kShowAudioMenu = 0x8004;
+    if (message != kShowVideoMenu && message != kShowAudioMenu) return false;
+    HMENU context = Viewer().ContextMenu;
+    if (!context) return true;
+    if (message == kShowVideoMenu) RebuildSubServiceMenu();
+    HMENU menu = ::GetSubMenu(context, message == kShowVideoMenu ? 11 : 10);
+    POINT at;
+    ::GetCursorPos(&at);
+    ::SetForegroundWindow(window);
+    ::TrackPopupMenu(menu, TPM_LEFTBUTTON, at.x, at.y, 0, window, nullptr);
+    return true;
+}
 // --- end of the transponder channels, selection menus, quick guide and reminder ----------------
 
 // The window's own commands; true when handled.
@@ -240,6 +257,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnGraphEvent(window);
             return 0;
         default:
+            if (OnSelectionMenuRequest(window, message)) return 0;
             break;
     }
     return ::DefWindowProcA(window, message, wParam, lParam);
