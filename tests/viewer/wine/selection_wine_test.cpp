@@ -272,6 +272,11 @@ TEST_F(SelectionWineTest, SubServiceEntrySwitchesTheReceiver)
     from = SimulatorLog().size();
     PostCommand(main_, 60001);
     EXPECT_TRUE(WaitForLog(from, "web GET /cgi-bin/zapTo?path=1:0:7:2c:441:1:c00000:0:0:0:\n"));
+    // The restart ends with the audio menu read again; only then is the viewer closed.
+    EXPECT_EQ(WaitForStatusBarPart(statusBar_, 7, " VideoPid: 0x0201", kRequestWaitMs),
+              " VideoPid: 0x0201");
+    EXPECT_TRUE(WaitForLog(from, "web GET /cgi-bin/selectAudio"));
+    ::Sleep(1000);
 }
 
 TEST_F(SelectionWineTest, TransponderChannelsSwitchWithoutARequest)
@@ -384,8 +389,9 @@ TEST_F(SelectionWineTest, QuickGuideShowsNowAndNextAndClosesItself)
     EXPECT_TRUE(WaitUntilGone(guide, 3000));
     EXPECT_LT(::GetTickCount() - opened, 3000u);
 
-    // No EIT reply: message 1100.
-    ASSERT_NE(Simulator("/sim/fault?close=1&only=/cgi-bin/getEIT").find("\r\n\r\nok"), std::string::npos);
+    // No EIT reply within the second the viewer waits: message 1100.
+    ASSERT_NE(Simulator("/sim/fault?delay=2500&only=/cgi-bin/getEIT").find("\r\n\r\nok"),
+              std::string::npos);
     PostKey(main_, 'Q');
     EXPECT_EQ(AnswerMessageBox(Id()), L"EPG-Quickinfos sind nicht verf\u00fcgbar!");
     Simulator("/sim/fault?clear");
