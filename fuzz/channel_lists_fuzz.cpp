@@ -13,6 +13,9 @@
 #include "viewer/channels/channel_list_loading.h"
 #include "viewer/channels/list_downloads.h"
 #include "viewer/channels/services_file.h"
+#include "viewer/channels/audio_menu.h"
+#include "viewer/channels/sub_services.h"
+#include "viewer/channels/transponder_channels.h"
 
 namespace {
 
@@ -81,6 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& name : BouquetFileNames(part(3))) {
         if (!IsPlainBouquetFileName(name)) __builtin_trap();
     }
+
+    // The audio page, the EIT's linkage descriptors and the transponder list.
+    for (const AudioTrack& track : ParseAudioTracks(input)) {
+        if (track.name.size() > kAudioNameRoom || track.pid < 1 || track.pid > 0x1FFF) __builtin_trap();
+    }
+    AudioMenu audio;
+    audio.ShowTracks(ParseAudioTracks(input), part(2));
+    auto subServices = ParseSubServices(input, part(2));
+    if (subServices.size() > static_cast<size_t>(kMaxSubServices)) __builtin_trap();
+    SubServiceMenu subMenu;
+    subMenu.ShowEntries(subServices, std::string(part(5)));
+    TransponderReply transponder = ClassifyTransponderReply(std::string(input));
+    TransponderLists transponderLists = BuildTransponderLists(
+        transponder.result == TransponderDownload::Ok ? std::string_view(transponder.body) : part(5),
+        load.lists, part(2));
+    if (transponderLists.keys.size() != transponderLists.videoPids.size() ||
+        transponderLists.keys.size() != transponderLists.audioPids.size() ||
+        transponderLists.keys.size() != transponderLists.names.size()) {
+        __builtin_trap();
+    }
+    ChannelHistory transponderHistory;
+    for (int position = -1; position <= static_cast<int>(transponderLists.names.size()); ++position)
+        (void)PlanTransponderSwitch(transponderLists, position, transponderHistory);
 
     ChannelDialogModel model(load.lists);
     ChannelHistory history;

@@ -9,6 +9,7 @@
 
 #include "viewer/guide/epg_overview.h"
 #include "viewer/guide/event_details.h"
+#include "viewer/guide/now_next.h"
 #include "viewer/guide/timer_file.h"
 #include "viewer/guide/timer_update.h"
 #include "viewer/receiver/receiver_text.h"
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SelectedEvent selected;
     auto shown = ShowEventDetails(DecodeReceiverText(input), SystemLocalTime(), selected);
     if (shown.title.size() > kEventTextRoom || shown.description.size() > kDescriptionRoom) {
+        __builtin_trap();
+    }
+
+    NowNext nowNext = ParseNowNext(DecodeReceiverText(input), SystemLocalTime());
+    if (nowNext.now.title.size() > kNowNextTitleRoom || nowNext.next.title.size() > kNowNextTitleRoom) {
         __builtin_trap();
     }
 

@@ -40,7 +40,7 @@ const std::string& DefaultConfigJson()
         { "title": "Spielfilm: Sturm über Amrum", "short": "Drama, Deutschland", "description": "Eine Inselärztin muss in einer Sturmnacht allein über Leben und Tod entscheiden.", "minutes": 95 },
         { "title": "Nachtjournal", "short": "Nachrichten", "description": "Der Tag im Überblick.", "minutes": 20 }
       ] },
-    { "name": "Hanse Info", "provider": "Hanse Rundfunk",
+    { "name": "Hanse Info", "provider": "Hanse Rundfunk", "cached_pids": false,
       "sid": "6dcc", "tsid": "437", "onid": "1", "namespace": "c00000",
       "video_pid": 130, "video": "video-4x3", "format": "4:3",
       "audio": [ { "pid": 140, "name": "Deutsch", "media": "audio-mp2" } ],

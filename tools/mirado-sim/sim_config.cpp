@@ -86,6 +86,7 @@ Channel ReadChannel(const json& item)
     c.ns = IdField<uint32_t>(item, "namespace", 0, 0xFFFFFFFF);
     if (c.sid == 0) throw std::runtime_error("channel \"" + c.name + "\" needs a non-zero sid");
     c.radio = item.value("radio", false);
+    c.cachedPids = item.value("cached_pids", true);
     c.videoPid = IdField<uint16_t>(item, "video_pid", 0, 0x1FFF);
     c.pcrPid = IdField<uint16_t>(item, "pcr_pid", c.videoPid, 0x1FFF);
     c.videoMedia = Text(item, "video", c.radio ? "" : "video-16x9");

@@ -45,6 +45,9 @@ struct Channel {
     uint16_t onid = 0;
     uint32_t ns = 0;  // namespace
     bool radio = false;
+    // false: the receiver has not stored this service's PIDs yet, so its transponder line
+    // carries none (as for a service never tuned to).
+    bool cachedPids = true;
     uint16_t videoPid = 0;  // 0 for radio services
     uint16_t pcrPid = 0;
     std::string videoMedia;

@@ -136,6 +136,10 @@ std::string TransponderPage(const ReceiverState& state)
         // Field 11 carries the PIDs the receiver has cached: ;00 video, ;01 MPEG audio,
         // ;03 PCR, ;04 AC-3 audio.
         std::string cache = "c";
+        if (!c.cachedPids) {
+            text += ServiceReference(c) + cache + ":" + c.name + "\n";
+            continue;
+        }
         if (!c.radio) cache += Format(";00%04x", c.videoPid);
         for (const auto& a : c.audio)
             if (!a.ac3) cache += Format(";01%04x", a.pid);

@@ -245,6 +245,8 @@ TEST_F(ReceiverPages, ServiceListsFollowTheirFileFormats)
                   "1:0:1:6dca:437:1:c00000:0:0:0:c;000065;010066;010067;030065:Hanse Eins\n"),
               std::string::npos);
     EXPECT_EQ(transponder.find("Alpenblick"), std::string::npos);
+    // A service whose PIDs the receiver has not stored yet.
+    EXPECT_NE(transponder.find("1:0:1:6dcc:437:1:c00000:0:0:0:c:Hanse Info\n"), std::string::npos);
     ASSERT_TRUE(state.ZapToChannel(ChannelIndex("Kino Plus")));
     EXPECT_NE(Web("/cgi-bin/currentTransponderServices").body.find(";040234:Kino Plus"),
               std::string::npos);

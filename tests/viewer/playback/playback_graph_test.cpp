@@ -461,3 +461,25 @@ TEST_F(PlaybackGraphTest, WithNeitherGraphMessage1010IsShown)
 
 }  // namespace
 }  // namespace satlyx::viewer::testing
+
+namespace satlyx::viewer {
+namespace {
+
+// Parameter 19 carries the audio PID in the low and the video PID in the high 32 bits.
+TEST(ForcedPidsTest, PidPacking)
+{
+    struct Case {
+        TransponderPids pids;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {{0x65, 0x66}, 0x0000006500000066LL},
+        {{0x1FFF, 0x0001}, 0x00001FFF00000001LL},
+        {{0, 0x200}, 0x200LL},
+        {{0x200, 0}, 0x20000000000LL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ForcedPidsValue(c.pids), c.value) << c.pids.video;
+}
+
+}  // namespace
+}  // namespace satlyx::viewer

@@ -538,6 +538,8 @@ bool WriteExistingSettings(const std::string& address, int webPort)
     ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
     DWORD port = static_cast<DWORD>(webPort);
     ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
+    // No quick guide after the start: it would ask the receiver and hold the main window for 5 s.
+    ::RegSetValueExA(key, "QuickEPG", 0, REG_SZ, reinterpret_cast<const BYTE*>("No\0"), 4);
     ::RegCloseKey(key);
     return true;
 }

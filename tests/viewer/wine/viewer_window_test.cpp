@@ -61,6 +61,8 @@ void WriteSettings(uint32_t windowPosition)
     number = windowPosition;
     ::RegSetValueExA(key, "WindowPosition", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
                      4);
+    // No quick guide after the start: its modal window would hold the main window for 5 s.
+    ::RegSetValueExA(key, "QuickEPG", 0, REG_SZ, reinterpret_cast<const BYTE*>("No\0"), 4);
     ::RegCloseKey(key);
 }
 

@@ -55,9 +55,10 @@ void SetCell(HWND list, int row, int column, const std::string& text)
 bool FillEpgList(HWND dialog)
 {
     const ViewerState& viewer = Viewer();
-    // Transponder channels played with their own PIDs are not tracked yet: the receiver's
-    // current service is asked for.
-    std::string query = EpgQueryFor(0, 0, viewer.streamInfo.Reference);
+    // A transponder channel played with its own PIDs is not the receiver's current service.
+    std::string query = EpgQueryFor(static_cast<int>(viewer.transponderPids.video),
+                                    static_cast<int>(viewer.transponderPids.audio),
+                                    viewer.streamInfo.Reference);
     auto reply = Viewer().receiver.SendReceiverRequest(RequestKind::CurrentEpg, query);
     if (!reply) return false;
     EpgOverview overview = ParseEpgOverview(reply->Text());

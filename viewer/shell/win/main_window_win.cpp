@@ -6,6 +6,7 @@
 
 #include "viewer/channels/win/channel_dialog_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/guide/win/reminder_win.h"
 #include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/startup/startup_rules.h"
@@ -146,6 +147,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_TIMER:
             if (wParam == kStatusTimerId) {
                 OnStatusTimer();
+                return 0;
+            }
+            if (wParam == IDT_REMINDER) {
+                OnReminderTimer(window);
                 return 0;
             }
             break;

@@ -1,8 +1,7 @@
 #pragma once
-// Entry points of the startup, close and exit sequences whose work belongs to later parts of the
-// viewer: the main window's layout, the status bar, the commands, the settings dialog, the audio
-// menu and the playback graph. Until those parts exist they do the least that keeps the sequence
-// sound; each later part replaces its function's body.
+// Entry points by which the startup, close and exit sequences, the commands and the dialogs
+// reach each other's parts of the viewer: playback, layout, status bar, commands, settings, the
+// selection menus and the small dialogs. Each part defines its own.
 
 #include <windows.h>
 

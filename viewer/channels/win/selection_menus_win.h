@@ -1,0 +1,15 @@
+#pragma once
+// The context menu's audio selection (position 10) and sub-service selection (position 11).
+
+#include <windows.h>
+
+namespace satlyx::viewer {
+
+// The audio menu from the receiver's audio page, or "nicht verfügbar" when `unavailable`;
+// message 16 (owned by `owner`) when the track playing is Dolby Digital.
+void BuildAudioMenu(bool unavailable, HWND owner);
+// The sub-service menu from the receiver's EIT, as it is about to open; kept as it was when the
+// receiver does not answer.
+void RebuildSubServiceMenu();
+
+}  // namespace satlyx::viewer
