@@ -37,7 +37,7 @@ std::optional<AudioFrame> ReadMpegHeader(const uint8_t* p)
     if (version == 2) sampleRate /= 2;
     if (version == 0) sampleRate /= 4;
     const unsigned padding = (p[2] >> 1) & 0x01;
-    const uint64_t bitrate = uint64_t{kbps} * 1000;
+    const uint32_t bitrate = kbps * 1000;  // at most 448000: 144 * bitrate fits 32 bits
     AudioFrame frame;
     size_t samples = 0;
     if (layer == 1) {

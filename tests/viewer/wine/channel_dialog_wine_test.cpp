@@ -248,6 +248,8 @@ TEST_F(ChannelDialogWineTest, ListsSwitchPreviousFavouriteAndTheCache)
     ASSERT_TRUE(active.has_value());
     EXPECT_EQ(active->text, L"Die Funktion wird abgebrochen da dieser Kanal bereits aktiv ist.");
     PressButton(active->window, IDOK);
+    // Until it is gone, the next wait for a message box would find this one again.
+    ASSERT_TRUE(WaitUntilGone(active->window, kWindowWaitMs));
 
     // Favourite 5: registry values and message 22.
     PressButton(dialog, kFavourite5);
@@ -256,6 +258,7 @@ TEST_F(ChannelDialogWineTest, ListsSwitchPreviousFavouriteAndTheCache)
     EXPECT_EQ(assigned->text, L"Dieser Kanal kann nun \u00fcber die Taste F5 aktiviert werden.");
     EXPECT_EQ(assigned->owner, dialog);
     PressButton(assigned->window, IDOK);
+    ASSERT_TRUE(WaitUntilGone(assigned->window, kWindowWaitMs));
     EXPECT_EQ(ReadText("FavoriteData5"), "6dca:00c00000:0437:0001:1:0" + std::string(37, '\0'));
     EXPECT_EQ(ReadText("FavoriteName5"), "Hanse Eins" + std::string(54, '\0'));
 
