@@ -145,6 +145,7 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
     size_t burstBytes = 0;  // sent since the last wait
     uint64_t generation = ctx.state.Generation();
     std::optional<uint64_t> firstTime;
+    std::optional<uint64_t> lastClockEpoch;
     MediaLoop loop = LiveLoop(ctx, *media);
     asio::steady_timer pace(socket.get_executor());
     std::string endReason = "client closed";
@@ -180,6 +181,15 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
             }
         }
         if (!firstTime) firstTime = time;
+        // Said once per wrap, so a long capture can show that it crossed one.
+        const uint64_t clockEpoch = (time + ctx.timestampShift) / kTimestampWrap;
+        if (lastClockEpoch && clockEpoch != *lastClockEpoch) {
+            char after[32];
+            std::snprintf(after, sizeof after, "%.1f",
+                          static_cast<double>(time - *firstTime) / kTicksPerSecond);
+            ctx.Log(label + " timestamps wrap to 0 after " + after + " s");
+        }
+        lastClockEpoch = clockEpoch;
         uint64_t offset = loop.Shift() + ctx.timestampShift;
         if (faults.ptsJumpMs > 0 && time - *firstTime >= kJumpAfterTicks)
             offset += static_cast<uint64_t>(faults.ptsJumpMs) * (kTicksPerSecond / 1000);

@@ -122,6 +122,10 @@ TEST_F(StreamService, ClockCanStartJustBeforeTheWrap)
             wraps += stamps[i] < stamps[i - 1];
         }
         EXPECT_EQ(wraps, 1u) << c.pid;
+        // The log tells a long capture when it crossed the wrap: two seconds in.
+        EXPECT_TRUE(Sim().WaitForLine(std::string("stream TCP /") + c.pid +
+                                      " timestamps wrap to 0 after 2.0 s"))
+            << c.pid;
     }
 }
 
