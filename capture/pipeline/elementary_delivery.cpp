@@ -2,7 +2,6 @@
 // stream, audio from its first frame header on.
 
 #include "capture/pipeline/stream_pipeline.h"
-#include "capture/queue/sample_queue.h"
 
 namespace satlyx::capture {
 
@@ -37,7 +36,7 @@ void StreamPipeline::DeliverAudioElementary()
         if (audioElementarySynced_) {
             if (IsMarkerFrame(p, n)) {
                 if (hooks_.audioMarker) hooks_.audioMarker();
-                if (outputQueue_) outputQueue_->SetMark();
+                if (output_) output_->SetMark();
             }
         } else {
             const bool dolby = packet.StreamId() == kPrivateStream1;

@@ -16,6 +16,7 @@
 
 #include "capture/pipeline/packet_queue.h"
 #include "capture/pipeline/pes_packet.h"
+#include "capture/pipeline/pipeline_output.h"
 #include "capture/pipeline/program_stream_format.h"
 #include "capture/pipeline/pts.h"
 #include "capture/queue/large_buffer.h"
@@ -51,6 +52,8 @@ class StreamPipeline {
     // outputQueue may be null: packs and payloads are then built and dropped. The queue must
     // outlive the pipeline. Throws std::bad_alloc when the input buffers cannot be allocated.
     explicit StreamPipeline(SampleQueue* outputQueue, PipelineHooks hooks = {});
+    // Output to any consumer; output must outlive the pipeline.
+    explicit StreamPipeline(PipelineOutput& output, PipelineHooks hooks = {});
     ~StreamPipeline();
     StreamPipeline(const StreamPipeline&) = delete;
     StreamPipeline& operator=(const StreamPipeline&) = delete;
@@ -170,7 +173,8 @@ class StreamPipeline {
     void WriteOutput(const uint8_t* data, size_t n);
     void Sleep(std::chrono::milliseconds duration);
 
-    SampleQueue* outputQueue_;
+    SampleQueueOutput queueOutput_;
+    PipelineOutput* output_;  // null: output is built and dropped
     PipelineHooks hooks_;
 
     std::atomic<uint64_t> sampleClock_{0};

@@ -10,7 +10,6 @@
 #include <new>
 
 #include "capture/pipeline/stream_pipeline.h"
-#include "capture/queue/sample_queue.h"
 
 namespace satlyx::tools {
 
@@ -103,20 +102,6 @@ struct Intake {
     bool lossPending = false;  // datagrams went missing since the last one pushed
 };
 
-// Queue capacity of each output, as the stream thread creates it.
-uint32_t QueueCapacity(ReplayOutput output)
-{
-    switch (output) {
-        case ReplayOutput::ProgramStream:
-            return 4718592;
-        case ReplayOutput::VideoElementary:
-            return 4194304;
-        case ReplayOutput::AudioElementary:
-            return 524288;
-    }
-    return 0;
-}
-
 size_t BlockSize(ReplayOutput output)
 {
     switch (output) {
@@ -133,8 +118,49 @@ size_t BlockSize(ReplayOutput output)
 // Bytes taken in at a time: small enough that even a recording of tiny pictures queues far
 // fewer than the 200 packets a queue holds between two steps.
 constexpr size_t kSliceLimit = 8192;
-// Output is handed to the sink in blocks of at least this size.
-constexpr size_t kTakeOutputAt = 256 * 1024;
+// Output is handed to the sink in blocks of this size: few writes, and a buffer small enough to
+// stay in the processor's cache between the pipeline's copy and the sink's.
+constexpr size_t kOutputBlock = 256 * 1024;
+
+// A file has no real time and nobody reads concurrently: instead of the output queue the live
+// pins read, the output collects in one small buffer that goes to the sink whenever it is full.
+class BufferedOutput final : public capture::PipelineOutput {
+   public:
+    BufferedOutput(const BlockSink& sink, ReplaySummary& summary)
+        : sink_(sink), summary_(summary), buffer_(new uint8_t[kOutputBlock])
+    {
+    }
+    void Write(const uint8_t* data, size_t n) override
+    {
+        if (fill_ + n > kOutputBlock) Flush();
+        if (n >= kOutputBlock) {
+            Hand({data, n});
+            return;
+        }
+        std::memcpy(buffer_.get() + fill_, data, n);
+        fill_ += n;
+    }
+    // The audio pin's sample boundary means nothing in a file.
+    void SetMark() override {}
+    void Flush()
+    {
+        Hand({buffer_.get(), fill_});
+        fill_ = 0;
+    }
+
+   private:
+    void Hand(std::span<const uint8_t> bytes)
+    {
+        if (bytes.empty()) return;
+        summary_.bytesOut += bytes.size();
+        if (!summary_.sinkFailed && !sink_(bytes)) summary_.sinkFailed = true;
+    }
+
+    const BlockSink& sink_;
+    ReplaySummary& summary_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t fill_ = 0;
+};
 
 // The newest PTS queued for a stream, or unknown when its queue is empty.
 double NewestPts(const capture::PacketQueue& queue)
@@ -148,34 +174,13 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
                             const BlockSink& sink)
 {
     const ReplayOutput output = settings.output;
-    capture::SampleQueue queue;
-    if (!queue.Allocate(QueueCapacity(output), 1)) {
-        throw std::bad_alloc();
-    }
     capture::PipelineHooks hooks = capture::QuietPipelineHooks();
     if (settings.debugLine) {
         hooks.debugLine = settings.debugLine;
     }
-    capture::StreamPipeline pipeline(&queue, hooks);
-
     ReplaySummary summary;
-    // A file has no real time: what the pipeline wrote is taken out of the queue on this thread
-    // between steps, long before the queue could fill (each step writes at most what one slice
-    // brought in), so nobody waits and nobody polls.
-    const auto takeOutput = [&](size_t atLeast) {
-        const size_t available = queue.AvailableCount(0);
-        if (available == 0 || available < atLeast) return;
-        queue.ReadInPlace(0, available,
-                          [&](std::span<const uint8_t> first, std::span<const uint8_t> second) {
-                              for (const auto bytes : {first, second}) {
-                                  if (!bytes.empty() && !summary.sinkFailed && !sink(bytes)) {
-                                      summary.sinkFailed = true;
-                                  }
-                              }
-                          });
-        queue.ClearMark();  // the audio pin's sample boundary means nothing in a file
-        summary.bytesOut += available;
-    };
+    BufferedOutput buffered(sink, summary);
+    capture::StreamPipeline pipeline(buffered, hooks);
 
     SliceRandom random(settings.seed);
     Intake videoIntake{video, output != ReplayOutput::AudioElementary};
@@ -209,7 +214,6 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
                 pipeline.DeliverAudioElementary();
                 break;
         }
-        takeOutput(kTakeOutputAt);
     };
 
     const bool lossy = settings.lossPercent > 0;
@@ -254,7 +258,7 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
     if (output == ReplayOutput::ProgramStream) {
         pipeline.PadAndEmitPack();
     }
-    takeOutput(1);
+    buffered.Flush();
 
     const size_t blockSize = BlockSize(output);
     summary.blocksOut = (summary.bytesOut + blockSize - 1) / blockSize;

@@ -1,7 +1,7 @@
 #pragma once
 // Replays recorded PES streams through the capture pipeline as a file converter: slices of
 // varying size, taken from whichever stream is behind in time, one output step after each, and
-// the output queue emptied between steps. At the end of the recordings the pipeline writes out
+// the output collected in large blocks for the sink. At the end of the recordings the pipeline writes out
 // what a live stream would hold back.
 
 #include <cstddef>
@@ -88,7 +88,7 @@ struct ReplaySummary {
     bool sinkFailed = false;
 };
 
-// Called with the output bytes in order, in pieces as they lie in the output queue; false
+// Called with the output bytes in order, in large blocks; false
 // reports a write error (the replay still runs to the end).
 using BlockSink = std::function<bool(std::span<const uint8_t>)>;
 
