@@ -19,6 +19,7 @@ bool IsMarkerFrame(const uint8_t* p, size_t n)
 
 void StreamPipeline::DeliverVideoElementary()
 {
+    KeepOpenPack();
     for (size_t i = 0; i < videoQueue_.Size(); ++i) {
         const auto payload = videoQueue_.At(i).payload;
         WriteOutput(payload.data(), payload.size());
@@ -28,6 +29,7 @@ void StreamPipeline::DeliverVideoElementary()
 
 void StreamPipeline::DeliverAudioElementary()
 {
+    KeepOpenPack();
     for (size_t i = 0; i < audioQueue_.Size(); ++i) {
         const QueuedPacket& packet = audioQueue_.At(i);
         const auto payload = packet.payload;

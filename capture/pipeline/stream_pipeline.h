@@ -170,6 +170,9 @@ class StreamPipeline {
     bool WriteNextDue();
     void NoteLineEnd(double end);
     void EmitPack();
+    // Moves an open pack that is built in the output's place into packBuffer_, before other
+    // bytes go to the output.
+    void KeepOpenPack();
     void WriteOutput(const uint8_t* data, size_t n);
     void Sleep(std::chrono::milliseconds duration);
 
@@ -196,6 +199,8 @@ class StreamPipeline {
     double audioTicksPerByte_ = kUnknownPts;
     bool audioRateConfirmed_ = false;
     uint8_t packBuffer_[kPackSize] = {};
+    // The pack being built: packBuffer_, or the place the output offered for it.
+    uint8_t* pack_ = packBuffer_;
     size_t packFill_ = 0;
     uint32_t muxRate_ = kMuxRate;
     double frameRate_ = kFrameRate;

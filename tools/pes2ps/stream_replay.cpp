@@ -121,6 +121,7 @@ constexpr size_t kSliceLimit = 8192;
 // Output is handed to the sink in blocks of this size: few writes, and a buffer small enough to
 // stay in the processor's cache between the pipeline's copy and the sink's.
 constexpr size_t kOutputBlock = 256 * 1024;
+constexpr size_t kPackSize = 2048;
 
 // A file has no real time and nobody reads concurrently: instead of the output queue the live
 // pins read, the output collects in one small buffer that goes to the sink whenever it is full.
@@ -132,6 +133,10 @@ class BufferedOutput final : public capture::PipelineOutput {
     }
     void Write(const uint8_t* data, size_t n) override
     {
+        if (data == buffer_.get() + fill_) {
+            fill_ += n;  // a pack built in PackSpace
+            return;
+        }
         if (fill_ + n > kOutputBlock) Flush();
         if (n >= kOutputBlock) {
             Hand({data, n});
@@ -142,6 +147,11 @@ class BufferedOutput final : public capture::PipelineOutput {
     }
     // The audio pin's sample boundary means nothing in a file.
     void SetMark() override {}
+    uint8_t* PackSpace() override
+    {
+        if (fill_ + kPackSize > kOutputBlock) Flush();
+        return buffer_.get() + fill_;
+    }
     void Flush()
     {
         Hand({buffer_.get(), fill_});
