@@ -161,6 +161,8 @@ class StreamPipeline {
     void FlushAudioInput(bool keepPartial);
     // Moves the unprocessed video bytes to the front of the buffer.
     void CompactVideoInput();
+    // The same, together with the bytes queued packets still point at, when few bytes move.
+    void MoveVideoInputDown();
     bool AcceptAudioStream(uint8_t* packet);
     // Notes the step from one accepted audio packet (pts, payload bytes) to the next (nextPts);
     // flags a jump while in sync.
