@@ -202,6 +202,30 @@ TEST_F(VideoInputTest, QueuedPicturesOutliveTheInputBytesTheyCameFrom)
     }
 }
 
+TEST_F(VideoInputTest, QueuedPicturesMoveDownWithTheInput)
+{
+    // Behind 2 MiB of consumed bytes, the bytes still in use move to the buffer's start while a
+    // unit is half scanned and two pictures of the unit before it are still queued.
+    const Bytes filler = test::Filler(2 * 1024 * 1024);
+    const Bytes units = Stream({test::VideoPesHeader(kP), test::VideoUnit({9000, 3000}, 1),
+                                test::VideoUnit({4000, 6000, 5000}, 2), test::UnitTerminator()});
+    const size_t cut = units.size() - 7000;  // inside the second unit
+    StreamPipeline whole(nullptr, QuietPipelineHooks());
+    whole.PushVideo(units.data(), units.size());
+    const auto expected = test::Packets(whole.VideoQueue());
+    ASSERT_EQ(expected.size(), 5u);
+
+    Bytes first = filler;
+    Append(first, {units.data(), cut});
+    Push(first);
+    ASSERT_EQ(pipeline.VideoQueueSize(), 2u);
+    const uint8_t* const before = pipeline.VideoQueue().Head().payload.data();
+    pipeline.PushVideo(units.data() + cut, units.size() - cut);
+    EXPECT_LT(pipeline.VideoQueue().Head().payload.data(), before) << "the input moved down";
+    EXPECT_EQ(test::Packets(pipeline.VideoQueue()), expected);
+    EXPECT_EQ(pipeline.currentVideoPts(), whole.currentVideoPts());
+}
+
 // Units as broadcasts send them: every picture in a PES packet of its own whose PTS is the
 // source's presentation time, a few pictures away from the transmission-order clock.
 struct LossCase {
