@@ -60,6 +60,10 @@ class StreamPipeline {
 
     // Input stages: append received bytes and queue every complete packet they now contain.
     void PushVideo(const uint8_t* data, size_t n);
+    // Room for n bytes behind the buffered video input, null when there is none. Bytes received
+    // straight into it need no copy: each PushVideo then names the next of them in order. The
+    // room stays untouched by the pipeline until pushed, and stays valid for pushing after that.
+    uint8_t* VideoInputRoom(size_t n);
     void PushAudio(const uint8_t* data, size_t n);
 
     // A recording has ended (a live stream never does): cut what the input stages hold back

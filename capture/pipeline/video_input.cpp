@@ -222,6 +222,12 @@ void StreamPipeline::MoveVideoInputDown()
     videoBegin_ -= from;
 }
 
+uint8_t* StreamPipeline::VideoInputRoom(size_t n)
+{
+    const size_t end = videoBegin_ + videoFill_;
+    return end + n <= kVideoInputCapacity ? videoInput_.get() + end : nullptr;
+}
+
 void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
 {
     if (n == 0 && videoFill_ == 0) return;
@@ -237,7 +243,10 @@ void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
     } else if (videoBegin_ >= kEarlyCompaction) {
         MoveVideoInputDown();
     }
-    if (n > 0) std::memcpy(videoInput_.get() + videoBegin_ + videoFill_, data, n);
+    // Bytes received into the room behind the input are already in place, or lie a little
+    // further on when the input has moved since.
+    uint8_t* const tail = videoInput_.get() + videoBegin_ + videoFill_;
+    if (n > 0 && data != tail) std::memmove(tail, data, n);
     videoFill_ += n;
     if (videoSkip_ != VideoSkip::None) {
         videoSkipped_ += n;

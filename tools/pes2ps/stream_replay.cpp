@@ -21,12 +21,6 @@ std::span<const uint8_t> MemorySource::Next(size_t n)
     return slice;
 }
 
-namespace {
-// Read at a time: a few hundred reads for a long recording, and small enough to stay in the
-// processor's cache between the read and the pipeline's copy.
-constexpr size_t kReadBlock = 256 * 1024;
-}  // namespace
-
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -44,10 +38,7 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
     return std::unique_ptr<FileSource>(new FileSource(fd, static_cast<uint64_t>(status.st_size)));
 }
 
-FileSource::FileSource(int fd, uint64_t size)
-    : fd_(fd), size_(size), buffer_(new uint8_t[kReadBlock])
-{
-}
+FileSource::FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
 FileSource::~FileSource()
 {
@@ -56,21 +47,36 @@ FileSource::~FileSource()
 
 std::span<const uint8_t> FileSource::Next(size_t n)
 {
+    return NextInto(n, {});
+}
+
+// A few hundred reads for a long recording, each small enough to stay in the processor's cache
+// until the pipeline has looked at it.
+std::span<const uint8_t> FileSource::NextInto(size_t n, std::span<uint8_t> room)
+{
     if (failed_ || n == 0) return {};
     if (bufferedFrom_ == bufferedTo_) {
+        uint8_t* target = room.data();
+        size_t size = room.size();
+        if (size < kReadBlock) {
+            if (!buffer_) buffer_.reset(new uint8_t[kReadBlock]);
+            target = buffer_.get();
+            size = kReadBlock;
+        }
         ssize_t got;
         do {
-            got = ::read(fd_, buffer_.get(), kReadBlock);
+            got = ::read(fd_, target, std::min(size, kReadBlock));
         } while (got < 0 && errno == EINTR);
         if (got <= 0) {
             failed_ = got < 0;
             return {};
         }
+        block_ = target;
         bufferedFrom_ = 0;
         bufferedTo_ = static_cast<size_t>(got);
     }
     const size_t count = std::min(n, bufferedTo_ - bufferedFrom_);
-    const std::span<const uint8_t> slice(buffer_.get() + bufferedFrom_, count);
+    const std::span<const uint8_t> slice(block_ + bufferedFrom_, count);
     bufferedFrom_ += count;
     return slice;
 }
@@ -233,8 +239,11 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
     while (!videoIntake.ended || !audioIntake.ended) {
         const bool isVideo = videoNext();
         Intake& intake = isVideo ? videoIntake : audioIntake;
-        const auto got = intake.source->Next(lossy ? settings.datagramBytes
-                                                   : 1 + random.Below(kSliceLimit));
+        const size_t want = lossy ? settings.datagramBytes : 1 + random.Below(kSliceLimit);
+        // Video is read straight into the pipeline's input buffer.
+        uint8_t* const room = isVideo ? pipeline.VideoInputRoom(FileSource::kReadBlock) : nullptr;
+        const auto got = room ? intake.source->NextInto(want, {room, FileSource::kReadBlock})
+                              : intake.source->Next(want);
         if (lossy && !got.empty() && lost()) {
             // The next datagram that arrives tells of the gap.
             intake.lossPending = true;
