@@ -2,7 +2,6 @@
 // stream, audio from its first frame header on.
 
 #include "capture/pipeline/stream_pipeline.h"
-#include "capture/queue/sample_queue.h"
 
 namespace satlyx::capture {
 
@@ -20,6 +19,7 @@ bool IsMarkerFrame(const uint8_t* p, size_t n)
 
 void StreamPipeline::DeliverVideoElementary()
 {
+    KeepOpenPack();
     for (size_t i = 0; i < videoQueue_.Size(); ++i) {
         const auto payload = videoQueue_.At(i).payload;
         WriteOutput(payload.data(), payload.size());
@@ -29,6 +29,7 @@ void StreamPipeline::DeliverVideoElementary()
 
 void StreamPipeline::DeliverAudioElementary()
 {
+    KeepOpenPack();
     for (size_t i = 0; i < audioQueue_.Size(); ++i) {
         const QueuedPacket& packet = audioQueue_.At(i);
         const auto payload = packet.payload;
@@ -37,7 +38,7 @@ void StreamPipeline::DeliverAudioElementary()
         if (audioElementarySynced_) {
             if (IsMarkerFrame(p, n)) {
                 if (hooks_.audioMarker) hooks_.audioMarker();
-                if (outputQueue_) outputQueue_->SetMark();
+                if (output_) output_->SetMark();
             }
         } else {
             const bool dolby = packet.StreamId() == kPrivateStream1;

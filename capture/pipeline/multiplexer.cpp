@@ -27,15 +27,22 @@ double SinceBase(double v, double base)
 
 void StreamPipeline::EmitPack()
 {
-    WriteOutput(packBuffer_, kPackSize);
+    WriteOutput(pack_, kPackSize);
     packFill_ = 0;
+}
+
+void StreamPipeline::KeepOpenPack()
+{
+    if (pack_ == packBuffer_) return;
+    if (packFill_ > 0) std::memcpy(packBuffer_, pack_, packFill_);
+    pack_ = packBuffer_;
 }
 
 void StreamPipeline::PadAndEmitPack()
 {
     if (packFill_ == 0) return;
     const size_t padding = kPackSize - kPaddingHeaderSize - packFill_;
-    WritePaddingPacket(packBuffer_ + packFill_, padding);
+    WritePaddingPacket(pack_ + packFill_, padding);
     packFill_ = kPackSize;
     EmitPack();
 }
@@ -61,10 +68,12 @@ void StreamPipeline::WritePesToPacks(const QueuedPacket& packet, bool writePts, 
         if (packFill_ == 0) {
             int64_t scr = Trunc(timeOffset_) + Trunc(SinceBase(lastOut_, syncBase_));
             if (stepToNext > 0) scr += Trunc(done * stepToNext);
-            WritePackHeader(packBuffer_, scr, muxRate_);
+            uint8_t* const space = output_ ? output_->PackSpace() : nullptr;
+            pack_ = space ? space : packBuffer_;
+            WritePackHeader(pack_, scr, muxRate_);
             packFill_ = kPackHeaderSize;
             if (systemHeader) {
-                WriteSystemHeader(packBuffer_ + packFill_, muxRate_, audioStreamId_);
+                WriteSystemHeader(pack_ + packFill_, muxRate_, audioStreamId_);
                 packFill_ += kSystemHeaderSize;
                 systemHeader = false;
                 PadAndEmitPack();
@@ -93,7 +102,7 @@ void StreamPipeline::WritePesToPacks(const QueuedPacket& packet, bool writePts, 
         piece.payload = std::min(remaining, space - headerSize);
         piece.stuffing = space - headerSize - piece.payload;
         if (piece.stuffing >= kStuffingLimit) piece.stuffing = 0;
-        uint8_t* out = packBuffer_ + packFill_;
+        uint8_t* out = pack_ + packFill_;
         const size_t written = WritePesPieceHeader(out, piece);
         std::memcpy(out + written, payload.data() + (m - remaining), piece.payload);
         packFill_ += written + piece.payload;

@@ -92,6 +92,27 @@ bool PacketQueue::Push(std::span<const uint8_t> packet)
     return true;
 }
 
+const uint8_t* PacketQueue::OldestViewByte() const
+{
+    const uint8_t* oldest = nullptr;
+    for (size_t i = 0; i < count_; ++i) {
+        const Slot& slot = slots_[(head_ + i) % kMaxPackets];
+        if (slot.view && (!oldest || slot.packet.payload.data() < oldest)) {
+            oldest = slot.packet.payload.data();
+        }
+    }
+    return oldest;
+}
+
+void PacketQueue::MoveViews(size_t distance)
+{
+    for (size_t i = 0; i < count_; ++i) {
+        Slot& slot = slots_[(head_ + i) % kMaxPackets];
+        if (!slot.view) continue;
+        slot.packet.payload = {slot.packet.payload.data() - distance, slot.packet.payload.size()};
+    }
+}
+
 void PacketQueue::MaterializeViews()
 {
     for (size_t i = 0; i < count_; ++i) {

@@ -60,6 +60,10 @@ class PacketQueue {
     // stored.
     bool Push(std::span<const uint8_t> packet);
 
+    // The lowest byte any view points at, null when the queue holds no view.
+    const uint8_t* OldestViewByte() const;
+    // The bytes the views point at were moved down by distance: the views follow them.
+    void MoveViews(size_t distance);
     // Copies the payload of every view into the queue, so the bytes it pointed at may change.
     // A payload that cannot be stored becomes empty (the packet keeps its header and place).
     void MaterializeViews();

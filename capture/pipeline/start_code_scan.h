@@ -15,8 +15,8 @@
 namespace satlyx::capture {
 
 // Smallest s with from <= s < limit and p[s..s+2] = 00 00 01, or limit when there is none.
-// p must hold at least limit + 2 bytes.
-inline size_t FindStartCodePrefix(const uint8_t* p, size_t from, size_t limit)
+// p must hold at least limit + 2 bytes. This form runs on every processor.
+inline size_t FindStartCodePrefixBasic(const uint8_t* p, size_t from, size_t limit)
 {
     if (from >= limit) return limit;
     size_t s = from;
@@ -53,6 +53,24 @@ inline size_t FindStartCodePrefix(const uint8_t* p, size_t from, size_t limit)
     }
     return limit;
 #endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SATLYX_START_CODE_AVX2 1
+// The same with 32-byte vector compares, 63 positions at a time; only for processors that have
+// them (HasAvx2).
+size_t FindStartCodePrefixAvx2(const uint8_t* p, size_t from, size_t limit);
+bool HasAvx2();
+#endif
+
+// FindStartCodePrefixBasic, or the wider search where the processor has it.
+inline size_t FindStartCodePrefix(const uint8_t* p, size_t from, size_t limit)
+{
+#if defined(SATLYX_START_CODE_AVX2)
+    static const bool wide = HasAvx2();
+    if (wide) return FindStartCodePrefixAvx2(p, from, limit);
+#endif
+    return FindStartCodePrefixBasic(p, from, limit);
 }
 
 }  // namespace satlyx::capture

@@ -3,8 +3,6 @@
 #include <new>
 #include <thread>
 
-#include "capture/queue/sample_queue.h"
-
 namespace satlyx::capture {
 
 PipelineHooks QuietPipelineHooks()
@@ -16,7 +14,18 @@ PipelineHooks QuietPipelineHooks()
 }
 
 StreamPipeline::StreamPipeline(SampleQueue* outputQueue, PipelineHooks hooks)
-    : outputQueue_(outputQueue),
+    : queueOutput_(outputQueue),
+      output_(outputQueue ? &queueOutput_ : nullptr),
+      hooks_(std::move(hooks)),
+      audioInput_(new uint8_t[kAudioInputCapacity]),
+      videoInput_(AllocateLargeBuffer(kVideoInputCapacity))
+{
+    if (!videoInput_) throw std::bad_alloc();
+}
+
+StreamPipeline::StreamPipeline(PipelineOutput& output, PipelineHooks hooks)
+    : queueOutput_(nullptr),
+      output_(&output),
       hooks_(std::move(hooks)),
       audioInput_(new uint8_t[kAudioInputCapacity]),
       videoInput_(AllocateLargeBuffer(kVideoInputCapacity))
@@ -50,7 +59,7 @@ void StreamPipeline::ResetPipeline()
 
 void StreamPipeline::WriteOutput(const uint8_t* data, size_t n)
 {
-    if (outputQueue_ && n > 0) outputQueue_->Write(data, n);
+    if (output_ && n > 0) output_->Write(data, n);
 }
 
 void StreamPipeline::Sleep(std::chrono::milliseconds duration)

@@ -16,6 +16,7 @@
 
 #include "capture/pipeline/packet_queue.h"
 #include "capture/pipeline/pes_packet.h"
+#include "capture/pipeline/pipeline_output.h"
 #include "capture/pipeline/program_stream_format.h"
 #include "capture/pipeline/pts.h"
 #include "capture/queue/large_buffer.h"
@@ -51,12 +52,18 @@ class StreamPipeline {
     // outputQueue may be null: packs and payloads are then built and dropped. The queue must
     // outlive the pipeline. Throws std::bad_alloc when the input buffers cannot be allocated.
     explicit StreamPipeline(SampleQueue* outputQueue, PipelineHooks hooks = {});
+    // Output to any consumer; output must outlive the pipeline.
+    explicit StreamPipeline(PipelineOutput& output, PipelineHooks hooks = {});
     ~StreamPipeline();
     StreamPipeline(const StreamPipeline&) = delete;
     StreamPipeline& operator=(const StreamPipeline&) = delete;
 
     // Input stages: append received bytes and queue every complete packet they now contain.
     void PushVideo(const uint8_t* data, size_t n);
+    // Room for n bytes behind the buffered video input, null when there is none. Bytes received
+    // straight into it need no copy: each PushVideo then names the next of them in order. The
+    // room stays untouched by the pipeline until pushed, and stays valid for pushing after that.
+    uint8_t* VideoInputRoom(size_t n);
     void PushAudio(const uint8_t* data, size_t n);
 
     // A recording has ended (a live stream never does): cut what the input stages hold back
@@ -158,6 +165,8 @@ class StreamPipeline {
     void FlushAudioInput(bool keepPartial);
     // Moves the unprocessed video bytes to the front of the buffer.
     void CompactVideoInput();
+    // The same, together with the bytes queued packets still point at, when few bytes move.
+    void MoveVideoInputDown();
     bool AcceptAudioStream(uint8_t* packet);
     // Notes the step from one accepted audio packet (pts, payload bytes) to the next (nextPts);
     // flags a jump while in sync.
@@ -167,10 +176,14 @@ class StreamPipeline {
     bool WriteNextDue();
     void NoteLineEnd(double end);
     void EmitPack();
+    // Moves an open pack that is built in the output's place into packBuffer_, before other
+    // bytes go to the output.
+    void KeepOpenPack();
     void WriteOutput(const uint8_t* data, size_t n);
     void Sleep(std::chrono::milliseconds duration);
 
-    SampleQueue* outputQueue_;
+    SampleQueueOutput queueOutput_;
+    PipelineOutput* output_;  // null: output is built and dropped
     PipelineHooks hooks_;
 
     std::atomic<uint64_t> sampleClock_{0};
@@ -192,6 +205,8 @@ class StreamPipeline {
     double audioTicksPerByte_ = kUnknownPts;
     bool audioRateConfirmed_ = false;
     uint8_t packBuffer_[kPackSize] = {};
+    // The pack being built: packBuffer_, or the place the output offered for it.
+    uint8_t* pack_ = packBuffer_;
     size_t packFill_ = 0;
     uint32_t muxRate_ = kMuxRate;
     double frameRate_ = kFrameRate;

@@ -12,6 +12,10 @@ namespace satlyx::capture {
 
 namespace {
 constexpr size_t kMinUnitSearch = 64;
+// Once this much of the input buffer lies behind the bytes still in use, they move down to its
+// start, so the stream cycles through a small part of the buffer that stays in the processor's
+// cache instead of through all of it.
+constexpr size_t kEarlyCompaction = 1024 * 1024;
 constexpr size_t kSequenceHeaderCheck = 16;
 constexpr size_t kMinUnitLength = 12;
 constexpr double kDiscontinuityLimit = 90000;
@@ -202,6 +206,28 @@ void StreamPipeline::CompactVideoInput()
     videoBegin_ = 0;
 }
 
+void StreamPipeline::MoveVideoInputDown()
+{
+    uint8_t* const base = videoInput_.get();
+    const uint8_t* const oldestView = videoQueue_.OldestViewByte();
+    const size_t from =
+        oldestView ? std::min(static_cast<size_t>(oldestView - base), videoBegin_) : videoBegin_;
+    const size_t keep = videoBegin_ + videoFill_ - from;
+    // Worth it only while what moves is small against what is freed.
+    if (from < kEarlyCompaction || keep > from / 2) return;
+    std::memmove(base, base + from, keep);
+    videoQueue_.MoveViews(from);
+    unitScan_.unit =
+        unitScan_.unit != kNoUnit && unitScan_.unit >= from ? unitScan_.unit - from : kNoUnit;
+    videoBegin_ -= from;
+}
+
+uint8_t* StreamPipeline::VideoInputRoom(size_t n)
+{
+    const size_t end = videoBegin_ + videoFill_;
+    return end + n <= kVideoInputCapacity ? videoInput_.get() + end : nullptr;
+}
+
 void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
 {
     if (n == 0 && videoFill_ == 0) return;
@@ -214,8 +240,13 @@ void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
         n = std::min(n, kVideoInputCapacity);
     } else if (videoBegin_ + videoFill_ + n > kVideoInputCapacity) {
         CompactVideoInput();
+    } else if (videoBegin_ >= kEarlyCompaction) {
+        MoveVideoInputDown();
     }
-    if (n > 0) std::memcpy(videoInput_.get() + videoBegin_ + videoFill_, data, n);
+    // Bytes received into the room behind the input are already in place, or lie a little
+    // further on when the input has moved since.
+    uint8_t* const tail = videoInput_.get() + videoBegin_ + videoFill_;
+    if (n > 0 && data != tail) std::memmove(tail, data, n);
     videoFill_ += n;
     if (videoSkip_ != VideoSkip::None) {
         videoSkipped_ += n;

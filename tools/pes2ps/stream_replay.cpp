@@ -10,7 +10,6 @@
 #include <new>
 
 #include "capture/pipeline/stream_pipeline.h"
-#include "capture/queue/sample_queue.h"
 
 namespace satlyx::tools {
 
@@ -21,12 +20,6 @@ std::span<const uint8_t> MemorySource::Next(size_t n)
     position_ += count;
     return slice;
 }
-
-namespace {
-// Read at a time: a few hundred reads for a long recording, and small enough to stay in the
-// processor's cache between the read and the pipeline's copy.
-constexpr size_t kReadBlock = 256 * 1024;
-}  // namespace
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error)
 {
@@ -45,10 +38,7 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
     return std::unique_ptr<FileSource>(new FileSource(fd, static_cast<uint64_t>(status.st_size)));
 }
 
-FileSource::FileSource(int fd, uint64_t size)
-    : fd_(fd), size_(size), buffer_(new uint8_t[kReadBlock])
-{
-}
+FileSource::FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
 FileSource::~FileSource()
 {
@@ -57,21 +47,36 @@ FileSource::~FileSource()
 
 std::span<const uint8_t> FileSource::Next(size_t n)
 {
+    return NextInto(n, {});
+}
+
+// A few hundred reads for a long recording, each small enough to stay in the processor's cache
+// until the pipeline has looked at it.
+std::span<const uint8_t> FileSource::NextInto(size_t n, std::span<uint8_t> room)
+{
     if (failed_ || n == 0) return {};
     if (bufferedFrom_ == bufferedTo_) {
+        uint8_t* target = room.data();
+        size_t size = room.size();
+        if (size < kReadBlock) {
+            if (!buffer_) buffer_.reset(new uint8_t[kReadBlock]);
+            target = buffer_.get();
+            size = kReadBlock;
+        }
         ssize_t got;
         do {
-            got = ::read(fd_, buffer_.get(), kReadBlock);
+            got = ::read(fd_, target, std::min(size, kReadBlock));
         } while (got < 0 && errno == EINTR);
         if (got <= 0) {
             failed_ = got < 0;
             return {};
         }
+        block_ = target;
         bufferedFrom_ = 0;
         bufferedTo_ = static_cast<size_t>(got);
     }
     const size_t count = std::min(n, bufferedTo_ - bufferedFrom_);
-    const std::span<const uint8_t> slice(buffer_.get() + bufferedFrom_, count);
+    const std::span<const uint8_t> slice(block_ + bufferedFrom_, count);
     bufferedFrom_ += count;
     return slice;
 }
@@ -103,20 +108,6 @@ struct Intake {
     bool lossPending = false;  // datagrams went missing since the last one pushed
 };
 
-// Queue capacity of each output, as the stream thread creates it.
-uint32_t QueueCapacity(ReplayOutput output)
-{
-    switch (output) {
-        case ReplayOutput::ProgramStream:
-            return 4718592;
-        case ReplayOutput::VideoElementary:
-            return 4194304;
-        case ReplayOutput::AudioElementary:
-            return 524288;
-    }
-    return 0;
-}
-
 size_t BlockSize(ReplayOutput output)
 {
     switch (output) {
@@ -133,8 +124,59 @@ size_t BlockSize(ReplayOutput output)
 // Bytes taken in at a time: small enough that even a recording of tiny pictures queues far
 // fewer than the 200 packets a queue holds between two steps.
 constexpr size_t kSliceLimit = 8192;
-// Output is handed to the sink in blocks of at least this size.
-constexpr size_t kTakeOutputAt = 256 * 1024;
+// Output is handed to the sink in blocks of this size: few writes, and a buffer small enough to
+// stay in the processor's cache between the pipeline's copy and the sink's.
+constexpr size_t kOutputBlock = 256 * 1024;
+constexpr size_t kPackSize = 2048;
+
+// A file has no real time and nobody reads concurrently: instead of the output queue the live
+// pins read, the output collects in one small buffer that goes to the sink whenever it is full.
+class BufferedOutput final : public capture::PipelineOutput {
+   public:
+    BufferedOutput(const BlockSink& sink, ReplaySummary& summary)
+        : sink_(sink), summary_(summary), buffer_(new uint8_t[kOutputBlock])
+    {
+    }
+    void Write(const uint8_t* data, size_t n) override
+    {
+        if (data == buffer_.get() + fill_) {
+            fill_ += n;  // a pack built in PackSpace
+            return;
+        }
+        if (fill_ + n > kOutputBlock) Flush();
+        if (n >= kOutputBlock) {
+            Hand({data, n});
+            return;
+        }
+        std::memcpy(buffer_.get() + fill_, data, n);
+        fill_ += n;
+    }
+    // The audio pin's sample boundary means nothing in a file.
+    void SetMark() override {}
+    uint8_t* PackSpace() override
+    {
+        if (fill_ + kPackSize > kOutputBlock) Flush();
+        return buffer_.get() + fill_;
+    }
+    void Flush()
+    {
+        Hand({buffer_.get(), fill_});
+        fill_ = 0;
+    }
+
+   private:
+    void Hand(std::span<const uint8_t> bytes)
+    {
+        if (bytes.empty()) return;
+        summary_.bytesOut += bytes.size();
+        if (!summary_.sinkFailed && !sink_(bytes)) summary_.sinkFailed = true;
+    }
+
+    const BlockSink& sink_;
+    ReplaySummary& summary_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t fill_ = 0;
+};
 
 // The newest PTS queued for a stream, or unknown when its queue is empty.
 double NewestPts(const capture::PacketQueue& queue)
@@ -148,34 +190,13 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
                             const BlockSink& sink)
 {
     const ReplayOutput output = settings.output;
-    capture::SampleQueue queue;
-    if (!queue.Allocate(QueueCapacity(output), 1)) {
-        throw std::bad_alloc();
-    }
     capture::PipelineHooks hooks = capture::QuietPipelineHooks();
     if (settings.debugLine) {
         hooks.debugLine = settings.debugLine;
     }
-    capture::StreamPipeline pipeline(&queue, hooks);
-
     ReplaySummary summary;
-    // A file has no real time: what the pipeline wrote is taken out of the queue on this thread
-    // between steps, long before the queue could fill (each step writes at most what one slice
-    // brought in), so nobody waits and nobody polls.
-    const auto takeOutput = [&](size_t atLeast) {
-        const size_t available = queue.AvailableCount(0);
-        if (available == 0 || available < atLeast) return;
-        queue.ReadInPlace(0, available,
-                          [&](std::span<const uint8_t> first, std::span<const uint8_t> second) {
-                              for (const auto bytes : {first, second}) {
-                                  if (!bytes.empty() && !summary.sinkFailed && !sink(bytes)) {
-                                      summary.sinkFailed = true;
-                                  }
-                              }
-                          });
-        queue.ClearMark();  // the audio pin's sample boundary means nothing in a file
-        summary.bytesOut += available;
-    };
+    BufferedOutput buffered(sink, summary);
+    capture::StreamPipeline pipeline(buffered, hooks);
 
     SliceRandom random(settings.seed);
     Intake videoIntake{video, output != ReplayOutput::AudioElementary};
@@ -209,7 +230,6 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
                 pipeline.DeliverAudioElementary();
                 break;
         }
-        takeOutput(kTakeOutputAt);
     };
 
     const bool lossy = settings.lossPercent > 0;
@@ -219,8 +239,11 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
     while (!videoIntake.ended || !audioIntake.ended) {
         const bool isVideo = videoNext();
         Intake& intake = isVideo ? videoIntake : audioIntake;
-        const auto got = intake.source->Next(lossy ? settings.datagramBytes
-                                                   : 1 + random.Below(kSliceLimit));
+        const size_t want = lossy ? settings.datagramBytes : 1 + random.Below(kSliceLimit);
+        // Video is read straight into the pipeline's input buffer.
+        uint8_t* const room = isVideo ? pipeline.VideoInputRoom(FileSource::kReadBlock) : nullptr;
+        const auto got = room ? intake.source->NextInto(want, {room, FileSource::kReadBlock})
+                              : intake.source->Next(want);
         if (lossy && !got.empty() && lost()) {
             // The next datagram that arrives tells of the gap.
             intake.lossPending = true;
@@ -254,7 +277,7 @@ ReplaySummary ReplayStreams(ByteSource* video, ByteSource* audio, const ReplaySe
     if (output == ReplayOutput::ProgramStream) {
         pipeline.PadAndEmitPack();
     }
-    takeOutput(1);
+    buffered.Flush();
 
     const size_t blockSize = BlockSize(output);
     summary.blocksOut = (summary.bytesOut + blockSize - 1) / blockSize;

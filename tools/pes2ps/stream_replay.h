@@ -1,7 +1,7 @@
 #pragma once
 // Replays recorded PES streams through the capture pipeline as a file converter: slices of
 // varying size, taken from whichever stream is behind in time, one output step after each, and
-// the output queue emptied between steps. At the end of the recordings the pipeline writes out
+// the output collected in large blocks for the sink. At the end of the recordings the pipeline writes out
 // what a live stream would hold back.
 
 #include <cstddef>
@@ -21,6 +21,12 @@ class ByteSource {
     // The next 1..n bytes, valid until the next call; empty at the end (or on a read error, see
     // Failed). A source may hand out fewer bytes than asked, as a network read does.
     virtual std::span<const uint8_t> Next(size_t n) = 0;
+    // The same, but a source that has to read now may read straight into room (which it may
+    // fill whole), so that bytes meant for that room need no copy.
+    virtual std::span<const uint8_t> NextInto(size_t n, std::span<uint8_t> /*room*/)
+    {
+        return Next(n);
+    }
     virtual uint64_t Size() const = 0;
     virtual bool Failed() const { return false; }
 };
@@ -46,8 +52,11 @@ class FileSource : public ByteSource {
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     std::span<const uint8_t> Next(size_t n) override;
+    std::span<const uint8_t> NextInto(size_t n, std::span<uint8_t> room) override;
     uint64_t Size() const override { return size_; }
     bool Failed() const override { return failed_; }
+    // Bytes read at a time.
+    static constexpr size_t kReadBlock = 256 * 1024;
 
    private:
     FileSource(int fd, uint64_t size);
@@ -55,7 +64,8 @@ class FileSource : public ByteSource {
     int fd_;
     uint64_t size_;
     bool failed_ = false;
-    std::unique_ptr<uint8_t[]> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;  // made when a read has no room to go to
+    const uint8_t* block_ = nullptr;     // the block read last: buffer_ or the caller's room
     size_t bufferedFrom_ = 0;
     size_t bufferedTo_ = 0;
 };
@@ -88,7 +98,7 @@ struct ReplaySummary {
     bool sinkFailed = false;
 };
 
-// Called with the output bytes in order, in pieces as they lie in the output queue; false
+// Called with the output bytes in order, in large blocks; false
 // reports a write error (the replay still runs to the end).
 using BlockSink = std::function<bool(std::span<const uint8_t>)>;
 

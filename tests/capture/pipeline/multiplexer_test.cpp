@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <ostream>
 
 #include "capture/pipeline/stream_pipeline.h"
@@ -257,18 +258,93 @@ struct RunResult {
     uint64_t resyncs;
 };
 
-RunResult RunStream(const SyntheticStream& s)
+void Feed(StreamPipeline& pipeline, const SyntheticStream& s)
 {
-    SampleQueue out([](std::chrono::milliseconds) {});
-    out.Allocate(64 << 20, 1);
-    StreamPipeline pipeline(&out, QuietPipelineHooks());
     for (size_t r = 0; r < s.videoRounds.size(); ++r) {
         pipeline.PushVideo(s.videoRounds[r].data(), s.videoRounds[r].size());
         pipeline.PushAudio(s.audioRounds[r].data(), s.audioRounds[r].size());
         pipeline.MultiplexStep();
     }
     pipeline.PadAndEmitPack();
+}
+
+Bytes QueuedOutput(const SyntheticStream& s)
+{
+    SampleQueue out([](std::chrono::milliseconds) {});
+    out.Allocate(64 << 20, 1);
+    StreamPipeline pipeline(&out, QuietPipelineHooks());
+    Feed(pipeline, s);
+    return test::Drain(out);
+}
+
+RunResult RunStream(const SyntheticStream& s)
+{
+    SampleQueue out([](std::chrono::milliseconds) {});
+    out.Allocate(64 << 20, 1);
+    StreamPipeline pipeline(&out, QuietPipelineHooks());
+    Feed(pipeline, s);
     return {test::ParsePacks(test::Drain(out)), pipeline.resyncCount()};
+}
+
+// Offers the room behind what it holds for the next pack, as a file writer's buffer does: any
+// other write lands in that room and overwrites what was built there.
+class InPlaceOutput final : public PipelineOutput {
+   public:
+    void Write(const uint8_t* data, size_t n) override
+    {
+        if (data == room_.data()) {
+            ++packsInPlace;
+        } else {
+            room_.fill(0xEE);
+        }
+        Append(bytes, {data, n});
+    }
+    uint8_t* PackSpace() override { return room_.data(); }
+
+    Bytes bytes;
+    size_t packsInPlace = 0;
+
+   private:
+    std::array<uint8_t, kPackSize> room_{};
+};
+
+TEST(MultiplexerOutput, PacksBuiltInTheOutputsPlaceAreTheQueuedOnes)
+{
+    constexpr int64_t kVideo = 1800000;
+    const struct {
+        const char* name;
+        SyntheticStream stream;
+    } cases[] = {
+        {"steady", MakeStream(12, kVideo, kVideo + 1000)},
+        {"resynchronised", MakeStream(16, kVideo, kVideo + 1000, 8, 90000 * 100)},
+    };
+    for (const auto& c : cases) {
+        InPlaceOutput output;
+        StreamPipeline pipeline(output, QuietPipelineHooks());
+        Feed(pipeline, c.stream);
+        EXPECT_EQ(output.bytes, QueuedOutput(c.stream)) << c.name;
+        EXPECT_EQ(output.packsInPlace, output.bytes.size() / kPackSize) << c.name;
+    }
+}
+
+TEST(MultiplexerOutput, OtherOutputLeavesAnOpenPackIntact)
+{
+    InPlaceOutput output;
+    StreamPipeline pipeline(output, QuietPipelineHooks());
+    test::ForceSync(pipeline, kSync);
+    const Bytes chunk = test::Filler(1728);
+    pipeline.WritePesToPacks(test::Queued(0xC0, kSync, chunk), true, true, false, 100, 100);
+    ASSERT_GT(pipeline.PackFill(), 0u);
+    const Bytes elementary = test::Filler(300, 9);
+    pipeline.VideoQueue().Push(test::Queued(0xE0, kSync, elementary));
+    pipeline.DeliverVideoElementary();
+    pipeline.PadAndEmitPack();
+
+    ASSERT_EQ(output.bytes.size(), elementary.size() + kPackSize);
+    EXPECT_EQ(Bytes(output.bytes.begin(), output.bytes.begin() + 300), elementary);
+    const auto packs = test::ParsePacks(Bytes(output.bytes.begin() + 300, output.bytes.end()));
+    ASSERT_EQ(packs.size(), 1u);
+    EXPECT_EQ(test::StreamPayload(packs, 0xC0), chunk);
 }
 
 TEST(MultiplexerRoundTrip, StreamComesBackInOrderAndInTime)

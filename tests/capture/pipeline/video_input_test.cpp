@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "capture/pipeline/stream_pipeline.h"
@@ -200,6 +201,60 @@ TEST_F(VideoInputTest, QueuedPicturesOutliveTheInputBytesTheyCameFrom)
         fresh.PushVideo(big.data(), big.size());
         EXPECT_EQ(test::Packets(fresh.VideoQueue()), before) << c.name;
     }
+}
+
+TEST_F(VideoInputTest, QueuedPicturesMoveDownWithTheInput)
+{
+    // Behind 2 MiB of consumed bytes, the bytes still in use move to the buffer's start while a
+    // unit is half scanned and two pictures of the unit before it are still queued.
+    const Bytes filler = test::Filler(2 * 1024 * 1024);
+    const Bytes units = Stream({test::VideoPesHeader(kP), test::VideoUnit({9000, 3000}, 1),
+                                test::VideoUnit({4000, 6000, 5000}, 2), test::UnitTerminator()});
+    const size_t cut = units.size() - 7000;  // inside the second unit
+    StreamPipeline whole(nullptr, QuietPipelineHooks());
+    whole.PushVideo(units.data(), units.size());
+    const auto expected = test::Packets(whole.VideoQueue());
+    ASSERT_EQ(expected.size(), 5u);
+
+    Bytes first = filler;
+    Append(first, {units.data(), cut});
+    Push(first);
+    ASSERT_EQ(pipeline.VideoQueueSize(), 2u);
+    const uint8_t* const before = pipeline.VideoQueue().Head().payload.data();
+    pipeline.PushVideo(units.data() + cut, units.size() - cut);
+    EXPECT_LT(pipeline.VideoQueue().Head().payload.data(), before) << "the input moved down";
+    EXPECT_EQ(test::Packets(pipeline.VideoQueue()), expected);
+    EXPECT_EQ(pipeline.currentVideoPts(), whole.currentVideoPts());
+}
+
+TEST_F(VideoInputTest, BytesReceivedIntoTheRoomGiveWhatCopiedBytesGive)
+{
+    // Blocks received into the room are pushed in slices; moving the input down in between
+    // (behind the 2 MiB of filler) leaves the rest of a block where it was received.
+    Bytes stream = test::Filler(2 * 1024 * 1024 + 333);
+    for (int unit = 0; unit < 6; ++unit) {
+        Append(stream, test::VideoPesHeader(kP + 43200 * unit));
+        Append(stream, test::VideoUnit({30000, 9000, 3000}, static_cast<uint8_t>(unit)));
+    }
+    Append(stream, test::UnitTerminator());
+    StreamPipeline whole(nullptr, QuietPipelineHooks());
+    whole.PushVideo(stream.data(), stream.size());
+    const auto expected = test::Packets(whole.VideoQueue());
+    ASSERT_EQ(expected.size(), 18u);
+
+    constexpr size_t kBlock = 256 * 1024;
+    constexpr size_t kSlice = 7777;
+    for (size_t at = 0; at < stream.size(); at += kBlock) {
+        const size_t block = std::min(kBlock, stream.size() - at);
+        uint8_t* const room = pipeline.VideoInputRoom(kBlock);
+        ASSERT_NE(room, nullptr);
+        std::copy_n(stream.data() + at, block, room);
+        for (size_t k = 0; k < block; k += kSlice) {
+            pipeline.PushVideo(room + k, std::min(kSlice, block - k));
+        }
+    }
+    EXPECT_EQ(test::Packets(pipeline.VideoQueue()), expected);
+    EXPECT_EQ(pipeline.currentVideoPts(), whole.currentVideoPts());
 }
 
 // Units as broadcasts send them: every picture in a PES packet of its own whose PTS is the
