@@ -238,6 +238,30 @@ TEST_F(Variants, WholeCleanAndAlignedAsTheSource)
     }
 }
 
+using FlashToBeepJudge = MediaTest;
+
+// The judge the alignment tests rest on: the sound of the source moved by about one Layer II
+// frame must show by that much, on the source's own clock far from 0 (where ffmpeg prints times
+// in steps of 0.1 s) and although the move also changes where the sound starts against the
+// picture (decoding one stream alone would count each stream from its own start).
+TEST_F(FlashToBeepJudge, SeesTheSoundMovedByOneAudioFrame)
+{
+    const auto source = FlashToBeepOffset(Media("source.ts"));
+    ASSERT_TRUE(source.has_value());
+    for (const double shift : {0.0, 0.025, -0.025}) {
+        SCOPED_TRACE("sound moved by " + std::to_string(shift) + " s");
+        const fs::path moved = scratch_ / "moved.ts";
+        const Ran remux = RunCommand(
+            "ffmpeg -hide_banner -nostdin -v error -y -copyts -i " + Quote(Media("source.ts")) +
+            " -itsoffset " + std::to_string(shift) + " -i " + Quote(Media("source.ts")) +
+            " -map 0:v:0 -map 1:a:0 -c copy -f mpegts " + Quote(moved));
+        ASSERT_EQ(remux.exitCode, 0) << remux.output;
+        const auto offset = FlashToBeepOffset(moved);
+        ASSERT_TRUE(offset.has_value());
+        EXPECT_NEAR(*offset - *source, shift, 0.003);
+    }
+}
+
 using LossyLink = MediaTest;
 
 // The recordings taken in as 1316-byte datagrams of which some are lost at random, as over UDP:

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <regex>
 #include <vector>
@@ -104,14 +106,29 @@ std::optional<double> FlashToBeepOffset(const fs::path& file)
 
 std::vector<double> FlashToBeepOffsets(const fs::path& file)
 {
-    const Ran video = RunCommand(
-        "ffmpeg -hide_banner -nostdin -v error -copyts -i " + Quote(file) +
-        " -map 0:v:0 -vf 'crop=iw:48:0:0,signalstats,"
-        "metadata=print:key=lavfi.signalstats.YAVG:file=-' -f null - 2>/dev/null");
+    // Both streams are decoded in one run: a run that decodes one stream alone starts that
+    // stream's times at 0, so each stream would count from its own first timestamp and the
+    // figure would move with the distance of the first audio and video timestamps. The
+    // timestamps are kept (-copyts) but counted from the file's start: ffmpeg prints times with
+    // six digits, which on a broadcast clock far from 0 are steps of 0.1 s.
+    std::string videoLog = (fs::temp_directory_path() / "satlyx-flashes-XXXXXX").string();
+    const int fd = mkstemp(videoLog.data());
+    if (fd < 0) return {};
+    ::close(fd);
     const Ran audio = RunCommand(
-        "ffmpeg -hide_banner -nostdin -v info -copyts -i " + Quote(file) +
-        " -map 0:a:0 -af 'bandpass=f=1000:width_type=q:w=4,bandpass=f=1000:width_type=q:w=4,"
-        "silencedetect=n=-20dB:d=0.02' -f null -");
+        "ffmpeg -hide_banner -nostdin -v info -copyts -start_at_zero -i " + Quote(file) +
+        " -filter_complex " +
+        Quote("[0:v:0]crop=iw:48:0:0,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=" +
+              videoLog +
+              "[v];[0:a:0]bandpass=f=1000:width_type=q:w=4,bandpass=f=1000:width_type=q:w=4,"
+              "silencedetect=n=-20dB:d=0.02[a]") +
+        " -map '[v]' -map '[a]' -f null -");
+    Ran video;
+    {
+        std::ifstream in(videoLog);
+        video.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::remove(videoLog);
     std::vector<double> flashes;
     {
         const std::regex frame(R"(pts_time:([-0-9.]+)\s*\n\S*YAVG=([0-9.]+))");
