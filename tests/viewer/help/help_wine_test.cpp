@@ -67,7 +67,15 @@ HWND StartViewer(ViewerProcess& viewer)
     ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Corvanex\\Vistrel");
     // The first run's settings dialog comes before the main window.
     if (!CancelSettingsDialog(viewer.Id(), kWindowWaitMs)) return nullptr;
-    return WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    // The first run's quick guide finds no receiver here; its message is answered before the
+    // help is looked at.
+    auto box = WaitForMessageBox(viewer.Id(), 30000);
+    if (box && box->text == L"EPG-Quickinfos sind nicht verf\u00fcgbar!") {
+        PressButton(box->window, IDOK);
+        if (!WaitUntilGone(box->window, 10000)) return nullptr;
+    }
+    return main;
 }
 
 void CloseViewer(ViewerProcess& viewer, HWND main)
