@@ -343,12 +343,12 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
         ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
                        MAKELPARAM(x, ClientRectOf(main).bottom - barHeight / 2));
     };
-    clickPart(310 - frameWidth / 2);
-    ::Sleep(500);
-    std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
-    std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
+    const std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
+    const std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
     clickPart(310 - frameWidth / 2);
     EXPECT_EQ(WaitForStatusBarPart(bar, 3, other, kSettleMs), other);
+    clickPart(310 - frameWidth / 2);
+    EXPECT_EQ(WaitForStatusBarPart(bar, 3, aspect, kSettleMs), aspect);
     clickPart(430 - frameWidth / 2);
     auto question = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     ASSERT_TRUE(question.has_value());
