@@ -53,6 +53,8 @@ class SequenceTracker {
 
     DatagramOrder Receive(uint32_t sequence);
     uint32_t Expected() const { return expected_; }
+    // After a Late: how many late datagrams in order it ends, itself included.
+    uint32_t LateRun() const { return lateRun_; }
 
    private:
     bool started_ = false;

@@ -204,6 +204,10 @@ struct StreamReader {
     SequenceTracker sequence;
     DatagramSenderFilter senders;
     bool started = false;
+    // The payloads of the current run of late datagrams in order: when the run grows long
+    // enough to restart the count, they are the stream's next bytes, not old ones.
+    std::vector<uint8_t> lateRun;
+    uint32_t lateRunNext = 0;
 };
 
 }  // namespace
@@ -229,7 +233,9 @@ void StreamSession::StreamThread()
                        kVideoRoundLimit,
                        {},
                        DatagramSenderFilter(receiverAddress_, endedVideo_),
-                       false};
+                       false,
+                       {},
+                       0};
     StreamReader audio{audioSocket_,
                        audioUdpSocket_,
                        audioBuffer,
@@ -237,7 +243,9 @@ void StreamSession::StreamThread()
                        kAudioRoundLimit,
                        {},
                        DatagramSenderFilter(receiverAddress_, endedAudio_),
-                       false};
+                       false,
+                       {},
+                       0};
     StreamPipeline& pipeline = *pipeline_;
 
     // Reads what has arrived on one stream, up to its round limit; false when nothing came.
@@ -275,8 +283,15 @@ void StreamSession::StreamThread()
                 payload = datagram->payloadLength;
                 const DatagramOrder order = stream.sequence.Receive(datagram->sequence);
                 if (order != DatagramOrder::Next) ++streamGaps_;
+                const bool runCompleted =
+                    order == DatagramOrder::Restart && !stream.lateRun.empty() &&
+                    stream.lateRunNext == datagram->sequence;
                 if (order == DatagramOrder::Late) {
-                    // Its stretch has already been cut out of the stream: counted, not pushed.
+                    // Its stretch has already been cut out of the stream: counted, not pushed,
+                    // but kept while it may be the start of a restarted count.
+                    if (stream.sequence.LateRun() == 1) stream.lateRun.clear();
+                    stream.lateRun.insert(stream.lateRun.end(), data, data + payload);
+                    stream.lateRunNext = datagram->sequence + 1;
                     if (isVideo) {
                         statistics_.AddVideoBytes(payload);
                     } else {
@@ -298,6 +313,15 @@ void StreamSession::StreamThread()
                         pipeline.NoteAudioLoss();
                     }
                 }
+                if (runCompleted) {
+                    // The sender restarted its count: the run held back goes first, in order.
+                    if (isVideo) {
+                        pipeline.PushVideo(stream.lateRun.data(), stream.lateRun.size());
+                    } else {
+                        pipeline.PushAudio(stream.lateRun.data(), stream.lateRun.size());
+                    }
+                }
+                stream.lateRun.clear();
             } else {
                 net::IoResult result = stream.tcp.Receive(data, stream.tcpRead);
                 if (result.status == net::IoStatus::Error ||
