@@ -187,6 +187,46 @@ TEST_F(StreamSessionTest, UdpDatagramsLoseTheirTrailerAndALossIsCountedOnce)
               std::vector<std::string>{"GET /200," + std::to_string(port) + " HTTP/1.0\r\n\r\n"});
 }
 
+// A sender that restarts its count mid-stream: the datagrams after the restart first look late,
+// but once a run of them has come in order they go into the stream, and nothing is lost.
+TEST_F(StreamSessionTest, RestartedCountLosesNoAudio)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> sequence;
+    };
+    std::vector<uint32_t> inOrder(20);
+    std::vector<uint32_t> restarted(20);
+    for (uint32_t i = 0; i < 20; ++i) {
+        inOrder[i] = i;
+        restarted[i] = i % 10;
+    }
+    for (const Case& c : {Case{"in order", inOrder}, Case{"count restarted", restarted}}) {
+        SCOPED_TRACE(c.name);
+        StreamSessionOptions options = Options();
+        const uint16_t port = options.audioUdpPort;
+        const std::string packet = AudioPes(1);
+        StreamServer server([&](net::Socket&, const std::string&) {
+            net::Socket udp = net::Socket::OpenUdp();
+            for (uint32_t sequence : c.sequence) {
+                std::vector<uint8_t> datagram(packet.begin(), packet.end());
+                datagram.resize(packet.size() + 4);
+                PutUInt32BE(datagram.data() + packet.size(), sequence);
+                udp.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        StreamSession session(services, options);
+        session.SetUdpMode(true);
+        ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+        EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == 20 * packet.size(); }));
+        // Every payload but the last, which waits for the packet after it.
+        EXPECT_TRUE(Eventually([&] { return session.OutputQueue()->AvailableCount(0) == 19 * 576u; }))
+            << session.OutputQueue()->AvailableCount(0);
+        session.StopStreaming();
+    }
+}
+
 TEST_F(StreamSessionTest, DatagramsFromElsewhereOrFromTheLastSessionStayOut)
 {
     StreamSessionOptions options = Options();
