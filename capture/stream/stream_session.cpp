@@ -259,13 +259,15 @@ void StreamSession::StreamThread()
             if (stream.udp.IsOpen()) {
                 net::Ipv4Address fromAddress;
                 uint16_t fromPort = 0;
-                net::IoResult result = stream.udp.ReceiveFrom(data, kUdpRead, &fromAddress, &fromPort);
+                net::IoResult result =
+                    stream.udp.ReceiveFrom(data, kUdpRead, &fromAddress, &fromPort);
                 if (result.status != net::IoStatus::Ok || result.bytes < 1) break;
                 length = result.bytes;
                 auto datagram = SplitDatagram(data, length);
                 const SenderVerdict verdict =
-                    datagram ? stream.senders.Judge({fromAddress.value, fromPort}, datagram->sequence)
-                             : SenderVerdict::Ignore;
+                    datagram
+                        ? stream.senders.Judge({fromAddress.value, fromPort}, datagram->sequence)
+                        : SenderVerdict::Ignore;
                 if (verdict == SenderVerdict::Ignore) {
                     // Too short for a trailer, or not this session's stream: neither its bytes
                     // nor its number may touch the stream.
@@ -283,9 +285,9 @@ void StreamSession::StreamThread()
                 payload = datagram->payloadLength;
                 const DatagramOrder order = stream.sequence.Receive(datagram->sequence);
                 if (order != DatagramOrder::Next) ++streamGaps_;
-                const bool runCompleted =
-                    order == DatagramOrder::Restart && !stream.lateRun.empty() &&
-                    stream.lateRunNext == datagram->sequence;
+                const bool runCompleted = order == DatagramOrder::Restart &&
+                                          !stream.lateRun.empty() &&
+                                          stream.lateRunNext == datagram->sequence;
                 if (order == DatagramOrder::Late) {
                     // Its stretch has already been cut out of the stream: counted, not pushed,
                     // but kept while it may be the start of a restarted count.

@@ -157,8 +157,8 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
         const auto address = asio::ip::make_address_v4(faults.udpStranger, ec);
         if (!ec) strangerSocket->bind(udp::endpoint(address, 0), ec);
         if (ec) {
-            ctx.Log(label + " [fault: cannot send from " + faults.udpStranger + ": " + ec.message() +
-                    "]");
+            ctx.Log(label + " [fault: cannot send from " + faults.udpStranger + ": " +
+                    ec.message() + "]");
             strangerSocket.reset();
         }
     }
@@ -172,8 +172,8 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
         size_t index = media->Packets().size() / 2;
         uint32_t sent = 0;
         while (!ec && sent < faults.udpStale) {
-            for (auto& d : MakeDatagrams(media->PacketBytes(index), faults.udpPayloadBytes,
-                                         staleSequence)) {
+            for (auto& d :
+                 MakeDatagrams(media->PacketBytes(index), faults.udpPayloadBytes, staleSequence)) {
                 if (sent++ == faults.udpStale) break;
                 co_await stale.async_send_to(asio::buffer(d), udpTarget, kNoThrow);
             }

@@ -123,7 +123,8 @@ TEST(DatagramSenderFilter, TakesOnlyTheReceiversStream)
     };
     std::vector<Step> takeover = {{first, 0, Take}};
     for (uint32_t i = 0; i < DatagramSenderFilter::kNewSenderRun; ++i) {
-        takeover.push_back({other, i, i + 1 < DatagramSenderFilter::kNewSenderRun ? Ignore : NewSender});
+        takeover.push_back(
+            {other, i, i + 1 < DatagramSenderFilter::kNewSenderRun ? Ignore : NewSender});
     }
     takeover.push_back({other, 8, Take});
     takeover.push_back({first, 1, Ignore});
@@ -135,20 +136,32 @@ TEST(DatagramSenderFilter, TakesOnlyTheReceiversStream)
             {first, 90000 + i, i + 1 < DatagramSenderFilter::kFarCountRun ? Ignore : Take});
     }
     const Case cases[] = {
-        {"another address", std::nullopt, {{elsewhere, 0, Ignore}, {first, 0, Take}, {elsewhere, 1, Ignore}}},
-        {"first port heard stays", std::nullopt, {{first, 7, Take}, {other, 0, Ignore}, {first, 8, Take}}},
+        {"another address",
+         std::nullopt,
+         {{elsewhere, 0, Ignore}, {first, 0, Take}, {elsewhere, 1, Ignore}}},
+        {"first port heard stays",
+         std::nullopt,
+         {{first, 7, Take}, {other, 0, Ignore}, {first, 8, Take}}},
         {"far count gives way to a count from 0", std::nullopt, farCount},
         {"far count alone is taken after a run", std::nullopt, farCountAlone},
         {"a new socket takes over after a run", std::nullopt, takeover},
         // The current sender between them breaks the run.
         {"run broken by the sender",
          std::nullopt,
-         {{first, 0, Take}, {other, 0, Ignore}, {other, 1, Ignore}, {first, 1, Take}, {other, 2, Ignore}}},
+         {{first, 0, Take},
+          {other, 0, Ignore},
+          {other, 1, Ignore},
+          {first, 1, Take},
+          {other, 2, Ignore}}},
         // The last session's sender goes on counting after the switch: left out, the new one
         // is taken.
         {"previous session",
          EndedStream{first, 3000},
-         {{first, 3000, Ignore}, {first, 2995, Ignore}, {other, 0, Take}, {first, 3001, Ignore}, {other, 1, Take}}},
+         {{first, 3000, Ignore},
+          {first, 2995, Ignore},
+          {other, 0, Take},
+          {first, 3001, Ignore},
+          {other, 1, Take}}},
         // A receiver that sends every session from one port: the new count is taken.
         {"same port, new count",
          EndedStream{first, 3000},

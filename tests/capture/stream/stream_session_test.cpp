@@ -219,10 +219,12 @@ TEST_F(StreamSessionTest, RestartedCountLosesNoAudio)
         StreamSession session(services, options);
         session.SetUdpMode(true);
         ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
-        EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == 20 * packet.size(); }));
+        EXPECT_TRUE(
+            Eventually([&] { return session.Statistics().AudioBytes() == 20 * packet.size(); }));
         // Every payload but the last, which waits for the packet after it.
-        EXPECT_TRUE(Eventually([&] { return session.OutputQueue()->AvailableCount(0) == 19 * 576u; }))
-            << session.OutputQueue()->AvailableCount(0);
+        EXPECT_TRUE(Eventually([&] {
+            return session.OutputQueue()->AvailableCount(0) == 19 * 576u;
+        })) << session.OutputQueue()->AvailableCount(0);
         session.StopStreaming();
     }
 }
