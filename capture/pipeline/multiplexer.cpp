@@ -18,6 +18,20 @@ int64_t Trunc(double v)
     return static_cast<int64_t>(std::trunc(v));
 }
 
+// The sync base follows the output clock once it is this far ahead, so that every distance
+// from the base stays well inside the signed 32-bit range of PtsDiff (2^31 ticks, 6.6 hours).
+constexpr double kMoveBaseAfter = 90000.0 * 3600;
+// The base is moved to this far behind the clock, so that every queued item, which lies within
+// the sync limits of the clock, still lies after it and is truncated as before the move.
+constexpr double kMoveBaseBehind = 90000.0 * 10;
+constexpr double kTwo32 = 4294967296.0;
+
+// Back into the 32-bit range the input timestamps use.
+double WrapPts(double v)
+{
+    return v >= kTwo32 ? std::fmod(v, kTwo32) : v;
+}
+
 // Distance on the output time line; before any sync point there is no base and it counts as 0.
 double SinceBase(double v, double base)
 {
@@ -112,6 +126,19 @@ void StreamPipeline::WritePesToPacks(const QueuedPacket& packet, bool writePts, 
     lastOut_ += stepToNext;
 }
 
+void StreamPipeline::MoveSyncBaseUp()
+{
+    if (syncBase_ < 0 || lastOut_ < 0) return;
+    const double since = PtsDiff(lastOut_, syncBase_);
+    if (since < kMoveBaseAfter) return;
+    // Whole ticks, so that the output timestamps stay exactly what they were.
+    const double step = std::floor(since - kMoveBaseBehind);
+    timeOffset_ += step;
+    syncBase_ = WrapPts(syncBase_ + step);
+    lastOut_ = WrapPts(lastOut_);
+    if (lineEnd_ >= 0) lineEnd_ = WrapPts(lineEnd_);
+}
+
 void StreamPipeline::NoteLineEnd(double end)
 {
     if (lineEnd_ < 0 || PtsDiff(end, lineEnd_) > 0) lineEnd_ = end;
@@ -181,6 +208,7 @@ void StreamPipeline::MultiplexStep()
     while (ready(audioQueue_, audioEnded_) && ready(videoQueue_, videoEnded_) &&
            !(audioQueue_.Empty() && videoQueue_.Empty())) {
         if (!WriteNextDue()) return;
+        MoveSyncBaseUp();
     }
 }
 

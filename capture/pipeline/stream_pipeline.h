@@ -175,6 +175,9 @@ class StreamPipeline {
     // Writes the queue head that is due next; false when sync was lost and the pipeline reset.
     bool WriteNextDue();
     void NoteLineEnd(double end);
+    // Hours into a time line: moves syncBase_ up behind the output clock and carries the
+    // distance into timeOffset_, so that no distance from the base nears the wrap of PtsDiff.
+    void MoveSyncBaseUp();
     void EmitPack();
     // Moves an open pack that is built in the output's place into packBuffer_, before other
     // bytes go to the output.

@@ -16,22 +16,6 @@ constexpr double kSyncWindow = 5400;
 // the sound start a little after the picture; it stays well inside the loss-of-sync limit.
 constexpr double kOverlapWindow = 21600;
 constexpr double kSyncLostLimit = 45000;
-constexpr double kTwo31 = 2147483648.0;
-constexpr double kTwo32 = 4294967296.0;
-constexpr double kTwo33 = 8589934592.0;
-
-// Audio minus video for the sync search, with the audio value taken back across a wrap.
-double AudioAfterVideo(double audio, double video)
-{
-    if (std::fabs(audio - video) >= kTwo31) {
-        if (audio > 1.5 * kTwo32) {
-            audio -= kTwo33;
-        } else if (audio > kTwo31) {
-            audio -= kTwo32;
-        }
-    }
-    return audio - video;
-}
 
 bool StartsWithDolbySync(std::span<const uint8_t> payload)
 {
@@ -68,7 +52,9 @@ void StreamPipeline::SearchSync()
             videoQueue_.DropHead();
             continue;
         }
-        if (audioPts <= videoPts) {
+        // Wrap-aware: a head just past the wrap lies after one just before it.
+        const double audioAfter = PtsDiff(audioPts, videoPts);
+        if (audioAfter <= 0) {
             audioQueue_.DropHead();
             continue;
         }
@@ -76,7 +62,6 @@ void StreamPipeline::SearchSync()
             videoQueue_.DropHead();
             continue;
         }
-        const double audioAfter = std::fabs(AudioAfterVideo(audioPts, videoPts));
         const bool overlaps = rejectedUnitStarts_ > 0 && audioAfter <= kOverlapWindow;
         if (audioAfter > kSyncWindow && !overlaps) {
             // The first miss drops the audio head too, as the narrow search always did; after

@@ -25,11 +25,27 @@ bool IsSlice(uint8_t code)
 }
 
 // Where a picture (with its headers) or a unit may begin: a picture header, a sequence or
-// group header, the end of a sequence, or one of the source's PES headers in front of them.
+// group header, or the end of a sequence.
 bool StartsPicture(uint8_t code)
 {
     return code == kPictureStartCode || code == kSequenceHeaderCode || code == kSequenceEndCode ||
-           code == kGroupStartCode || (code >= 0xE0 && code <= 0xEF);
+           code == kGroupStartCode;
+}
+
+bool IsPesHeader(uint8_t code)
+{
+    return code >= 0xE0 && code <= 0xEF;
+}
+
+// The start code that follows the source PES header at s, none while it has not arrived.
+const uint8_t* CodeAfterPesHeader(const uint8_t* base, size_t s, size_t end)
+{
+    if (end - s < 9) return nullptr;
+    const size_t data = s + 9 + base[s + 8];
+    if (end < data + kStartCodeTail + 1) return nullptr;
+    const size_t limit = end - kStartCodeTail;
+    const size_t next = FindStartCodePrefix(base, data, limit);
+    return next < limit ? base + next + 3 : nullptr;
 }
 }  // namespace
 
@@ -81,11 +97,29 @@ bool StreamPipeline::SkipDamagedVideo()
     const size_t from = videoBegin_ + videoFill_ - videoSkipped_;
     const size_t end = videoBegin_ + videoFill_;
     size_t resume = end;
+    size_t pendingHeader = end;  // a PES header whose following start code is still to come
     if (end - from > kStartCodeTail) {
         const size_t limit = end - kStartCodeTail;
         for (size_t s = FindStartCodePrefix(base, from, limit); s < limit;
              s = FindStartCodePrefix(base, s + 1, limit)) {
             const uint8_t code = base[s + 3];
+            if (IsPesHeader(code)) {
+                // A source may split a picture over several PES packets: a header is a place
+                // to go on from only when what follows it is.
+                const uint8_t* next = CodeAfterPesHeader(base, s, end);
+                if (next == nullptr) {
+                    pendingHeader = s;
+                    break;
+                }
+                const bool continuesSlices = videoSkip_ == VideoSkip::ToNextStartCode &&
+                                             IsSlice(*next) && *next > damagedSliceRow_;
+                if (StartsPicture(*next) || continuesSlices) {
+                    resume = s;
+                    break;
+                }
+                // The start code behind it is judged on its own next.
+                continue;
+            }
             if (videoSkip_ == VideoSkip::ToNextStartCode) {
                 if (IsSlice(code) && code > damagedSliceRow_) {
                     resume = s;
@@ -105,8 +139,10 @@ bool StreamPipeline::SkipDamagedVideo()
         }
     }
     if (resume == end) {
-        // Keep only the last bytes, in case a start code begins there.
-        const size_t keep = std::min(end - from, kStartCodeTail);
+        // Keep only the last bytes, in case a start code begins there, or the PES header that
+        // waits for what follows it.
+        const size_t keep =
+            pendingHeader != end ? end - pendingHeader : std::min(end - from, kStartCodeTail);
         std::memmove(base + from, base + end - keep, keep);
         videoFill_ -= end - from - keep;
         videoSkipped_ = keep;

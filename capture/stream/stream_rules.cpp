@@ -54,11 +54,61 @@ DatagramOrder SequenceTracker::Receive(uint32_t sequence)
     } else if (ahead <= kMaxLoss) {
         order = DatagramOrder::AfterLoss;
     } else if (behind <= kMaxLoss) {
-        return DatagramOrder::Late;
+        lateRun_ = lateRun_ > 0 && sequence == lateNext_ ? lateRun_ + 1 : 1;
+        lateNext_ = sequence + 1;
+        if (lateRun_ < kRestartRun) return DatagramOrder::Late;
     }
+    lateRun_ = 0;
     started_ = true;
     expected_ = sequence + 1;
     return order;
+}
+
+DatagramSenderFilter::DatagramSenderFilter(uint32_t receiverAddress,
+                                           std::optional<EndedStream> previous)
+    : receiverAddress_(receiverAddress), previous_(previous)
+{
+}
+
+bool DatagramSenderFilter::FromPreviousSession(DatagramSender from, uint32_t sequence) const
+{
+    if (!previous_ || from != previous_->sender) return false;
+    // A receiver that sends every session from one port starts the new count away from where
+    // the old one stopped; only numbers that continue the old count are the old session's.
+    const uint32_t ahead = sequence - previous_->nextSequence;
+    const uint32_t behind = previous_->nextSequence - sequence;
+    return ahead <= SequenceTracker::kMaxLoss || behind <= kStaleBehind;
+}
+
+SenderVerdict DatagramSenderFilter::Judge(DatagramSender from, uint32_t sequence)
+{
+    if (from.address != receiverAddress_) return SenderVerdict::Ignore;
+    if (sender_ && from == *sender_) {
+        candidateRun_ = 0;
+        return SenderVerdict::Take;
+    }
+    if (FromPreviousSession(from, sequence)) return SenderVerdict::Ignore;
+    if (!sender_) {
+        if (sequence > SequenceTracker::kMaxLoss && CountCandidate(from, sequence) < kFarCountRun)
+            return SenderVerdict::Ignore;
+        sender_ = from;
+        candidateRun_ = 0;
+        return SenderVerdict::Take;
+    }
+    if (CountCandidate(from, sequence) < kNewSenderRun) return SenderVerdict::Ignore;
+    sender_ = from;
+    candidateRun_ = 0;
+    return SenderVerdict::NewSender;
+}
+
+uint32_t DatagramSenderFilter::CountCandidate(DatagramSender from, uint32_t sequence)
+{
+    candidateRun_ = candidateRun_ > 0 && from == candidate_ && sequence == candidateNext_
+                        ? candidateRun_ + 1
+                        : 1;
+    candidate_ = from;
+    candidateNext_ = sequence + 1;
+    return candidateRun_;
 }
 
 }  // namespace satlyx::capture

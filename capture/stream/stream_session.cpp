@@ -29,12 +29,14 @@ class SocketReceiveBuffer final : public ReceiveBufferOption {
 // Connects one stream and sends its request; in UDP mode the datagram socket is bound first so
 // that nothing the receiver sends is lost. Returns the TCP socket, closed on failure.
 net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uint16_t udpPort,
-                                 int32_t pid, int32_t receiveBufferSize, net::Socket& udpSocket)
+                                 int32_t pid, int32_t receiveBufferSize, net::Socket& udpSocket,
+                                 uint32_t& resolved)
 {
     auto address = net::ResolveIpv4(host);
     if (!address) {
         return {};
     }
+    resolved = address->value;
     if (udpPort != 0) {
         udpSocket = net::Socket::OpenUdp();
         if (udpSocket.IsOpen()) {
@@ -97,12 +99,12 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     };
     if (videoPid > 0) {
         videoSocket_ = OpenStreamConnection(host, port, videoUdpPort, videoPid, kVideoReceiveBuffer,
-                                            videoUdpSocket_);
+                                            videoUdpSocket_, receiverAddress_);
         if (!videoSocket_.IsOpen()) return fail();
     }
     if (audioPid > 0) {
         audioSocket_ = OpenStreamConnection(host, port, audioUdpPort, audioPid, kAudioReceiveBuffer,
-                                            audioUdpSocket_);
+                                            audioUdpSocket_, receiverAddress_);
         if (!audioSocket_.IsOpen()) return fail();
     }
     uint32_t capacity = OutputQueueCapacity(videoPid > 0, audioPid > 0);
@@ -130,6 +132,7 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     videoLost_ = false;
     audioLost_ = false;
     streamGaps_ = 0;
+    foreignDatagrams_ = 0;
     thread_ = std::thread(&StreamSession::StreamThread, this);
     return CallResult::Ok;
 }
@@ -199,7 +202,12 @@ struct StreamReader {
     size_t tcpRead;
     size_t roundLimit;
     SequenceTracker sequence;
+    DatagramSenderFilter senders;
     bool started = false;
+    // The payloads of the current run of late datagrams in order: when the run grows long
+    // enough to restart the count, they are the stream's next bytes, not old ones.
+    std::vector<uint8_t> lateRun;
+    uint32_t lateRunNext = 0;
 };
 
 }  // namespace
@@ -218,10 +226,26 @@ void StreamSession::StreamThread()
     for (net::Socket* socket : {&videoSocket_, &audioSocket_, &videoUdpSocket_, &audioUdpSocket_}) {
         if (socket->IsOpen()) socket->SetNonBlocking(true);
     }
-    StreamReader video{
-        videoSocket_, videoUdpSocket_, videoBuffer, kVideoTcpRead, kVideoRoundLimit, {}, false};
-    StreamReader audio{
-        audioSocket_, audioUdpSocket_, audioBuffer, kAudioTcpRead, kAudioRoundLimit, {}, false};
+    StreamReader video{videoSocket_,
+                       videoUdpSocket_,
+                       videoBuffer,
+                       kVideoTcpRead,
+                       kVideoRoundLimit,
+                       {},
+                       DatagramSenderFilter(receiverAddress_, endedVideo_),
+                       false,
+                       {},
+                       0};
+    StreamReader audio{audioSocket_,
+                       audioUdpSocket_,
+                       audioBuffer,
+                       kAudioTcpRead,
+                       kAudioRoundLimit,
+                       {},
+                       DatagramSenderFilter(receiverAddress_, endedAudio_),
+                       false,
+                       {},
+                       0};
     StreamPipeline& pipeline = *pipeline_;
 
     // Reads what has arrived on one stream, up to its round limit; false when nothing came.
@@ -233,21 +257,43 @@ void StreamSession::StreamThread()
             size_t payload = 0;
             size_t length = 0;
             if (stream.udp.IsOpen()) {
-                net::IoResult result = stream.udp.ReceiveFrom(data, kUdpRead);
+                net::Ipv4Address fromAddress;
+                uint16_t fromPort = 0;
+                net::IoResult result =
+                    stream.udp.ReceiveFrom(data, kUdpRead, &fromAddress, &fromPort);
                 if (result.status != net::IoStatus::Ok || result.bytes < 1) break;
                 length = result.bytes;
                 auto datagram = SplitDatagram(data, length);
-                if (!datagram) {
-                    // Too short for a trailer: no data and no sequence number to judge.
+                const SenderVerdict verdict =
+                    datagram
+                        ? stream.senders.Judge({fromAddress.value, fromPort}, datagram->sequence)
+                        : SenderVerdict::Ignore;
+                if (verdict == SenderVerdict::Ignore) {
+                    // Too short for a trailer, or not this session's stream: neither its bytes
+                    // nor its number may touch the stream.
+                    if (datagram) ++foreignDatagrams_;
                     roundTotal += length;
                     if (roundTotal > stream.roundLimit) break;
                     continue;
                 }
+                if (verdict == SenderVerdict::NewSender) {
+                    // The receiver sends from a new socket: a new stream, counted from here.
+                    stream.sequence = SequenceTracker{};
+                    pipeline.ResetPipeline();
+                    ++streamGaps_;
+                }
                 payload = datagram->payloadLength;
                 const DatagramOrder order = stream.sequence.Receive(datagram->sequence);
                 if (order != DatagramOrder::Next) ++streamGaps_;
+                const bool runCompleted = order == DatagramOrder::Restart &&
+                                          !stream.lateRun.empty() &&
+                                          stream.lateRunNext == datagram->sequence;
                 if (order == DatagramOrder::Late) {
-                    // Its stretch has already been cut out of the stream: counted, not pushed.
+                    // Its stretch has already been cut out of the stream: counted, not pushed,
+                    // but kept while it may be the start of a restarted count.
+                    if (stream.sequence.LateRun() == 1) stream.lateRun.clear();
+                    stream.lateRun.insert(stream.lateRun.end(), data, data + payload);
+                    stream.lateRunNext = datagram->sequence + 1;
                     if (isVideo) {
                         statistics_.AddVideoBytes(payload);
                     } else {
@@ -258,16 +304,26 @@ void StreamSession::StreamThread()
                     if (roundTotal > stream.roundLimit) break;
                     continue;
                 }
-                if (order == DatagramOrder::Restart) {
-                    pipeline.ResetPipeline();
-                } else if (order == DatagramOrder::AfterLoss) {
-                    // Only the damaged stretch goes; the rest of the stream stays in step.
+                if (order == DatagramOrder::AfterLoss || order == DatagramOrder::Restart) {
+                    // Only the damaged stretch goes; the rest of the stream stays in step. A
+                    // restarted count is no new stream (a new stream would come from a new
+                    // sender): when its timestamps are another time line, the multiplexer's
+                    // sync test finds that out.
                     if (isVideo) {
                         pipeline.NoteVideoLoss();
                     } else {
                         pipeline.NoteAudioLoss();
                     }
                 }
+                if (runCompleted) {
+                    // The sender restarted its count: the run held back goes first, in order.
+                    if (isVideo) {
+                        pipeline.PushVideo(stream.lateRun.data(), stream.lateRun.size());
+                    } else {
+                        pipeline.PushAudio(stream.lateRun.data(), stream.lateRun.size());
+                    }
+                }
+                stream.lateRun.clear();
             } else {
                 net::IoResult result = stream.tcp.Receive(data, stream.tcpRead);
                 if (result.status == net::IoStatus::Error ||
@@ -332,6 +388,13 @@ void StreamSession::StreamThread()
             net::WaitAnyReadable(waitOn, kIdleWaitLimitMs);
         }
     }
+    const auto ended = [](const StreamReader& stream) -> std::optional<EndedStream> {
+        const auto sender = stream.senders.Sender();
+        if (!sender) return std::nullopt;
+        return EndedStream{*sender, stream.sequence.Expected()};
+    };
+    endedVideo_ = ended(video);
+    endedAudio_ = ended(audio);
     threadEnded_ = true;
 }
 

@@ -88,6 +88,9 @@ class StreamSession final : public StreamService {
     StreamStatistics& Statistics() { return statistics_; }
     // Lost, late or restarted UDP datagram sequences in this session.
     uint64_t StreamGaps() const { return streamGaps_; }
+    // Datagrams left out in this session: from another address, from another port of the
+    // receiver, or the previous session's.
+    uint64_t ForeignDatagrams() const { return foreignDatagrams_; }
 
    private:
     void StreamThread();
@@ -109,6 +112,13 @@ class StreamSession final : public StreamService {
     std::atomic<int32_t> audioMarkerSeen_{0};
     std::atomic<uint64_t> audioMarkerEvent_{0};
     std::atomic<uint64_t> streamGaps_{0};
+    std::atomic<uint64_t> foreignDatagrams_{0};
+    // The address the stream requests went to; datagrams come only from there.
+    uint32_t receiverAddress_ = 0;
+    // How each UDP stream of the last session ended, written by the stream thread before it
+    // ends and read by the next start: that session's late datagrams are kept out of the next.
+    std::optional<EndedStream> endedVideo_;
+    std::optional<EndedStream> endedAudio_;
     std::unique_ptr<SampleQueue> outputQueue_;
     std::unique_ptr<StreamPipeline> pipeline_;
     // Guards the pipeline pointer against readers on other threads; held only to swap it and to

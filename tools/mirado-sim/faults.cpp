@@ -99,6 +99,23 @@ const std::vector<FaultEntry>& Table()
              f.udpPayloadBytes = n;
              return true;
          }},
+        {"udp-stray-ahead", "N",
+         "5 s into each UDP stream one extra datagram numbered N ahead of the count is sent",
+         [](Faults& f, const std::string& v) { return ParseNumber(v, f.udpStrayAhead); }},
+        {"udp-counter-restart", "1", "5 s into each UDP stream its sequence numbers restart at 0",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.udpCounterRestart); }},
+        {"udp-stranger", "ADDRESS",
+         "from 5 s into each UDP stream, another local ADDRESS (127.x.y.z) sends one datagram a "
+         "second, numbered from 1500, to the same port",
+         [](Faults& f, const std::string& v) {
+             if (v.rfind("127.", 0) != 0) return false;
+             f.udpStranger = v;
+             return true;
+         }},
+        {"udp-stale", "N",
+         "each UDP stream begins with N datagrams of a previous session: another port, numbers "
+         "going on from 100000, bytes of the media from another time",
+         [](Faults& f, const std::string& v) { return ParseNumber(v, f.udpStale); }},
         {"pts-jump", "MS", "2 s into each stream its timestamps jump forward by MS milliseconds",
          [](Faults& f, const std::string& v) {
              return ParseNumber(v, f.ptsJumpMs) && f.ptsJumpMs >= 0;

@@ -27,6 +27,11 @@ struct Faults {
     double udpReorderPercent = 0;
     uint32_t udpSeed = 1;
     size_t udpPayloadBytes = 1316;  // PES bytes per datagram
+    // Datagrams that are not the stream, each once per UDP stream, 5 s in (see FaultHelp).
+    uint32_t udpStrayAhead = 0;      // one extra datagram numbered this far ahead
+    bool udpCounterRestart = false;  // the sequence numbers start again at 0
+    std::string udpStranger;         // an address of this host that sends a few datagrams
+    uint32_t udpStale = 0;           // datagrams of a previous session before the stream starts
     int64_t ptsJumpMs = 0;          // timestamps jump forward once, 2 s into each stream
     // Telnet.
     PromptFault telnetPrompt = PromptFault::None;

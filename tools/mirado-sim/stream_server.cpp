@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/bytes/byte_order.h"
 #include "tools/mirado-sim/media_loop.h"
 #include "tools/mirado-sim/net_util.h"
 #include "tools/mirado-sim/services.h"
@@ -15,6 +16,10 @@ using namespace std::chrono_literals;
 
 constexpr uint64_t kTicksPerSecond = 90000;
 constexpr uint64_t kJumpAfterTicks = 2 * kTicksPerSecond;
+// When the faults of datagrams that are not the stream strike.
+constexpr uint64_t kStrayAfterTicks = 5 * kTicksPerSecond;
+constexpr uint32_t kStrangerFirstSequence = 1500;
+constexpr uint32_t kStaleFirstSequence = 100000;
 // A backlog goes out over UDP in slices with a pause between them: the GOP sent from its
 // sequence header when a stream starts is a few hundred KiB, more than a receiver's socket
 // buffer takes at once, and a real receiver never sends faster than the broadcast comes in.
@@ -141,6 +146,42 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
     DatagramShaper shaper(faults.udpLossPercent, faults.udpDuplicatePercent,
                           faults.udpReorderPercent, faults.udpSeed);
     uint32_t sequence = 0;
+    bool strayDone = false;
+    bool restartDone = false;
+    uint64_t strangerDue = kStrayAfterTicks;
+    uint32_t strangerSequence = kStrangerFirstSequence;
+    std::optional<udp::socket> strangerSocket;
+    if (udpSocket && !faults.udpStranger.empty()) {
+        strangerSocket.emplace(socket.get_executor());
+        strangerSocket->open(udp::v4(), ec);
+        const auto address = asio::ip::make_address_v4(faults.udpStranger, ec);
+        if (!ec) strangerSocket->bind(udp::endpoint(address, 0), ec);
+        if (ec) {
+            ctx.Log(label + " [fault: cannot send from " + faults.udpStranger + ": " +
+                    ec.message() + "]");
+            strangerSocket.reset();
+        }
+    }
+    if (udpSocket && faults.udpStale > 0) {
+        // The previous session's sender, still going a moment after the switch: its own port,
+        // its count far on, bytes of the media from another time.
+        udp::socket stale(socket.get_executor());
+        stale.open(udp::v4(), ec);
+        if (!ec) stale.bind(udp::endpoint(socket.local_endpoint(ec).address(), 0), ec);
+        uint32_t staleSequence = kStaleFirstSequence;
+        size_t index = media->Packets().size() / 2;
+        uint32_t sent = 0;
+        while (!ec && sent < faults.udpStale) {
+            for (auto& d :
+                 MakeDatagrams(media->PacketBytes(index), faults.udpPayloadBytes, staleSequence)) {
+                if (sent++ == faults.udpStale) break;
+                co_await stale.async_send_to(asio::buffer(d), udpTarget, kNoThrow);
+            }
+            index = (index + 1) % media->Packets().size();
+        }
+        ctx.Log(label + " [fault: " + std::to_string(faults.udpStale) +
+                " datagrams of a previous session]");
+    }
     uint64_t sentBytes = 0;
     size_t burstBytes = 0;  // sent since the last wait
     uint64_t generation = ctx.state.Generation();
@@ -204,9 +245,30 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
             dropNow = true;
         }
         if (udpSocket) {
+            const uint64_t elapsed = time - *firstTime;
+            if (faults.udpCounterRestart && !restartDone && elapsed >= kStrayAfterTicks) {
+                ctx.Log(label + " [fault: sequence numbers restart at 0 after " +
+                        std::to_string(sequence) + "]");
+                sequence = 0;
+                restartDone = true;
+            }
             for (auto& datagram : MakeDatagrams(bytes, faults.udpPayloadBytes, sequence))
                 for (const auto& d : shaper.Shape(std::move(datagram)))
                     co_await udpSocket->async_send_to(asio::buffer(d), udpTarget, kNoThrow);
+            if (faults.udpStrayAhead > 0 && !strayDone && elapsed >= kStrayAfterTicks) {
+                Datagram stray(faults.udpPayloadBytes + 4, 0xFF);
+                PutUInt32BE(&stray[faults.udpPayloadBytes], sequence + faults.udpStrayAhead);
+                co_await udpSocket->async_send_to(asio::buffer(stray), udpTarget, kNoThrow);
+                ctx.Log(label + " [fault: one datagram numbered " +
+                        std::to_string(faults.udpStrayAhead) + " ahead]");
+                strayDone = true;
+            }
+            if (strangerSocket && elapsed >= strangerDue) {
+                Datagram stray(1316 + 4, 0xFF);
+                PutUInt32BE(&stray[1316], strangerSequence++);
+                co_await strangerSocket->async_send_to(asio::buffer(stray), udpTarget, kNoThrow);
+                strangerDue += kTicksPerSecond;
+            }
         } else if (!bytes.empty()) {
             auto [writeError, n] =
                 co_await asio::async_write(socket, asio::buffer(bytes), kNoThrow);

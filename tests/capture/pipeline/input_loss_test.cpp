@@ -27,9 +27,12 @@ struct SlicedUnit {
     size_t picture[2] = {};           // picture start codes
     size_t slice[2][kRows + 1] = {};  // slice start codes by row, 1..6
     size_t end = 0;                   // the next unit's sequence header
+    size_t pesHeader = 0;             // a source PES header inside picture 2, 0 when none
 };
 
-SlicedUnit MakeSlicedUnit()
+// With headerInPicture2, the source split picture 2 over two PES packets: a PES header without
+// a PTS lies between its slices of rows 3 and 4.
+SlicedUnit MakeSlicedUnit(bool headerInPicture2 = false)
 {
     SlicedUnit u;
     Append(u.bytes, test::VideoPesHeader(kP));
@@ -39,6 +42,10 @@ SlicedUnit MakeSlicedUnit()
         u.picture[p] = u.bytes.size();
         Append(u.bytes, Bytes{0x00, 0x00, 0x01, 0x00, 0x10, 0x21, 0x32, 0x43});
         for (size_t row = 1; row <= kRows; ++row) {
+            if (headerInPicture2 && p == 1 && row == 4) {
+                u.pesHeader = u.bytes.size();
+                Append(u.bytes, Bytes{0x00, 0x00, 0x01, 0xE0, 0x00, 0x00, 0x80, 0x00, 0x00});
+            }
             u.slice[p][row] = u.bytes.size();
             Append(u.bytes, Bytes{0x00, 0x00, 0x01, static_cast<uint8_t>(row)});
             Append(u.bytes, test::Filler(96, static_cast<uint8_t>(p * 10 + row)));
@@ -57,6 +64,7 @@ struct VideoLossCase {
     size_t (*cut)(const SlicedUnit&);
     size_t (*resume)(const SlicedUnit&);
     size_t pictures;  // packets queued for the unit
+    bool headerInPicture2 = false;
 };
 
 void PrintTo(const VideoLossCase& c, std::ostream* os)
@@ -69,7 +77,7 @@ class VideoLossSpliceTest : public ::testing::TestWithParam<VideoLossCase> {};
 TEST_P(VideoLossSpliceTest, OnlyTheDamagedStretchGoes)
 {
     const VideoLossCase& c = GetParam();
-    const SlicedUnit u = MakeSlicedUnit();
+    const SlicedUnit u = MakeSlicedUnit(c.headerInPicture2);
     StreamPipeline pipeline(nullptr, QuietPipelineHooks());
     const size_t from = c.lostFrom(u);
     const size_t to = c.lostTo(u);
@@ -125,7 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
             "InsideAPictureHeader", [](const SlicedUnit& u) { return u.picture[1] + 5; },
             [](const SlicedUnit& u) { return u.picture[1] + 7; },
             [](const SlicedUnit& u) { return u.picture[1]; },
-            [](const SlicedUnit& u) { return u.end; }, 1}),
+            [](const SlicedUnit& u) { return u.end; }, 1},
+        // A loss from the middle of picture 1 into picture 2, which the source split over two
+        // PES packets: the header between its slices is no place to go on from, or the rest of
+        // picture 2 would be appended to the damaged picture 1.
+        VideoLossCase{
+            "PesHeaderInsideTheNextPicture",
+            [](const SlicedUnit& u) { return u.slice[0][3] + 20; },
+            [](const SlicedUnit& u) { return u.slice[1][2] + 10; },
+            [](const SlicedUnit& u) { return u.slice[0][3]; },
+            [](const SlicedUnit& u) { return u.end; }, 1, true}),
     [](const ::testing::TestParamInfo<VideoLossCase>& param) {
         return std::string(param.param.name);
     });

@@ -152,13 +152,22 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         SyncCase{"NoAudioYet", {}, {{0xE0, 96000, true, {}}}, false, 0, 0, 1},
         SyncCase{"NoVideoYet", {{0xC0, 100000, true, {}}}, {}, false, 0, 1, 0},
-        // Audio just before the 32-bit wrap, video just after it: the audio value is taken back.
-        SyncCase{"AcrossTheWrap",
+        // Across the 32-bit wrap the order is the one on the circle: audio just after the wrap
+        // lies after video just before it, and audio just before the wrap lies before video
+        // just after it.
+        SyncCase{"AudioPastTheWrap",
+                 {{0xC0, 1000, true, {}}},
+                 {{0xE0, 4294966000, true, {}}},
+                 true,
+                 4294966000,
+                 1,
+                 1},
+        SyncCase{"VideoPastTheWrap",
                  {{0xC0, 4294967000, true, {}}},
                  {{0xE0, 1000, true, {}}},
-                 true,
-                 1000,
-                 1,
+                 false,
+                 0,
+                 0,
                  1}),
     [](const auto& param) { return std::string(param.param.name); });
 

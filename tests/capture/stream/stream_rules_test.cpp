@@ -78,6 +78,21 @@ TEST(SequenceTracker, TellsLossLatenessAndRestartApart)
         {"across the wrap", {0xFFFFFFFE, 0xFFFFFFFF, 1}, {Next, Next, AfterLoss}, 2},
         {"restarted ahead", {0, 1, 2 + kFar, 3 + kFar}, {Next, Next, Restart, Next}, 4 + kFar},
         {"restarted behind", {kFar + 5, 0, 1}, {Next, Restart, Next}, 2},
+        // One stray datagram numbered ahead: the real ones that follow are late, until a run
+        // of them in order takes the count back.
+        {"stray ahead",
+         {0, 1, 2, 1502, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {Next, Next, Next, AfterLoss, Late, Late, Late, Late, Late, Late, Late, Restart, Next},
+         12},
+        {"counter restarted at 0",
+         {500, 501, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+         {Next, Next, Late, Late, Late, Late, Late, Late, Late, Restart, Next},
+         9},
+        // Late datagrams that do not follow one another are reordering, not a restart.
+        {"late but out of order",
+         {20, 21, 3, 5, 7, 9, 11, 13, 15, 17, 22},
+         {Next, Next, Late, Late, Late, Late, Late, Late, Late, Late, Next},
+         23},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,6 +101,78 @@ TEST(SequenceTracker, TellsLossLatenessAndRestartApart)
         for (uint32_t sequence : c.sequence) orders.push_back(tracker.Receive(sequence));
         EXPECT_EQ(orders, c.orders);
         EXPECT_EQ(tracker.Expected(), c.expectedAfter);
+    }
+}
+
+TEST(DatagramSenderFilter, TakesOnlyTheReceiversStream)
+{
+    using enum SenderVerdict;
+    constexpr uint32_t kReceiver = 0x7F000005;
+    const DatagramSender first{kReceiver, 40000};
+    const DatagramSender other{kReceiver, 40001};
+    const DatagramSender elsewhere{0x7F000009, 40000};
+    struct Step {
+        DatagramSender from;
+        uint32_t sequence;
+        SenderVerdict verdict;
+    };
+    struct Case {
+        const char* name;
+        std::optional<EndedStream> previous;
+        std::vector<Step> steps;
+    };
+    std::vector<Step> takeover = {{first, 0, Take}};
+    for (uint32_t i = 0; i < DatagramSenderFilter::kNewSenderRun; ++i) {
+        takeover.push_back(
+            {other, i, i + 1 < DatagramSenderFilter::kNewSenderRun ? Ignore : NewSender});
+    }
+    takeover.push_back({other, 8, Take});
+    takeover.push_back({first, 1, Ignore});
+    // A count far on is most likely an older session's tail: taken only when it keeps going.
+    std::vector<Step> farCount = {{other, 90000, Ignore}, {first, 0, Take}};
+    std::vector<Step> farCountAlone;
+    for (uint32_t i = 0; i < DatagramSenderFilter::kFarCountRun; ++i) {
+        farCountAlone.push_back(
+            {first, 90000 + i, i + 1 < DatagramSenderFilter::kFarCountRun ? Ignore : Take});
+    }
+    const Case cases[] = {
+        {"another address",
+         std::nullopt,
+         {{elsewhere, 0, Ignore}, {first, 0, Take}, {elsewhere, 1, Ignore}}},
+        {"first port heard stays",
+         std::nullopt,
+         {{first, 7, Take}, {other, 0, Ignore}, {first, 8, Take}}},
+        {"far count gives way to a count from 0", std::nullopt, farCount},
+        {"far count alone is taken after a run", std::nullopt, farCountAlone},
+        {"a new socket takes over after a run", std::nullopt, takeover},
+        // The current sender between them breaks the run.
+        {"run broken by the sender",
+         std::nullopt,
+         {{first, 0, Take},
+          {other, 0, Ignore},
+          {other, 1, Ignore},
+          {first, 1, Take},
+          {other, 2, Ignore}}},
+        // The last session's sender goes on counting after the switch: left out, the new one
+        // is taken.
+        {"previous session",
+         EndedStream{first, 3000},
+         {{first, 3000, Ignore},
+          {first, 2995, Ignore},
+          {other, 0, Take},
+          {first, 3001, Ignore},
+          {other, 1, Take}}},
+        // A receiver that sends every session from one port: the new count is taken.
+        {"same port, new count",
+         EndedStream{first, 3000},
+         {{first, 3001, Ignore}, {first, 0, Take}, {first, 1, Take}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatagramSenderFilter filter(kReceiver, c.previous);
+        for (const Step& step : c.steps) {
+            EXPECT_EQ(filter.Judge(step.from, step.sequence), step.verdict) << step.sequence;
+        }
     }
 }
 

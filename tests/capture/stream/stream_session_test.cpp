@@ -187,6 +187,91 @@ TEST_F(StreamSessionTest, UdpDatagramsLoseTheirTrailerAndALossIsCountedOnce)
               std::vector<std::string>{"GET /200," + std::to_string(port) + " HTTP/1.0\r\n\r\n"});
 }
 
+// A sender that restarts its count mid-stream: the datagrams after the restart first look late,
+// but once a run of them has come in order they go into the stream, and nothing is lost.
+TEST_F(StreamSessionTest, RestartedCountLosesNoAudio)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> sequence;
+    };
+    std::vector<uint32_t> inOrder(20);
+    std::vector<uint32_t> restarted(20);
+    for (uint32_t i = 0; i < 20; ++i) {
+        inOrder[i] = i;
+        restarted[i] = i % 10;
+    }
+    for (const Case& c : {Case{"in order", inOrder}, Case{"count restarted", restarted}}) {
+        SCOPED_TRACE(c.name);
+        StreamSessionOptions options = Options();
+        const uint16_t port = options.audioUdpPort;
+        const std::string packet = AudioPes(1);
+        StreamServer server([&](net::Socket&, const std::string&) {
+            net::Socket udp = net::Socket::OpenUdp();
+            for (uint32_t sequence : c.sequence) {
+                std::vector<uint8_t> datagram(packet.begin(), packet.end());
+                datagram.resize(packet.size() + 4);
+                PutUInt32BE(datagram.data() + packet.size(), sequence);
+                udp.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        StreamSession session(services, options);
+        session.SetUdpMode(true);
+        ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+        EXPECT_TRUE(
+            Eventually([&] { return session.Statistics().AudioBytes() == 20 * packet.size(); }));
+        // Every payload but the last, which waits for the packet after it.
+        EXPECT_TRUE(Eventually([&] {
+            return session.OutputQueue()->AvailableCount(0) == 19 * 576u;
+        })) << session.OutputQueue()->AvailableCount(0);
+        session.StopStreaming();
+    }
+}
+
+TEST_F(StreamSessionTest, DatagramsFromElsewhereOrFromTheLastSessionStayOut)
+{
+    StreamSessionOptions options = Options();
+    const uint16_t port = options.audioUdpPort;
+    auto send = [port](net::Socket& from, uint32_t sequence) {
+        std::vector<uint8_t> datagram(1316 + 4, 0);
+        PutUInt32BE(datagram.data() + 1316, sequence);
+        from.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
+        std::this_thread::sleep_for(20ms);
+    };
+    // The first session's sender, still sending a moment after the switch.
+    net::Socket oldSender = net::Socket::OpenUdp();
+    ASSERT_TRUE(oldSender.Bind(net::kLoopback, 0));
+    net::Socket stranger = net::Socket::OpenUdp();
+    ASSERT_TRUE(stranger.Bind(net::Ipv4Address{0x7F000002}, 0));
+    std::atomic<int> sessions{0};
+    StreamServer server([&](net::Socket&, const std::string&) {
+        if (sessions++ == 0) {
+            send(oldSender, 0);
+            send(stranger, 1500);  // another program on the network, on the same port
+            for (uint32_t sequence : {1u, 2u, 3u}) send(oldSender, sequence);
+            return;
+        }
+        for (uint32_t sequence : {4u, 5u, 6u}) send(oldSender, sequence);
+        net::Socket newSender = net::Socket::OpenUdp();
+        newSender.Bind(net::kLoopback, 0);
+        for (uint32_t sequence : {0u, 1u, 2u}) send(newSender, sequence);
+    });
+    StreamSession session(services, options);
+    session.SetUdpMode(true);
+    ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+    EXPECT_TRUE(Eventually([&] { return session.ForeignDatagrams() == 1; }));
+    EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == 4 * 1316u; }));
+    EXPECT_EQ(session.StreamGaps(), 0u);
+    session.StopStreaming();
+
+    ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+    EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == 3 * 1316u; }));
+    EXPECT_TRUE(Eventually([&] { return session.ForeignDatagrams() == 3; }));
+    EXPECT_EQ(session.StreamGaps(), 0u);
+    session.StopStreaming();
+}
+
 TEST_F(StreamSessionTest, FailedStartClosesWhatItOpened)
 {
     StreamSessionOptions options = Options();

@@ -229,6 +229,43 @@ TEST_F(LiveCapture, UdpLossCostsOnlyTheDamagedStretch)
     }
 }
 
+// Datagrams that are not the stream, each once in a 20 s capture: a stray one numbered far
+// ahead, the sender's count starting again at 0, another local address sending to the same
+// ports, and a previous session's datagrams before the stream. Against a capture without the
+// fault, each costs at most a second of picture, and none leads to a resync.
+TEST_F(LiveCapture, DatagramsThatAreNotTheStreamCostAtMostASecond)
+{
+    constexpr double kSeconds = 20;
+    const auto source = FlashToBeepOffset(MediaDir() / "source.ts");
+    ASSERT_TRUE(source.has_value());
+    double referenceCover = 0;
+    for (const char* fault : {"", "udp-stray-ahead=1500", "udp-counter-restart=1",
+                              "udp-stranger=127.0.0.99", "udp-stale=20"}) {
+        SCOPED_TRACE(*fault ? fault : "no fault");
+        UdpPortLock lock;
+        StartSimulator(*fault ? std::vector<std::string>{"--fault", fault}
+                              : std::vector<std::string>{});
+        Ran ran = Capture("--udp --skip-preparation --duration 20");
+        ASSERT_EQ(ran.exitCode, 0) << ran.output;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(ran.output, match,
+                                      std::regex("([0-9]+) resyncs, ([0-9]+) stream gaps")))
+            << ran.output;
+        EXPECT_EQ(std::stoi(match[1]), 0) << ran.output;
+        const LossJudgement judged = JudgeLossyOutput(Output(), kSeconds, *source);
+        std::cout << "[ FIGURES  ] live UDP, " << (*fault ? fault : "no fault") << ", "
+                  << match[2] << " gaps: " << judged << "\n";
+        EXPECT_EQ(judged.audioErrors, "");
+        EXPECT_NEAR(judged.offsetError, 0, 0.010) << judged;
+        if (!*fault) {
+            referenceCover = judged.cover;
+        } else {
+            EXPECT_LE((referenceCover - judged.cover) * kSeconds, 1.0) << judged;
+        }
+        sim_.reset();
+    }
+}
+
 // Dolby Digital on the second transponder's film channel, over both transports.
 TEST_F(LiveCapture, DolbyDigitalKeepsFlashAndBeepAligned)
 {

@@ -85,6 +85,10 @@ TEST(FaultSettings, AcceptKnownNamesAndRejectBadValues)
                                                      {"udp-reorder", "3"},
                                                      {"udp-seed", "42"},
                                                      {"udp-size", "8192"},
+                                                     {"udp-stray-ahead", "1500"},
+                                                     {"udp-counter-restart", "1"},
+                                                     {"udp-stranger", "127.0.0.99"},
+                                                     {"udp-stale", "20"},
                                                      {"pts-jump", "5000"},
                                                      {"telnet-no-prompt", "shell"},
                                                      {"only", "/cgi-bin/streaminfo"}};
@@ -92,6 +96,8 @@ TEST(FaultSettings, AcceptKnownNamesAndRejectBadValues)
         EXPECT_TRUE(faults.Set(name, value, error)) << name << ": " << error;
     EXPECT_EQ(faults.delayMs, 1500u);
     EXPECT_DOUBLE_EQ(faults.udpLossPercent, 2.5);
+    EXPECT_EQ(faults.udpStrayAhead, 1500u);
+    EXPECT_EQ(faults.udpStranger, "127.0.0.99");
     EXPECT_EQ(faults.telnetPrompt, PromptFault::Shell);
     EXPECT_TRUE(faults.WebFaultApplies("/cgi-bin/streaminfo"));
     EXPECT_FALSE(faults.WebFaultApplies("/control/zapto"));
@@ -100,6 +106,7 @@ TEST(FaultSettings, AcceptKnownNamesAndRejectBadValues)
                                                     {"delay", "soon"},
                                                     {"udp-loss", "101"},
                                                     {"udp-size", "100"},
+                                                    {"udp-stranger", "10.0.0.1"},
                                                     {"telnet-no-prompt", "maybe"},
                                                     {"nonsense", "1"}};
     for (const auto& [name, value] : bad) {
