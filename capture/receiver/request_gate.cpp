@@ -9,9 +9,17 @@ bool RequestGate::Enter()
     if (busy_ && owner_ == self) {
         return false;
     }
-    if (!freed_.wait_for(guard, turnWait_, [&] { return !busy_; })) {
+    const uint64_t ticket = nextTicket_++;
+    waiting_.push_back(ticket);
+    const bool turn =
+        freed_.wait_for(guard, turnWait_, [&] { return !busy_ && waiting_.front() == ticket; });
+    if (!turn) {
+        std::erase(waiting_, ticket);
+        guard.unlock();
+        freed_.notify_all();
         return false;
     }
+    waiting_.pop_front();
     busy_ = true;
     owner_ = self;
     return true;
@@ -24,7 +32,7 @@ void RequestGate::Leave()
         busy_ = false;
         owner_ = std::thread::id();
     }
-    freed_.notify_one();
+    freed_.notify_all();
 }
 
 }  // namespace satlyx::capture

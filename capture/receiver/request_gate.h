@@ -3,10 +3,13 @@
 // channel table, and each one dispatches the calling thread's window messages while it waits:
 // a message handler that asks for another request would run it inside the first and overwrite
 // its reply. Such a nested request is refused at once; a request from another thread waits for
-// its turn, but no longer than a bound, and is then refused too.
+// its turn, but no longer than a bound, and is then refused too. Turns go in the order asked
+// for, so a thread that polls cannot starve a start step waiting behind it.
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +33,8 @@ class RequestGate {
     std::condition_variable freed_;
     bool busy_ = false;
     std::thread::id owner_;
+    uint64_t nextTicket_ = 0;
+    std::deque<uint64_t> waiting_;
 };
 
 // Holds the gate for one request; Entered() says whether the request may run.

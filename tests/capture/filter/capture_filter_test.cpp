@@ -810,7 +810,8 @@ TEST(CaptureFilterThreads, SettingsReadBesideWritesAreWhole)
         int64_t video = 0;
         filter.GetParameter(19, &audio, &video);
         if ((video << 32) + audio != pids[0] && (video << 32) + audio != pids[1]) ++torn;
-        if (filter.Host() != hosts[0] && filter.Host() != hosts[1]) ++torn;
+        const std::string host = filter.Host();
+        if (host != hosts[0] && host != hosts[1]) ++torn;
     }
     writer.join();
     EXPECT_EQ(torn, 0);
