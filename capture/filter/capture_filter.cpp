@@ -96,33 +96,41 @@ CallResult CaptureFilter::SetParameter(int64_t code, int64_t value)
                 return CallResult::NullPointer;
             }
             std::string text = ReadText(PointerOf(value), kTextField - 1);
-            (parameter == P::IPAddress ? host_ : parameter == P::Login ? login_ : password_) = text;
+            std::string& field =
+                parameter == P::IPAddress ? host_ : parameter == P::Login ? login_ : password_;
+            std::lock_guard guard(settingsLock_);
+            field = std::move(text);
             return CallResult::Ok;
         }
         case P::StopPlayback:
             stopPlayback_ = LowHalf(value);
             return CallResult::Ok;
         case P::ZapTo: {
-            picture_ = PictureInfo{};
-            CallResult zapped = receiver_.RequestZap(host_, WebPort(), LowHalf(value));
+            const std::string host = Host();
+            CallResult zapped = receiver_.RequestZap(host, WebPort(), LowHalf(value));
+            if (zapped == CallResult::Busy) {
+                return zapped;
+            }
+            SetPicture(PictureInfo{});
             if (zapped != CallResult::Ok) {
                 return zapped;
             }
-            return RefreshPictureInfo();
+            return RefreshPictureInfo(host);
         }
         case P::SkipPreparation:
             skipPreparation_ = LowHalf(value);
             return CallResult::Ok;
         case P::ForcedPids:
-            forcedVideoPid_ = HighHalf(value);
-            forcedAudioPid_ = static_cast<uint32_t>(LowHalf(value));
+            forcedPids_ = static_cast<uint64_t>(value);
             return CallResult::Ok;
-        case P::RestartDaemons:
-            if (receiver_.ProbePort(host_, TelnetPort()) != 0) {
+        case P::RestartDaemons: {
+            const ReceiverTexts texts = Texts();
+            if (receiver_.ProbePort(texts.host, TelnetPort()) != 0) {
                 return CallResult::Failed;
             }
-            return receiver_.RunTelnetSession(kRestartDaemonsCommand, login_, password_, host_,
-                                              TelnetPort());
+            return receiver_.RunTelnetSession(kRestartDaemonsCommand, texts.login, texts.password,
+                                              texts.host, TelnetPort());
+        }
         case P::AudioMarker:
             streaming_.SetAudioMarkerSeen(LowHalf(value));
             return CallResult::Ok;
@@ -130,7 +138,7 @@ CallResult CaptureFilter::SetParameter(int64_t code, int64_t value)
             streaming_.SetAudioMarkerEvent(static_cast<uint32_t>(LowHalf(value)));
             return CallResult::Ok;
         case P::ReceiverMode:
-            return receiver_.RequestModeSwitch(host_, WebPort(), LowHalf(value) != 0);
+            return receiver_.RequestModeSwitch(Host(), WebPort(), LowHalf(value) != 0);
         case P::UDPStreaming:
             streaming_.SetUdpMode(LowHalf(value) != 0);
             return CallResult::Ok;
@@ -170,19 +178,19 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
     const bool running = state_ == FilterState::Running;
     switch (parameter) {
         case P::IPAddress:
-            WriteText(out1, kTextField, host_);
+            WriteText(out1, kTextField, Host());
             return CallResult::Ok;
         case P::Login:
-            WriteText(out1, kTextField, login_);
+            WriteText(out1, kTextField, Login());
             return CallResult::Ok;
         case P::Password:
-            WriteText(out1, kTextField, password_);
+            WriteText(out1, kTextField, Password());
             return CallResult::Ok;
         case P::StopPlayback:
             WriteInt64(out1, stopPlayback_);
             return CallResult::Ok;
         case P::TelnetReachable: {
-            int probe = receiver_.ProbePort(host_, TelnetPort());
+            int probe = receiver_.ProbePort(Host(), TelnetPort());
             WriteInt64(out1, probe == 0 ? 1 : 0);
             return probe == 0 ? CallResult::Ok : CallResult::HelperFailed;
         }
@@ -190,23 +198,28 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
             WriteText(out1, kTextField, "");
             int64_t index = ReadInt64(out2);
             if (index < 0) {
-                CallResult loaded = receiver_.RequestChannelList(host_, WebPort());
-                WriteInt64(out2, receiver_.Channels().LastIndex());
+                CallResult loaded = receiver_.RequestChannelList(Host(), WebPort());
+                if (loaded != CallResult::Busy) {
+                    WriteInt64(out2, receiver_.LastChannelIndex());
+                }
                 return loaded;
             }
-            const ChannelTable& channels = receiver_.Channels();
-            if (index > channels.LastIndex()) {
+            std::string name;
+            uint64_t number = 0;
+            if (!receiver_.ChannelEntry(index, name, number)) {
                 WriteInt64(out2, -1);
                 return CallResult::Failed;
             }
-            auto entry = static_cast<size_t>(index);
-            WriteText(out1, kTextField, channels.Name(entry));
-            WriteInt64(out2, static_cast<int64_t>(channels.Number(entry)));
+            WriteText(out1, kTextField, name);
+            WriteInt64(out2, static_cast<int64_t>(number));
             return CallResult::Ok;
         }
         case P::CurrentChannel: {
             int32_t channel = 0;
-            CallResult result = receiver_.RequestCurrentChannel(host_, WebPort(), channel);
+            CallResult result = receiver_.RequestCurrentChannel(Host(), WebPort(), channel);
+            if (result == CallResult::Busy) {
+                return result;
+            }
             // Only the lower half is the answer; the caller's upper half stays as it was.
             auto previous = static_cast<uint64_t>(ReadInt64(out1));
             WriteInt64(out1, static_cast<int64_t>((previous & 0xFFFFFFFF00000000ull) |
@@ -216,7 +229,10 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
         case P::CurrentEvent: {
             auto channel = static_cast<uint32_t>(LowHalf(ReadInt64(out1)));
             std::string line;
-            CallResult result = receiver_.RequestCurrentEvent(host_, WebPort(), channel, line);
+            CallResult result = receiver_.RequestCurrentEvent(Host(), WebPort(), channel, line);
+            if (result == CallResult::Busy) {
+                return result;
+            }
             WriteText(out2, kTextField, line);
             return result;
         }
@@ -240,9 +256,14 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
             WriteInt64(out1, running && resyncs > 0 ? resyncs : 0);
             return CallResult::Ok;
         }
-        case P::AspectRatio:
-            WriteInt64(out1, RefreshPictureInfo() == CallResult::Ok ? picture_.aspect4by3 : -1);
+        case P::AspectRatio: {
+            CallResult refreshed = RefreshPictureInfo(Host());
+            if (refreshed == CallResult::Busy) {
+                return refreshed;
+            }
+            WriteInt64(out1, refreshed == CallResult::Ok ? Aspect4by3() : -1);
             return CallResult::Ok;
+        }
         case P::Bitrates:
             if (streaming_.Status() && running) {
                 if (auto rates = streaming_.QueryBitrates()) {
@@ -255,9 +276,14 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
             }
             return CallResult::Ok;
         case P::PictureSize: {
-            bool ok = RefreshPictureInfo() == CallResult::Ok;
-            WriteInt64(out1, ok ? picture_.width : 0);
-            WriteInt64(out2, ok ? picture_.height : 0);
+            CallResult refreshed = RefreshPictureInfo(Host());
+            if (refreshed == CallResult::Busy) {
+                return refreshed;
+            }
+            const PictureInfo picture = Picture();
+            bool ok = refreshed == CallResult::Ok;
+            WriteInt64(out1, ok ? picture.width : 0);
+            WriteInt64(out2, ok ? picture.height : 0);
             return CallResult::Ok;
         }
         case P::AudioSampleRate: {
@@ -268,23 +294,31 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
         case P::EventDetails: {
             std::string eventId = ReadText(out1, kDetailsField);
             std::string details;
-            CallResult result = receiver_.RequestEventDetails(host_, WebPort(), eventId, details);
+            CallResult result = receiver_.RequestEventDetails(Host(), WebPort(), eventId, details);
+            if (result == CallResult::Busy) {
+                return result;
+            }
             WriteText(out2, kDetailsField, details);
             return result;
         }
         case P::SkipPreparation:
             WriteInt64(out1, skipPreparation_);
             return CallResult::Ok;
-        case P::ForcedPids:
-            WriteInt64(out1, forcedAudioPid_);
-            WriteInt64(out2, forcedVideoPid_);
+        case P::ForcedPids: {
+            const uint64_t pids = forcedPids_;
+            WriteInt64(out1, static_cast<int64_t>(pids & 0xFFFFFFFFu));
+            WriteInt64(out2, static_cast<int64_t>(pids >> 32));
             return CallResult::Ok;
+        }
         case P::AudioMarker:
             WriteInt64(out1, streaming_.AudioMarkerSeen());
             return CallResult::Ok;
         case P::ReceiverMode: {
             ReceiverMode mode = ReceiverMode::Unknown;
-            CallResult result = receiver_.RequestModeStatus(host_, WebPort(), mode);
+            CallResult result = receiver_.RequestModeStatus(Host(), WebPort(), mode);
+            if (result == CallResult::Busy) {
+                return result;
+            }
             WriteInt64(out1, static_cast<int64_t>(mode));
             return result;
         }
@@ -296,23 +330,78 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
     }
 }
 
-CallResult CaptureFilter::RefreshPictureInfo()
+// The picture fields change only when the request ran: a refused one leaves them as they were.
+CallResult CaptureFilter::RefreshPictureInfo(const std::string& host)
 {
-    return receiver_.RequestStreamInfo(host_, WebPort(), picture_);
+    PictureInfo picture;
+    CallResult result = receiver_.RequestStreamInfo(host, WebPort(), picture);
+    if (result != CallResult::Busy) {
+        SetPicture(picture);
+    }
+    return result;
+}
+
+CaptureFilter::ReceiverTexts CaptureFilter::Texts() const
+{
+    std::lock_guard guard(settingsLock_);
+    return {host_, login_, password_};
+}
+
+std::string CaptureFilter::Host() const
+{
+    std::lock_guard guard(settingsLock_);
+    return host_;
+}
+
+std::string CaptureFilter::Login() const
+{
+    std::lock_guard guard(settingsLock_);
+    return login_;
+}
+
+std::string CaptureFilter::Password() const
+{
+    std::lock_guard guard(settingsLock_);
+    return password_;
+}
+
+PictureInfo CaptureFilter::Picture() const
+{
+    std::lock_guard guard(settingsLock_);
+    return picture_;
+}
+
+void CaptureFilter::SetPicture(const PictureInfo& picture)
+{
+    std::lock_guard guard(settingsLock_);
+    picture_ = picture;
+}
+
+PinConnections CaptureFilter::PinsConnected() const
+{
+    std::lock_guard guard(settingsLock_);
+    return pinsConnected_;
 }
 
 namespace {
 
-// Marks a state change as running for its lifetime.
+// Marks a state change as running for its lifetime; Entered() is false when another one was
+// already running.
 class StateChange {
    public:
-    explicit StateChange(bool& flag) : flag_(flag) { flag_ = true; }
-    ~StateChange() { flag_ = false; }
+    explicit StateChange(std::atomic<bool>& flag) : flag_(flag), entered_(!flag.exchange(true)) {}
+    ~StateChange()
+    {
+        if (entered_) flag_ = false;
+    }
     StateChange(const StateChange&) = delete;
     StateChange& operator=(const StateChange&) = delete;
 
+    bool Entered() const { return entered_; }
+
    private:
-    bool& flag_;
+    std::atomic<bool>& flag_;
+    bool entered_;
 };
 
 // Only one programme pin can be served: they all read the one output queue.
@@ -325,10 +414,10 @@ bool MoreThanOneProgrammePin(const PinConnections& pins)
 
 CallResult CaptureFilter::Pause(const PinConnections& pins, const BaseStep& basePause)
 {
-    if (changingState_) {
+    StateChange change(changingState_);
+    if (!change.Entered()) {
         return CallResult::WrongState;
     }
-    StateChange change(changingState_);
     bool started = false;
     if (state_ == FilterState::Stopped) {
         if (MoreThanOneProgrammePin(pins)) {
@@ -347,17 +436,17 @@ CallResult CaptureFilter::Pause(const PinConnections& pins, const BaseStep& base
     } else if (started) {
         // The framework could not start the pins: take back what the start step started, so
         // that no worker is left over a freed queue. The forced PIDs stay for the next attempt.
-        ResumeReceiver(std::string(host_));
+        ResumeReceiver(Texts());
     }
     return result;
 }
 
 CallResult CaptureFilter::Run(const BaseStep& baseRun)
 {
-    if (changingState_) {
+    StateChange change(changingState_);
+    if (!change.Entered()) {
         return CallResult::WrongState;
     }
-    StateChange change(changingState_);
     CallResult result = baseRun();
     if (result == CallResult::Ok) {
         state_ = FilterState::Running;
@@ -367,10 +456,10 @@ CallResult CaptureFilter::Run(const BaseStep& baseRun)
 
 CallResult CaptureFilter::Stop(const BaseStep& baseStop)
 {
-    if (changingState_) {
+    StateChange change(changingState_);
+    if (!change.Entered()) {
         return CallResult::WrongState;
     }
-    StateChange change(changingState_);
     CallResult kept = baseStop();
     state_ = FilterState::Stopped;
     CallResult stepped = StopStep();
@@ -381,17 +470,22 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
 {
     streaming_.SetAudioMarkerSeen(0);
     restorePlayback_ = 1;
-    pinsConnected_ = pins;
+    {
+        std::lock_guard guard(settingsLock_);
+        pinsConnected_ = pins;
+    }
     streaming_.SetProgramStreamConnected(pins.programStream);
     // The step's own copies: a message handler may change the parameters while a request waits.
-    const std::string host = host_;
-    const std::string login = login_;
-    const std::string password = password_;
+    const ReceiverTexts texts = Texts();
+    const std::string& host = texts.host;
 
     StreamPids pids;
-    if (forcedVideoPid_ != 0 && forcedAudioPid_ != 0) {
-        pids.video = LowHalf(forcedVideoPid_);
-        pids.audio = LowHalf(forcedAudioPid_);
+    const auto forced = static_cast<int64_t>(forcedPids_.load());
+    const auto forcedVideo = static_cast<int32_t>(HighHalf(forced));
+    const int32_t forcedAudio = LowHalf(forced);
+    if (forcedVideo != 0 && forcedAudio != 0) {
+        pids.video = forcedVideo;
+        pids.audio = forcedAudio;
     } else if (receiver_.RequestPids(host, WebPort(), pids) != CallResult::Ok) {
         return CallResult::Failed;
     }
@@ -416,8 +510,8 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
         return CallResult::Failed;
     }
     if (skipPreparation_ == 0 &&
-        receiver_.RunTelnetSession(kPrepareCommand, login, password, host, TelnetPort()) !=
-            CallResult::Ok) {
+        receiver_.RunTelnetSession(kPrepareCommand, texts.login, texts.password, host,
+                                   TelnetPort()) != CallResult::Ok) {
         return CallResult::Failed;
     }
     char line[64];
@@ -431,25 +525,23 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
 
 CallResult CaptureFilter::StopStep()
 {
-    CallResult result = ResumeReceiver(std::string(host_));
-    forcedVideoPid_ = 0;
-    forcedAudioPid_ = 0;
+    CallResult result = ResumeReceiver(Texts());
+    forcedPids_ = 0;
     return result;
 }
 
 // Ends the stream and gives the receiver back its playback and daemons. The texts are the
 // step's own copies: a message handler may change the parameters while a request waits.
-CallResult CaptureFilter::ResumeReceiver(const std::string& host)
+CallResult CaptureFilter::ResumeReceiver(const ReceiverTexts& texts)
 {
-    const std::string login = login_;
-    const std::string password = password_;
     streaming_.StopStreaming();
     if (restorePlayback_ != 0) {
-        receiver_.RequestPlaybackControl(host, WebPort(), PlaybackAction::StartPlayback);
+        receiver_.RequestPlaybackControl(texts.host, WebPort(), PlaybackAction::StartPlayback);
     }
     CallResult result = CallResult::Ok;
     if (skipPreparation_ == 0) {
-        result = receiver_.RunTelnetSession(kResumeCommand, login, password, host, TelnetPort());
+        result = receiver_.RunTelnetSession(kResumeCommand, texts.login, texts.password, texts.host,
+                                            TelnetPort());
     }
     streaming_.SetAudioMarkerSeen(0);
     return result;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "capture/filter/filter_parameter.h"
@@ -49,7 +50,9 @@ class CaptureFilter {
                   const CaptureFilterDefaults& defaults = {});
 
     // ISATLYXCapture. Text values are pointers to zero-terminated texts passed in value; outputs
-    // point to 64-bit integers or to text buffers of the documented size.
+    // point to 64-bit integers or to text buffers of the documented size. Safe from any thread
+    // beside the state changes; a receiver request asked for while another one runs (from a
+    // message handler inside it, or too long on another thread) is refused with Busy.
     CallResult SetParameter(int64_t code, int64_t value);
     CallResult GetParameter(int64_t code, void* out1, void* out2);
 
@@ -65,25 +68,36 @@ class CaptureFilter {
     CallResult Stop(const BaseStep& baseStop);
 
     FilterState State() const { return state_; }
-    const PinConnections& PinsConnected() const { return pinsConnected_; }
+    PinConnections PinsConnected() const;
 
-    // Fields the output pins and the persisted settings read.
-    const std::string& Host() const { return host_; }
-    const std::string& Login() const { return login_; }
-    const std::string& Password() const { return password_; }
+    // Fields the output pins and the persisted settings read, on any thread: the texts are
+    // copies taken under the settings lock.
+    std::string Host() const;
+    std::string Login() const;
+    std::string Password() const;
     int32_t StopPlaybackFlag() const { return stopPlayback_; }
     int32_t SkipPreparationFlag() const { return skipPreparation_; }
-    int32_t PictureWidth() const { return picture_.width; }
-    int32_t PictureHeight() const { return picture_.height; }
-    int32_t Aspect4by3() const { return picture_.aspect4by3; }
+    int32_t PictureWidth() const { return Picture().width; }
+    int32_t PictureHeight() const { return Picture().height; }
+    int32_t Aspect4by3() const { return Picture().aspect4by3; }
     int32_t RestorePlayback() const { return restorePlayback_; }
-    uint16_t WebPort() const { return static_cast<uint16_t>(webPort_); }
+    uint16_t WebPort() const { return static_cast<uint16_t>(webPort_.load()); }
 
    private:
+    // The receiver texts one step or request works with, copied together.
+    struct ReceiverTexts {
+        std::string host;
+        std::string login;
+        std::string password;
+    };
+
     CallResult StartStep(const PinConnections& pins);
     CallResult StopStep();
-    CallResult ResumeReceiver(const std::string& host);
-    CallResult RefreshPictureInfo();
+    CallResult ResumeReceiver(const ReceiverTexts& texts);
+    CallResult RefreshPictureInfo(const std::string& host);
+    ReceiverTexts Texts() const;
+    PictureInfo Picture() const;
+    void SetPicture(const PictureInfo& picture);
     uint16_t TelnetPort() const { return static_cast<uint16_t>(telnetPort_); }
     uint16_t StreamPort() const { return static_cast<uint16_t>(streamPort_); }
 
@@ -92,21 +106,26 @@ class CaptureFilter {
     PlatformServices& services_;
     // Read by the parameter interface on any thread.
     std::atomic<FilterState> state_{FilterState::Stopped};
-    bool changingState_ = false;
-    PinConnections pinsConnected_;
+    std::atomic<bool> changingState_{false};
 
+    // Guards the texts, the picture and the pin connections; held only to copy them, never
+    // across a receiver request.
+    mutable std::mutex settingsLock_;
+    PinConnections pinsConnected_;
     std::string host_;
     std::string login_;
     std::string password_;
-    int32_t streamPort_;
-    int32_t webPort_;
-    int32_t telnetPort_;
-    int32_t stopPlayback_ = 1;
     PictureInfo picture_;
-    int32_t restorePlayback_ = 1;
-    int64_t forcedVideoPid_ = 0;
-    int64_t forcedAudioPid_ = 0;
-    int32_t skipPreparation_ = 0;
+
+    const int32_t streamPort_;
+    std::atomic<int32_t> webPort_;
+    const int32_t telnetPort_;
+    std::atomic<int32_t> stopPlayback_{1};
+    std::atomic<int32_t> restorePlayback_{1};
+    // Video PID in the upper half, audio PID in the lower: set and read as one value, so that
+    // no reader sees one half of a change.
+    std::atomic<uint64_t> forcedPids_{0};
+    std::atomic<int32_t> skipPreparation_{0};
 };
 
 }  // namespace satlyx::capture

@@ -2,6 +2,7 @@
 // What an output pin's worker puts into each media sample: colour bars, empty samples, or fixed
 // blocks of the received programme from the output queue.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -93,7 +94,8 @@ class PinSampleFiller {
     PinKind kind_;
     PinSource& source_;
     PinServices& services_;
-    int64_t streamTime_ = 0;
+    // Written by the pin's worker, read by the filter's seeking calls on any thread.
+    std::atomic<int64_t> streamTime_{0};
     bool stopped_ = false;
 };
 

@@ -14,6 +14,9 @@ enum class CallResult {
     HelperFailed,  // -1: the port probe's own failure value, passed on unchanged by parameter 5
     WrongState,    // VFW_E_WRONG_STATE: a state change asked for while another one runs
     Unsupported,   // VFW_E_UNSUPPORTED_STREAM: pins or service the start step cannot serve
+    Busy,          // HRESULT_FROM_WIN32(ERROR_BUSY): a receiver request asked for while one runs
+    OutOfMemory,   // E_OUTOFMEMORY, from the framework
+    NoAllocator,   // VFW_E_NO_ALLOCATOR, from the framework: a pin without its allocator
 };
 
 inline constexpr int32_t ToHResult(CallResult result)
@@ -33,6 +36,12 @@ inline constexpr int32_t ToHResult(CallResult result)
             return static_cast<int32_t>(0x80040227u);
         case CallResult::Unsupported:
             return static_cast<int32_t>(0x80040265u);
+        case CallResult::Busy:
+            return static_cast<int32_t>(0x800700AAu);
+        case CallResult::OutOfMemory:
+            return static_cast<int32_t>(0x8007000Eu);
+        case CallResult::NoAllocator:
+            return static_cast<int32_t>(0x8004020Au);
     }
     return static_cast<int32_t>(0x80004005u);
 }

@@ -3,6 +3,7 @@
 // telnet session, behind one interface so that the filter's steps can be checked against a fake.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "capture/receiver/control_requests.h"
 #include "capture/receiver/receiver_control.h"
 #include "capture/receiver/reply_parsers.h"
+#include "capture/receiver/request_gate.h"
 #include "capture/receiver/telnet_session.h"
 
 namespace satlyx::capture {
@@ -27,7 +29,10 @@ class ReceiverAccess {
     virtual CallResult RequestPlaybackControl(std::string_view host, uint16_t port,
                                               PlaybackAction action) = 0;
     virtual CallResult RequestChannelList(std::string_view host, uint16_t port) = 0;
-    virtual const ChannelTable& Channels() const = 0;
+    // The channel table as the last list request left it, read on any thread: the index of the
+    // last entry (-1 when empty), and one entry copied out (false past the last one).
+    virtual int64_t LastChannelIndex() = 0;
+    virtual bool ChannelEntry(int64_t index, std::string& name, uint64_t& number) = 0;
     virtual CallResult RequestCurrentEvent(std::string_view host, uint16_t port, uint32_t channel,
                                            std::string& line) = 0;
     virtual CallResult RequestEventDetails(std::string_view host, uint16_t port,
@@ -41,7 +46,9 @@ class ReceiverAccess {
                                         uint16_t port) = 0;
 };
 
-// The real receiver over the network.
+// The real receiver over the network. The control requests take turns through a RequestGate
+// (Busy when refused); the channel table is read from a copy made when a list request ends, so
+// that a reader never sees the table while a request refills it.
 class NetworkReceiverAccess final : public ReceiverAccess {
    public:
     explicit NetworkReceiverAccess(PlatformServices& services, TelnetTimings telnetTimings = {})
@@ -51,48 +58,82 @@ class NetworkReceiverAccess final : public ReceiverAccess {
 
     CallResult RequestZap(std::string_view host, uint16_t port, int32_t channel) override
     {
-        return control_.RequestZap(host, port, channel);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestZap(host, port, channel) : CallResult::Busy;
     }
     CallResult RequestCurrentChannel(std::string_view host, uint16_t port,
                                      int32_t& channel) override
     {
-        return control_.RequestCurrentChannel(host, port, channel);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestCurrentChannel(host, port, channel)
+                              : CallResult::Busy;
     }
     CallResult RequestPids(std::string_view host, uint16_t port, StreamPids& pids) override
     {
-        return control_.RequestPids(host, port, pids);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestPids(host, port, pids) : CallResult::Busy;
     }
     CallResult RequestStreamInfo(std::string_view host, uint16_t port, PictureInfo& info) override
     {
-        return control_.RequestStreamInfo(host, port, info);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestStreamInfo(host, port, info) : CallResult::Busy;
     }
     CallResult RequestPlaybackControl(std::string_view host, uint16_t port,
                                       PlaybackAction action) override
     {
-        return control_.RequestPlaybackControl(host, port, action);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestPlaybackControl(host, port, action)
+                              : CallResult::Busy;
     }
     CallResult RequestChannelList(std::string_view host, uint16_t port) override
     {
-        return control_.RequestChannelList(host, port);
+        RequestTurn turn(gate_);
+        if (!turn.Entered()) return CallResult::Busy;
+        {
+            std::lock_guard guard(tableLock_);
+            table_.Clear();
+        }
+        CallResult result = control_.RequestChannelList(host, port);
+        std::lock_guard guard(tableLock_);
+        table_ = control_.Channels();
+        return result;
     }
-    const ChannelTable& Channels() const override { return control_.Channels(); }
+    int64_t LastChannelIndex() override
+    {
+        std::lock_guard guard(tableLock_);
+        return table_.LastIndex();
+    }
+    bool ChannelEntry(int64_t index, std::string& name, uint64_t& number) override
+    {
+        std::lock_guard guard(tableLock_);
+        if (index < 0 || index > table_.LastIndex()) return false;
+        name = table_.Name(static_cast<size_t>(index));
+        number = table_.Number(static_cast<size_t>(index));
+        return true;
+    }
     CallResult RequestCurrentEvent(std::string_view host, uint16_t port, uint32_t channel,
                                    std::string& line) override
     {
-        return control_.RequestCurrentEvent(host, port, channel, line);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestCurrentEvent(host, port, channel, line)
+                              : CallResult::Busy;
     }
     CallResult RequestEventDetails(std::string_view host, uint16_t port, std::string_view eventId,
                                    std::string& details) override
     {
-        return control_.RequestEventDetails(host, port, eventId, details);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestEventDetails(host, port, eventId, details)
+                              : CallResult::Busy;
     }
     CallResult RequestModeSwitch(std::string_view host, uint16_t port, bool tv) override
     {
-        return control_.RequestModeSwitch(host, port, tv);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestModeSwitch(host, port, tv) : CallResult::Busy;
     }
     CallResult RequestModeStatus(std::string_view host, uint16_t port, ReceiverMode& mode) override
     {
-        return control_.RequestModeStatus(host, port, mode);
+        RequestTurn turn(gate_);
+        return turn.Entered() ? control_.RequestModeStatus(host, port, mode) : CallResult::Busy;
     }
     int ProbePort(std::string_view host, uint16_t port) override
     {
@@ -110,6 +151,9 @@ class NetworkReceiverAccess final : public ReceiverAccess {
     PlatformServices& services_;
     ReceiverControl control_;
     TelnetTimings telnetTimings_;
+    RequestGate gate_;
+    std::mutex tableLock_;
+    ChannelTable table_;
 };
 
 }  // namespace satlyx::capture

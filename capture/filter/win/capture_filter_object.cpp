@@ -31,10 +31,34 @@ HRESULT ToHr(CallResult result)
     return static_cast<HRESULT>(ToHResult(result));
 }
 
+// The framework's failures that a caller can act on keep their HRESULT.
 CallResult FromHr(HRESULT hr)
 {
-    return SUCCEEDED(hr) ? CallResult::Ok : CallResult::Failed;
+    if (SUCCEEDED(hr)) return CallResult::Ok;
+    if (hr == E_OUTOFMEMORY) return CallResult::OutOfMemory;
+    if (hr == VFW_E_NO_ALLOCATOR) return CallResult::NoAllocator;
+    return CallResult::Failed;
 }
+
+// Holds a reference to the filter for one call that dispatches window messages: a handler that
+// releases the graph must not free the filter under the running call. Not while the object is
+// being made or destroyed (take is false): it has no reference of its own then.
+class KeepAlive {
+   public:
+    KeepAlive(IUnknown* object, bool take) : object_(take ? object : nullptr)
+    {
+        if (object_) object_->AddRef();
+    }
+    ~KeepAlive()
+    {
+        if (object_) object_->Release();
+    }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+   private:
+    IUnknown* object_;
+};
 
 constexpr DWORD kCanGetCurrentPosition = 8;  // AM_SEEKING_CanGetCurrentPos
 
@@ -80,11 +104,13 @@ CaptureFilter::CaptureFilter(IUnknown* outer, HRESULT* result)
     session_ = std::make_unique<StreamSession>(services);
     logic_ = std::make_unique<capture::CaptureFilter>(*receiver_, *session_, services);
     LoadSettings(*this);
+    referencing_ = true;
 }
 
 CaptureFilter::~CaptureFilter()
 {
     if (logic_) {
+        referencing_ = false;
         // Leaving a graph without a stop still has to end the stream.
         if (State() != State_Stopped) Stop();
         SaveSettings(*this);
@@ -116,6 +142,7 @@ const framework::FilterSetup* CaptureFilter::SetupData() const
 
 HRESULT CaptureFilter::Pause()
 {
+    KeepAlive alive(Owner(), referencing_);
     return Guarded([&] {
         std::lock_guard lock(StateLock());
         const auto connected = [&](pins::PinKind kind) {
@@ -141,6 +168,7 @@ HRESULT CaptureFilter::Pause()
 
 HRESULT CaptureFilter::Run(REFERENCE_TIME start)
 {
+    KeepAlive alive(Owner(), referencing_);
     return Guarded([&] {
         std::lock_guard lock(StateLock());
         // From Stopped the start step runs first, as a state change of its own.
@@ -154,6 +182,7 @@ HRESULT CaptureFilter::Run(REFERENCE_TIME start)
 
 HRESULT CaptureFilter::Stop()
 {
+    KeepAlive alive(Owner(), referencing_);
     return Guarded([&] {
         std::lock_guard lock(StateLock());
         const HRESULT hr = ToHr(logic_->Stop([&] { return FromHr(BaseFilter::Stop()); }));
@@ -165,11 +194,13 @@ HRESULT CaptureFilter::Stop()
 
 HRESULT CaptureFilter::SetParameter(int64_t code, int64_t value)
 {
+    KeepAlive alive(Owner(), referencing_);
     return Guarded([&] { return ToHr(logic_->SetParameter(code, value)); });
 }
 
 HRESULT CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
 {
+    KeepAlive alive(Owner(), referencing_);
     return Guarded([&] { return ToHr(logic_->GetParameter(code, out1, out2)); });
 }
 

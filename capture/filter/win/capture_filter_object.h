@@ -34,7 +34,9 @@ class CaptureFilter : public framework::BaseFilter,
     SATLYX_DELEGATING_UNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
 
-    // IMediaFilter state changes run the start and stop steps.
+    // IMediaFilter state changes run the start and stop steps. They and the parameter methods
+    // hold a reference to the filter while they run: their receiver requests dispatch the
+    // caller's window messages.
     HRESULT STDMETHODCALLTYPE Stop() override;
     HRESULT STDMETHODCALLTYPE Pause() override;
     HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
@@ -138,6 +140,9 @@ class CaptureFilter : public framework::BaseFilter,
     int64_t VideoStreamTime() const;
 
     bool socketsStarted_ = false;
+    // Whether the calls that pump take a reference: from the end of construction to the start
+    // of destruction.
+    bool referencing_ = false;
     std::unique_ptr<NetworkReceiverAccess> receiver_;
     std::unique_ptr<StreamSession> session_;
     std::unique_ptr<capture::CaptureFilter> logic_;

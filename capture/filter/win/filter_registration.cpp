@@ -106,9 +106,11 @@ HRESULT RegisterCaptureServer()
     filter.dwMerit = kMeritUnlikely;
     filter.cPins = 5;
     filter.rgPins = kRegisteredPins;
+    // The first failure is the result: a later success must not hide it.
     for (const GUID* category : kExtraCategories) {
-        hr = mapper->RegisterFilter(CLSID_SATLYXCapture, kFilterName, nullptr, category,
-                                    kFilterName, &filter);
+        const HRESULT registered = mapper->RegisterFilter(CLSID_SATLYXCapture, kFilterName,
+                                                          nullptr, category, kFilterName, &filter);
+        if (SUCCEEDED(hr) && FAILED(registered)) hr = registered;
     }
     mapper.Reset();
 
@@ -126,8 +128,12 @@ HRESULT UnregisterCaptureServer()
     hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                           mapper.ReceiveVoid());
     if (FAILED(hr)) return hr;
-    for (const GUID* category : kExtraCategories)
-        hr = mapper->UnregisterFilter(category, kFilterName, CLSID_SATLYXCapture);
+    // An entry already gone is as good as removed; the first real failure is the result.
+    for (const GUID* category : kExtraCategories) {
+        HRESULT removed = mapper->UnregisterFilter(category, kFilterName, CLSID_SATLYXCapture);
+        if (removed == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) removed = S_OK;
+        if (SUCCEEDED(hr) && FAILED(removed)) hr = removed;
+    }
     return hr;
 }
 

@@ -18,6 +18,13 @@ inline constexpr GUID CLSID_SATLYXCapturePropertyPage{
     0x53FABF59, 0x50FF, 0x4F5C, {0xA7, 0x94, 0x95, 0xE6, 0xCF, 0xCC, 0x57, 0xB4}};
 
 // Exactly two methods after IUnknown; callers rely on this slot order.
+//
+// Both methods may be called from any thread. A code that asks the receiver's control API (6
+// with a negative index, 7, 8, 9, 13, 15, 17, 23) waits for it while dispatching the calling
+// thread's window messages, as the start and stop steps do. One such request runs at a time: a request asked for from a message handler inside another one is refused at
+// once, and one from another thread that does not get its turn within 15 s is refused too, both
+// with HRESULT_FROM_WIN32(ERROR_BUSY) (0x800700AA) and without writing any output. A WM_QUIT
+// posted meanwhile stays queued for the caller's own message loop.
 struct ISATLYXCapture : public IUnknown {
     // Texts and handles travel as pointers in value.
     virtual HRESULT STDMETHODCALLTYPE SetParameter(int64_t code, int64_t value) = 0;

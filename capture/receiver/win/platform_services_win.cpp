@@ -11,12 +11,24 @@ class WindowsServices final : public PlatformServices {
    public:
     uint32_t NowMs() override { return timeGetTime(); }
 
+    static bool QuitQueued()
+    {
+        MSG message;
+        return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+    }
+
+    // A WM_QUIT belongs to the caller's message loop: once one is queued nothing more is
+    // dispatched, and one taken out with the other messages is put back, so the loop still ends.
     void PumpingWait(uint32_t ms) override
     {
         const DWORD start = timeGetTime();
         for (;;) {
             MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            while (!QuitQueued() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT) {
+                    PostQuitMessage(static_cast<int>(message.wParam));
+                    break;
+                }
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }

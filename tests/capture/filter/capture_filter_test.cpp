@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/capture/support/fake_services.h"
+#include "tests/capture/support/loopback_peer.h"
 
 namespace satlyx::capture {
 namespace {
@@ -54,7 +57,14 @@ class FakeReceiver final : public ReceiverAccess {
         table.Add(2, "Beta");
         return CallResult::Ok;
     }
-    const ChannelTable& Channels() const override { return table; }
+    int64_t LastChannelIndex() override { return table.LastIndex(); }
+    bool ChannelEntry(int64_t index, std::string& name, uint64_t& number) override
+    {
+        if (index < 0 || index > table.LastIndex()) return false;
+        name = table.Name(static_cast<size_t>(index));
+        number = table.Number(static_cast<size_t>(index));
+        return true;
+    }
     CallResult RequestCurrentEvent(std::string_view host, uint16_t port, uint32_t channel,
                                    std::string& line) override
     {
@@ -719,6 +729,94 @@ TEST_F(CaptureFilterTest, TheStartStepKeepsTheReceiverItBeganWith)
     EXPECT_EQ(GetText(1), other);
 }
 
+// A message handler that asks for receiver requests while the start step waits for the PIDs:
+// each is refused, and the start goes on with the PIDs its own request got.
+TEST(CaptureFilterReentry, ReceiverRequestsFromAHandlerInsideTheStartAreRefused)
+{
+    testing::LoopbackPeer api([](net::Socket& connection) {
+        const std::string head = testing::LoopbackPeer::ReadRequestHead(connection);
+        const std::string body =
+            head.find("getpids") != std::string::npos ? "511\n512\n" : "720\n576\n0\n4:3\n";
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::string reply = "HTTP/1.0 200 OK\r\n\r\n" + body;
+        connection.SendAll(reply.data(), reply.size());
+    });
+    testing::ScaledServices services{10};
+    NetworkReceiverAccess receiver(services);
+    FakeStreaming streaming;
+    CaptureFilterDefaults defaults;
+    defaults.host = "127.0.0.1";
+    defaults.webPort = api.Port();
+    CaptureFilter filter(receiver, streaming, services, defaults);
+    filter.SetParameter(18, 1);
+
+    int64_t aspect = -99;
+    int64_t size[2] = {-99, -99};
+    int64_t index = -1;
+    int64_t channel = -99;
+    std::vector<CallResult> nested;
+    services.onMessage = [&] {
+        nested.push_back(filter.GetParameter(13, &aspect, nullptr));
+        nested.push_back(filter.GetParameter(15, &size[0], &size[1]));
+        char name[264];
+        nested.push_back(filter.GetParameter(6, name, &index));
+        nested.push_back(filter.GetParameter(8, &channel, nullptr));
+        nested.push_back(filter.SetParameter(7, 3));
+    };
+    ASSERT_EQ(filter.Pause(kProgramStream, [] { return CallResult::Ok; }), CallResult::Ok);
+    EXPECT_EQ(nested, std::vector<CallResult>(5, CallResult::Busy));
+    EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::Busy)), 0x800700AAu);
+    EXPECT_EQ(streaming.starts, std::vector<std::string>{"511,512 127.0.0.1:31338"});
+    // The refused calls wrote nothing.
+    EXPECT_EQ(aspect, -99);
+    EXPECT_EQ(size[0], -99);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(channel, -99);
+    EXPECT_EQ(api.Connections(), 2) << "getpids and stopplayback only";
+
+    // Outside a request the same call runs.
+    EXPECT_EQ(filter.GetParameter(15, &size[0], &size[1]), CallResult::Ok);
+    EXPECT_EQ(size[0], 720);
+}
+
+// One thread writes the settings while another reads them: every read is one whole value that
+// was written, never a mix of two.
+TEST(CaptureFilterThreads, SettingsReadBesideWritesAreWhole)
+{
+    FakeReceiver receiver;
+    FakeStreaming streaming;
+    testing::VirtualClockServices services;
+    CaptureFilter filter(receiver, streaming, services);
+    const std::string hosts[] = {std::string(263, 'a'), "10.1.2.3"};
+    const int64_t pids[] = {(int64_t{0x1FF} << 32) + 0x200,
+                            (int64_t{0x7FFFFFFF} << 32) + 0x7FFFFFFF};
+    filter.SetParameter(1, Pointer(hosts[0].c_str()));
+    filter.SetParameter(19, pids[0]);
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            filter.SetParameter(1, Pointer(hosts[i % 2].c_str()));
+            filter.SetParameter(19, pids[i % 2]);
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        char text[264];
+        filter.GetParameter(1, text, nullptr);
+        if (text != hosts[0] && text != hosts[1]) ++torn;
+        int64_t audio = 0;
+        int64_t video = 0;
+        filter.GetParameter(19, &audio, &video);
+        if ((video << 32) + audio != pids[0] && (video << 32) + audio != pids[1]) ++torn;
+        const std::string host = filter.Host();
+        if (host != hosts[0] && host != hosts[1]) ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
+}
+
 TEST(CallResult, HResultValues)
 {
     EXPECT_EQ(ToHResult(CallResult::Ok), 0);
@@ -726,6 +824,8 @@ TEST(CallResult, HResultValues)
     EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::NullPointer)), 0x80004003u);
     EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::Unexpected)), 0x8000FFFFu);
     EXPECT_EQ(ToHResult(CallResult::HelperFailed), -1);
+    EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::OutOfMemory)), 0x8007000Eu);
+    EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::NoAllocator)), 0x8004020Au);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "common/net/socket.h"
 
@@ -54,6 +55,12 @@ uint32_t ScaledServices::NowMs()
     auto since = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+void ScaledServices::PumpingWait(uint32_t ms)
+{
+    if (auto handler = std::exchange(onMessage, nullptr)) handler();
+    Sleep(ms);
 }
 
 void ScaledServices::Sleep(uint32_t ms)

@@ -47,12 +47,16 @@ class VirtualClockServices : public RecordingServices {
 
 // Real time, but every wait lasts only 1/divisor of what was asked (at least 1 ms), so that
 // the receiver access's timing rules keep their proportions against a live loopback peer.
+// onMessage, when set, runs once at the next pumping wait, as a window procedure would run
+// inside the call that pumps; set it before that call.
 class ScaledServices : public RecordingServices {
    public:
     explicit ScaledServices(uint32_t divisor = 10) : divisor_(divisor) {}
     uint32_t NowMs() override;
-    void PumpingWait(uint32_t ms) override { Sleep(ms); }
+    void PumpingWait(uint32_t ms) override;
     void Sleep(uint32_t ms) override;
+
+    std::function<void()> onMessage;
 
    private:
     uint32_t divisor_;

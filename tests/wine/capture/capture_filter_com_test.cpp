@@ -80,6 +80,8 @@ TEST(Registration, WritesClassesAndCategoriesAndRemovesThem)
     }
 
     ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
+    // Entries already gone are as good as removed.
+    EXPECT_EQ(CallExport("DllUnregisterServer"), S_OK);
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, kFilterKey));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, pageKey));
     for (const std::wstring& entry : categoryEntries)
