@@ -1,10 +1,12 @@
 // How long a viewer waits for the first picture data: the capture filter's start step and a
 // program-stream pin worker, driven like the framework drives them, against a receiver (the
 // simulator) on loopback. Measures, per run:
-//   start:  graph Run -> first program-stream sample (147456 bytes) delivered;
+//   start:  graph Run -> first program-stream sample delivered;
 //   switch: graph Stop -> zap (parameter 7) -> Run -> first sample of the new channel.
+// Beside each, the time until the stream's first sequence header reached the pipeline (its video
+// queue holds the first picture), which the stream itself sets: the rest is the capture's own.
 // Each figure is measured twice in the same process: with the pin's start pause ending as soon
-// as the first block is queued (the product), and with the old fixed 3.5 s pause (reference).
+// as the first sample is queued (the product), and with the old fixed 3.5 s pause (reference).
 //
 //   capture_start_bench --host 127.0.0.9 --web-port 18080 [--runs 3] [--channels 1,2]
 
@@ -132,11 +134,24 @@ struct Options {
 struct Figures {
     std::vector<double> startStep;  // Run -> start step done (receiver requests, streams open)
     std::vector<double> start;      // Run -> first sample
+    std::vector<double> header;     // Run -> first sequence header in the pipeline
+    std::vector<double> restartHeader;  // Run after the zap -> first sequence header
     std::vector<double> stop;       // the stop step (stream end, resume request)
     std::vector<double> zap;        // the zap request alone (the receiver's own switch)
     std::vector<double> restart;    // Run after the zap -> first sample of the new channel
     std::vector<double> switchAll;  // Stop -> first sample of the new channel
 };
+
+// Waits (up to 20 s) until the pipeline has seen video; the time of that, or none.
+std::optional<Clock::time_point> FirstVideo(const StreamSession& session)
+{
+    for (int i = 0; i < 20000; ++i) {
+        auto status = session.Status();
+        if (status && status->videoSeen) return Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::nullopt;
+}
 
 double Median(std::vector<double> values)
 {
@@ -177,6 +192,7 @@ bool Measure(const Options& options, bool fixedPause, Figures& figures)
         }
         const auto started = Clock::now();
         filter.Run(ok);
+        auto header = FirstVideo(session);
         auto first = pin.FirstSample();
         if (!first) {
             std::fprintf(stderr, "capture_start_bench: no sample within 20 s\n");
@@ -184,6 +200,7 @@ bool Measure(const Options& options, bool fixedPause, Figures& figures)
         }
         figures.startStep.push_back(Seconds(started - begin));
         figures.start.push_back(Seconds(*first - begin));
+        figures.header.push_back(header ? Seconds(*header - begin) : 0);
 
         // A channel switch: stop, zap, start again.
         const int channel = options.channels[static_cast<size_t>(run) % options.channels.size()];
@@ -202,6 +219,7 @@ bool Measure(const Options& options, bool fixedPause, Figures& figures)
             return false;
         }
         filter.Run(ok);
+        header = FirstVideo(session);
         first = pin.FirstSample();
         if (!first) {
             std::fprintf(stderr, "capture_start_bench: no sample after the switch\n");
@@ -209,6 +227,7 @@ bool Measure(const Options& options, bool fixedPause, Figures& figures)
         }
         figures.switchAll.push_back(Seconds(*first - switchBegin));
         figures.restart.push_back(Seconds(*first - restartBegin));
+        figures.restartHeader.push_back(header ? Seconds(*header - restartBegin) : 0);
         filter.Stop(baseStop);
     }
     return true;
@@ -216,11 +235,15 @@ bool Measure(const Options& options, bool fixedPause, Figures& figures)
 
 void Print(const char* name, const Figures& f)
 {
+    std::vector<double> beyond;
+    for (size_t i = 0; i < f.start.size(); ++i) beyond.push_back(f.start[i] - f.header[i]);
     std::printf("%s\n  Run -> first sample %.2f s (of which the start step's receiver requests "
-                "%.2f s)\n  switch -> first sample of the new channel %.2f s = stop %.2f s + "
-                "zap request %.2f s + Run -> first sample %.2f s\n",
-                name, Median(f.start), Median(f.startStep), Median(f.switchAll), Median(f.stop),
-                Median(f.zap), Median(f.restart));
+                "%.2f s; first sequence header after %.2f s, first sample %.2f s beyond it)\n"
+                "  switch -> first sample of the new channel %.2f s = stop %.2f s + "
+                "zap request %.2f s + Run -> first sample %.2f s (header after %.2f s)\n",
+                name, Median(f.start), Median(f.startStep), Median(f.header), Median(beyond),
+                Median(f.switchAll), Median(f.stop), Median(f.zap), Median(f.restart),
+                Median(f.restartHeader));
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ uint32_t ProgrammeBlockSize(PinKind kind)
     }
 }
 
+uint32_t FirstSampleSize(PinKind kind)
+{
+    constexpr uint32_t kFirstSample = 65536;
+    return std::min(ProgrammeBlockSize(kind), kFirstSample);
+}
+
 PinSampleFiller::PinSampleFiller(PinKind kind, PinSource& source, PinServices& services)
     : kind_(kind), source_(source), services_(services)
 {
@@ -31,7 +37,8 @@ void PinSampleFiller::OnWorkerStart()
 {
     streamTime_ = 0;
     stopped_ = false;
-    const uint32_t block = ProgrammeBlockSize(kind_);
+    firstSample_ = true;
+    const uint32_t block = FirstSampleSize(kind_);
     ProgrammeQueue* queue = source_.OutputQueue();
     if (block == 0 || queue == nullptr) {
         // Nothing in the queue decides when these pins may begin: the full pause.
@@ -90,7 +97,7 @@ FilledSample PinSampleFiller::FillColourBars(uint8_t* buffer, int32_t bufferSize
 FilledSample PinSampleFiller::FillProgramme(uint8_t* buffer, int32_t bufferSize)
 {
     if (bufferSize < kProgrammeBufferSize) return {};
-    const uint32_t block = ProgrammeBlockSize(kind_);
+    const uint32_t block = firstSample_ ? FirstSampleSize(kind_) : ProgrammeBlockSize(kind_);
     if (block == 0) return {};
     ProgrammeQueue* queue = source_.OutputQueue();
     if (queue == nullptr) return {};
@@ -107,6 +114,7 @@ FilledSample PinSampleFiller::FillProgramme(uint8_t* buffer, int32_t bufferSize)
         }
     }
 
+    firstSample_ = false;
     const int64_t clock = source_.SampleClock();
     FilledSample sample;
     sample.sampleTime = TimeRange{clock, clock};

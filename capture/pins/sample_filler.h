@@ -66,19 +66,25 @@ struct FilledSample {
 };
 
 // The longest pause at worker start: it lets the stream fill the queue first. A programme pin
-// ends it as soon as the queue holds its first block.
+// ends it as soon as the queue holds its first sample.
 inline constexpr uint32_t kWorkerStartPause = 3500;
 inline constexpr uint32_t kDataPollInterval = 5;
 inline constexpr int kDataPollLimit = 3000;  // about 15 s without data
 
 // Block size a programme pin reads per sample; 0 for the pins that carry no programme.
 uint32_t ProgrammeBlockSize(PinKind kind);
+// The first sample after a worker start: shorter for the program and video streams, so that the
+// first picture need not wait for a whole block (about 0.3 s of a 4 Mbit/s stream). 64 KiB, 32
+// packs, holds the sync point's sequence header and its first picture; every later sample is a
+// whole block again and the bytes are the same.
+uint32_t FirstSampleSize(PinKind kind);
 
 class PinSampleFiller {
    public:
     PinSampleFiller(PinKind kind, PinSource& source, PinServices& services);
 
-    // Clears the state and pauses until the first sample's data is there (at most 3.5 s).
+    // Clears the state and pauses until the first sample's data is there (at most 3.5 s); the
+    // next programme sample is the first one.
     void OnWorkerStart();
     void OnWorkerEnd() { stopped_ = true; }
     FilledSample Fill(uint8_t* buffer, int32_t bufferSize);
@@ -97,6 +103,7 @@ class PinSampleFiller {
     // Written by the pin's worker, read by the filter's seeking calls on any thread.
     std::atomic<int64_t> streamTime_{0};
     bool stopped_ = false;
+    bool firstSample_ = false;
 };
 
 }  // namespace satlyx::pins

@@ -21,6 +21,12 @@ class SocketReplySource final : public ReplySource {
         if (result.status == net::IoStatus::Error) return -1;
         return static_cast<long>(result.bytes);
     }
+    // Readable with nothing to read: the receiver has closed the connection (or it broke).
+    bool Closed() override
+    {
+        return socket_.WaitReadable(0) != net::WaitResult::Timeout &&
+               net::BytesAvailable(socket_).value_or(0) == 0;
+    }
 
    private:
     net::Socket& socket_;

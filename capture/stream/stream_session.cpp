@@ -144,7 +144,7 @@ void StreamSession::StopStreaming()
         outputQueue_->Abort();
     }
     if (thread_.joinable()) {
-        services_.PumpingWait(kStopGraceMs);
+        // The stop ends as soon as the thread has: it notices the request within one round.
         while (!threadEnded_) {
             services_.PumpingWait(1);
         }

@@ -40,9 +40,8 @@ class StreamSession final : public StreamService {
     static constexpr size_t kAudioRoundLimit = 65536;
     static constexpr int32_t kVideoReceiveBuffer = 131072;
     static constexpr int32_t kAudioReceiveBuffer = 16384;
-    static constexpr uint32_t kStopGraceMs = 500;
     // An idle round waits for data on the stream sockets, at most this long, so that a stop is
-    // noticed well within the stop's own grace time.
+    // noticed within that time.
     static constexpr int kIdleWaitLimitMs = 50;
 
     explicit StreamSession(PlatformServices& services, StreamSessionOptions options = {});

@@ -51,6 +51,10 @@ const std::vector<FaultEntry>& Table()
          [](Faults& f, const std::string& v) { return ParseNumber(v, f.delayMs); }},
         {"close", "1", "web and control requests are closed without an answer",
          [](Faults& f, const std::string& v) { return ParseFlag(v, f.closeWithoutAnswer); }},
+        {"keep-open", "1",
+         "web and control replies carry no Content-Length and their connection stays open until "
+         "the client closes it (at most 10 s)",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.keepOpen); }},
         {"not-http", "1", "web and control replies do not start with \"HTTP\"",
          [](Faults& f, const std::string& v) { return ParseFlag(v, f.notHttp); }},
         {"garbage", "1", "web and control replies carry a garbage body",

@@ -14,6 +14,7 @@ struct Faults {
     // Web interface and control API.
     uint32_t delayMs = 0;  // before the first reply byte
     bool closeWithoutAnswer = false;
+    bool keepOpen = false;  // replies without Content-Length, the connection left open
     bool notHttp = false;                // reply does not start with "HTTP"
     bool garbageBody = false;            // body replaced by bytes no parser knows
     std::optional<size_t> truncateBody;  // body cut after this many bytes

@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     bool printConfig = false;
     std::vector<std::string> faultArgs;
     std::string clockStart;
+    uint32_t zapDelayMs = 0;
     app.add_option("--address", address, "address to serve on (default 127.0.0.1)");
     app.add_option("--web-port", webPort, "web interface and control API port (default 80)")
         ->check(CLI::Range(1, 65535));
@@ -58,6 +59,10 @@ int main(int argc, char** argv)
     app.add_option("--clock-start", clockStart,
                    "90 kHz value the streams' timestamps start from, or wrap-SECONDS for that "
                    "many seconds before they wrap to 0 (default: the media's own)");
+    app.add_option("--zap-delay", zapDelayMs,
+                   "the receiver's tuning time: zap and service switch requests are answered MS "
+                   "milliseconds later (default 0)")
+        ->check(CLI::Range(0, 60000));
     app.add_option("--fault", faultArgs, "NAME=VALUE, repeatable; see the list below");
     app.add_flag("--print-config", printConfig,
                  "print the built-in configuration (a starting point for --config) and exit");
@@ -116,6 +121,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     Simulator simulator(std::move(config), mediaDir, fast, faults);
     if (clockStartTicks) simulator.SetClockStart(*clockStartTicks);
+    simulator.SetZapDelay(zapDelayMs);
     if (!simulator.Start(error)) {
         std::cerr << "mirado-sim: " << error << "\n";
         return 1;

@@ -41,6 +41,8 @@ struct SimContext {
     std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now();
     // Added (mod 2^33) to every timestamp sent, so the clock can start anywhere (--clock-start).
     uint64_t timestampShift = 0;
+    // The receiver's own tuning time: a zap request is answered this much later (--zap-delay).
+    uint32_t zapDelayMs = 0;
 };
 
 }  // namespace satlyx::sim

@@ -17,6 +17,8 @@ class Simulator {
 
     // Timestamps sent start from this 90 kHz value instead of the media's own.
     void SetClockStart(uint64_t ticks) { clockStartTicks_ = ticks; }
+    // Zap requests are answered this many milliseconds late, as a receiver tunes.
+    void SetZapDelay(uint32_t ms) { ctx_.zapDelayMs = ms; }
     // Reads the media and binds the ports; false with a one-line error.
     bool Start(std::string& error);
     // Serves until Stop() or SIGINT/SIGTERM.

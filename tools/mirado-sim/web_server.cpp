@@ -81,6 +81,37 @@ asio::awaitable<void> CloseGracefully(tcp::socket& socket)
     socket.close(ec);
 }
 
+// A receiver that leaves its replies open: it waits for the client to close, at most 10 s.
+asio::awaitable<void> CloseWhenClientCloses(tcp::socket& socket)
+{
+    Deadline deadline(socket, 10000ms);
+    char sink[512];
+    for (;;) {
+        auto [readError, n] = co_await socket.async_read_some(asio::buffer(sink), kNoThrow);
+        if (readError) break;
+    }
+    std::error_code ec;
+    socket.close(ec);
+}
+
+// The requests that make the receiver tune to another service.
+bool IsZapRequest(const HttpRequest& request)
+{
+    const std::string path = request.Path();
+    const std::string query = request.Query();
+    if (path == "/cgi-bin/switchService" || path == "/cgi-bin/zapTo") return true;
+    return path == "/control/zapto" && !query.empty() &&
+           query.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string WithoutContentLength(std::string text)
+{
+    const size_t at = text.find("Content-Length: ");
+    const size_t headEnd = text.find("\r\n\r\n");
+    if (at != std::string::npos && at < headEnd) text.erase(at, text.find("\r\n", at) + 2 - at);
+    return text;
+}
+
 }  // namespace
 
 asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
@@ -160,14 +191,22 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
         text = reply.body;
     } else {
         text = FormatReply(reply, request->version);
+        if (faulty && faults.keepOpen) text = WithoutContentLength(text);
         if (faulty && faults.truncateBody) {
             const size_t bodyStart = text.size() - reply.body.size();
             text.resize(bodyStart + std::min(*faults.truncateBody, reply.body.size()));
         }
     }
     if (faulty && faults.delayMs > 0) co_await Sleep(std::chrono::milliseconds(faults.delayMs));
+    if (ctx.zapDelayMs > 0 && IsZapRequest(*request)) {
+        co_await Sleep(std::chrono::milliseconds(ctx.zapDelayMs));
+    }
     co_await asio::async_write(socket, asio::buffer(text), kNoThrow);
-    co_await CloseGracefully(socket);
+    if (faulty && faults.keepOpen) {
+        co_await CloseWhenClientCloses(socket);
+    } else {
+        co_await CloseGracefully(socket);
+    }
 }
 
 }  // namespace satlyx::sim

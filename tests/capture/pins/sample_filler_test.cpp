@@ -99,7 +99,7 @@ TEST_F(PinFill, WorkerStartPausesAndClearsTheState)
     }
 }
 
-TEST_F(PinFill, ProgrammePinsStartAsSoonAsTheirFirstBlockIsQueued)
+TEST_F(PinFill, ProgrammePinsStartAsSoonAsTheirFirstSampleIsQueued)
 {
     struct Case {
         const char* what;
@@ -109,11 +109,11 @@ TEST_F(PinFill, ProgrammePinsStartAsSoonAsTheirFirstBlockIsQueued)
         uint32_t waitedMs;
     };
     const Case cases[] = {
-        {"block already there", PinKind::ProgramStream, 147456, 0, 0},
-        {"program stream arriving", PinKind::ProgramStream, 0, 2048 * 8, 45},
-        {"video block arriving", PinKind::VideoElementary, 0, 131072 / 4, 20},
+        {"first sample already there", PinKind::ProgramStream, 65536, 0, 0},
+        {"program stream arriving", PinKind::ProgramStream, 0, 2048 * 8, 20},
+        {"video arriving", PinKind::VideoElementary, 0, 131072 / 4, 10},
         {"one audio block", PinKind::AudioElementary, 1000, 100, 10},
-        {"one byte short for good", PinKind::ProgramStream, 147455, 0, 3500},
+        {"one byte short for good", PinKind::ProgramStream, 65535, 0, 3500},
     };
     for (const Case& c : cases) {
         FakeEnvironment local;
@@ -132,6 +132,35 @@ TEST_F(PinFill, ProgrammePinsStartAsSoonAsTheirFirstBlockIsQueued)
     PinSampleFiller pin(PinKind::ProgramStream, local, local);
     pin.OnWorkerStart();
     EXPECT_EQ(local.waits.size(), 3u);
+}
+
+TEST_F(PinFill, AfterAWorkerStartTheFirstSampleIsShorterAndTheBytesRunOn)
+{
+    struct Case {
+        PinKind kind;
+        std::vector<int32_t> lengths;
+    };
+    const Case cases[] = {
+        {PinKind::ProgramStream, {65536, 147456, 147456}},
+        {PinKind::VideoElementary, {65536, 131072, 131072}},
+        {PinKind::AudioElementary, {1152, 1152, 1152}},
+    };
+    for (const Case& c : cases) {
+        FakeEnvironment local;
+        local.queue.Append(147456 * 3);
+        PinSampleFiller pin(c.kind, local, local);
+        for (int start = 0; start < 2; ++start) {  // every worker start begins anew
+            pin.OnWorkerStart();
+            size_t read = local.queue.readPosition;
+            for (int32_t length : c.lengths) {
+                const FilledSample s = pin.Fill(buffer.data(), 147456);
+                EXPECT_EQ(s.dataLength, length);
+                read += static_cast<size_t>(length);
+                EXPECT_EQ(local.queue.readPosition, read);
+            }
+            local.queue.Append(147456 * 3);
+        }
+    }
 }
 
 TEST_F(PinFill, ProgrammePinsReadTheirBlockSize)

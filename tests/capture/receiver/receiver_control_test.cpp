@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -140,6 +141,53 @@ TEST_F(ReceiverControlTest, ZapNeedsAnHttpReplyOrSilence)
         CannedReceiver receiver(c.reply);
         EXPECT_EQ(control.RequestZap(kHost, receiver.Port(), 42), c.expected) << c.reply;
         EXPECT_EQ(receiver.Requests().at(0), "GET /control/zapto?42 HTTP/1.0\r\n" + Headers());
+    }
+}
+
+// Sums the waits asked for, in the receiver access's own milliseconds.
+class CountingServices final : public testing::ScaledServices {
+   public:
+    void PumpingWait(uint32_t ms) override
+    {
+        waitedMs += ms;
+        ScaledServices::PumpingWait(ms);
+    }
+    std::atomic<uint32_t> waitedMs{0};
+};
+
+TEST(ReceiverControlReplyEnd, ClosedOrCompleteRepliesEndWithoutWaitingForSilence)
+{
+    const std::string body = "511\n512\n";
+    const std::string bare = "HTTP/1.0 200 OK\r\n\r\n" + body;
+    const std::string sized = "HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\n" + body;
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool closes;
+        bool silenceEnds;
+    };
+    const Case cases[] = {
+        {"closed after the reply", bare, true, false},
+        {"open, Content-Length complete", sized, false, false},
+        {"open, no length: silence", bare, false, true},
+    };
+    for (const auto& c : cases) {
+        LoopbackPeer peer([&](net::Socket& connection) {
+            LoopbackPeer::ReadRequestHead(connection);
+            connection.SendAll(c.reply.data(), c.reply.size());
+            if (c.closes) {
+                connection.ShutdownSend();
+            }
+            LoopbackPeer::ReadUntilClosed(connection);
+        });
+        CountingServices services;
+        ReceiverControl control(services);
+        StreamPids pids;
+        EXPECT_EQ(control.RequestPids(kHost, peer.Port(), pids), CallResult::Ok) << c.name;
+        EXPECT_EQ(pids.video, 511) << c.name;
+        EXPECT_EQ(pids.audio, 512) << c.name;
+        // The silence rule alone waits at least 550 ms after the last byte.
+        EXPECT_EQ(services.waitedMs >= 550, c.silenceEnds) << c.name << ": " << services.waitedMs;
     }
 }
 

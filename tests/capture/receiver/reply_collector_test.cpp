@@ -11,7 +11,8 @@
 namespace satlyx::capture {
 namespace {
 
-// A reply that arrives in pieces at given times of the virtual clock.
+// A reply that arrives in pieces at given times of the virtual clock, on a connection that the
+// sender closes at closedAtMs (never when unset).
 class ScriptedSource final : public ReplySource {
    public:
     struct Piece {
@@ -36,7 +37,13 @@ class ScriptedSource final : public ReplySource {
         pending_.erase(0, n);
         return static_cast<long>(n);
     }
+    bool Closed() override
+    {
+        Arrive();
+        return closedAtMs && clock_.NowMs() >= *closedAtMs && pending_.empty() && pieces_.empty();
+    }
     bool failQuery = false;
+    std::optional<uint32_t> closedAtMs;
 
    private:
     void Arrive()
@@ -55,11 +62,13 @@ class ReceiveReplyTest : public ::testing::Test {
    protected:
     ReceiveReplyTest() { buffer.Allocate(kReplyBufferSize, 1); }
 
-    std::string Collect(std::deque<ScriptedSource::Piece> pieces, CallResult expected)
+    std::string Collect(std::deque<ScriptedSource::Piece> pieces, CallResult expected,
+                        std::optional<uint32_t> closedAtMs = std::nullopt)
     {
         uint32_t start = clock.NowMs();
         for (auto& piece : pieces) piece.atMs += start;
         ScriptedSource source(clock, std::move(pieces));
+        if (closedAtMs) source.closedAtMs = start + *closedAtMs;
         EXPECT_EQ(ReceiveReply(source, &buffer, clock), expected);
         std::string text(buffer.AvailableCount(0), '\0');
         buffer.Read(0, reinterpret_cast<uint8_t*>(text.data()), text.size());
@@ -96,6 +105,85 @@ TEST_F(ReceiveReplyTest, EndsAfterTwelveSilentWaitsOfFiftyMilliseconds)
             c.expected)
             << c.secondPieceAfterMs;
         EXPECT_EQ(elapsedMs, c.elapsedMs);
+    }
+}
+
+TEST_F(ReceiveReplyTest, PiecesWithPausesBelowTheSilenceStayOneReplyOnAnOpenConnection)
+{
+    EXPECT_EQ(Collect({{100, "HTTP/1.0 200 OK\r\n\r\n"},
+                       {600, "511\n"},
+                       {1100, "512\n"},
+                       {1600, "x\n"}},
+                      CallResult::Ok),
+              "HTTP/1.0 200 OK\r\n\r\n511\n512\nx\n");
+    EXPECT_EQ(elapsedMs, 2200u);
+}
+
+TEST_F(ReceiveReplyTest, TheReceiverClosingTheConnectionEndsTheReplyAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::deque<ScriptedSource::Piece> pieces;
+        uint32_t closedAtMs;
+        std::string expected;
+        uint32_t elapsedMs;
+    };
+    const Case cases[] = {
+        {"with the last piece", {{100, "HTTP/1.0 200 OK\r\n\r\n1\n"}, {400, "2\n"}}, 400,
+         "HTTP/1.0 200 OK\r\n\r\n1\n2\n", 400},
+        {"after a pause", {{100, "HTTP/1.0 200 OK\r\n\r\n1\n"}, {400, "2\n"}}, 550,
+         "HTTP/1.0 200 OK\r\n\r\n1\n2\n", 550},
+        {"without an answer", {}, 300, "", 300},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Collect(c.pieces, CallResult::Ok, c.closedAtMs), c.expected) << c.name;
+        EXPECT_EQ(elapsedMs, c.elapsedMs) << c.name;
+    }
+}
+
+TEST_F(ReceiveReplyTest, ACompleteContentLengthBodyEndsTheReplyOnAnOpenConnection)
+{
+    struct Case {
+        const char* name;
+        std::deque<ScriptedSource::Piece> pieces;
+        std::string expected;
+        uint32_t elapsedMs;
+    };
+    const Case cases[] = {
+        {"body in two pieces",
+         {{100, "HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\n511\n"}, {450, "512\n"}},
+         "HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\n511\n512\n", 450},
+        {"header cut between pieces, lower case",
+         {{100, "HTTP/1.0 200 OK\r\ncontent-len"}, {300, "gth:4\r\n\r\n"}, {500, "1\n2\n"}},
+         "HTTP/1.0 200 OK\r\ncontent-length:4\r\n\r\n1\n2\n", 500},
+        {"empty body", {{100, "HTTP/1.0 204 No Content\nContent-Length: 0\n\n"}},
+         "HTTP/1.0 204 No Content\nContent-Length: 0\n\n", 100},
+        // Shorter than announced: the rest never comes, so silence ends it.
+        {"body cut short", {{100, "HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n1\n"}},
+         "HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n1\n", 700},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Collect(c.pieces, CallResult::Ok), c.expected) << c.name;
+        EXPECT_EQ(elapsedMs, c.elapsedMs) << c.name;
+    }
+}
+
+TEST(AnnouncedReplySize, CountsFromTheHeadsEndOnlyForACompleteHttpHead)
+{
+    const std::string head = "HTTP/1.0 200 OK\r\nServer: x\r\nContent-Length: 12\r\n\r\n";
+    EXPECT_EQ(AnnouncedReplySize(head), head.size() + 12);
+    EXPECT_EQ(AnnouncedReplySize(head + "body"), head.size() + 12);
+    const std::string lfHead = "HTTP/1.0 200 OK\nCONTENT-LENGTH:  3 \n\n";
+    EXPECT_EQ(AnnouncedReplySize(lfHead + "abc"), lfHead.size() + 3);
+    for (const char* none : {
+             "HTTP/1.0 200 OK\r\nContent-Length: 12\r\n",         // head not complete
+             "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n12",           // no length
+             "HTTP/1.0 200 OK\r\nContent-Length: 1x\r\n\r\n",    // not a number
+             "HTTP/1.0 200 OK\r\nContent-Length:\r\n\r\n",       // empty
+             "HTTP/1.0 200 OK\r\n\r\nContent-Length: 2\r\n\r\n",  // in the body
+             "Content-Length: 2\r\n\r\nab",                       // not HTTP
+         }) {
+        EXPECT_EQ(AnnouncedReplySize(none), std::nullopt) << none;
     }
 }
 

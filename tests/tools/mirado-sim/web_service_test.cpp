@@ -165,6 +165,25 @@ TEST_F(WebService, DelayedFirstByteFromTheCommandLine)
     EXPECT_LT(Clock::now() - quick, 1000ms);
 }
 
+TEST_F(WebService, ZapDelayAndRepliesLeftOpen)
+{
+    StartSimulator(SyntheticMedia(
+        {"--zap-delay", "600", "--fault", "keep-open=1", "--fault", "only=/control/"}));
+    TcpClient client(Sim().Address(), Sim().WebPort());
+    ASSERT_TRUE(client.Send(ControlRequest("/control/zapto?2", Sim().Address())));
+    EXPECT_FALSE(client.ReadChunk(300ms));  // still tuning
+    const auto reply = client.ReadChunk(3000ms);
+    ASSERT_TRUE(reply && !reply->empty());
+    EXPECT_EQ(reply->rfind("HTTP/1.0 200 OK", 0), 0u) << *reply;
+    EXPECT_EQ(reply->find("Content-Length"), std::string::npos) << *reply;
+    EXPECT_EQ(reply->substr(reply->find("\r\n\r\n") + 4), "ok\n");
+    EXPECT_FALSE(client.ReadChunk(300ms));  // neither more data nor a close
+    // Other requests are not delayed; outside the fault's paths replies close as always.
+    const auto quick = Clock::now();
+    EXPECT_NE(Web("/cgi-bin/currentService").find("Content-Length"), std::string::npos);
+    EXPECT_LT(Clock::now() - quick, 500ms);
+}
+
 TEST_F(WebService, StopsOnSigtermWithExitCodeZero)
 {
     StartSimulator();

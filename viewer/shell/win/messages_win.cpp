@@ -14,7 +14,6 @@ namespace satlyx::viewer {
 namespace {
 
 constexpr int kTextBufferSize = 512;
-constexpr DWORD kStartupStepPauseMs = 250;
 
 std::optional<std::string> LoadText(int textId)
 {
@@ -76,7 +75,6 @@ void ShowStartupStep(int textId)
         ::RedrawWindow(dialog, nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
-    ::Sleep(kStartupStepPauseMs);
 }
 
 }  // namespace satlyx::viewer

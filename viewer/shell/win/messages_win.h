@@ -27,8 +27,9 @@ int ShowMessageWithArg(HWND owner, int textId, const char* caption, UINT style,
 int ShowMessageWithArgs(HWND owner, int textId, const char* caption, UINT style,
                         MessageArgument first, MessageArgument second);
 
-// Advances the startup progress bar by one step, shows string-table entry `textId` under it and
-// pauses 250 ms (also when the progress dialog no longer exists).
+// Advances the startup progress bar by one step and shows string-table entry `textId` under it,
+// painted at once: the step stays in view while the work it names runs. No pause of its own, and
+// nothing at all once the progress dialog is gone (a rebuild's steps).
 void ShowStartupStep(int textId);
 
 }  // namespace satlyx::viewer

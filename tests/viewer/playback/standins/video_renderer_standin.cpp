@@ -29,6 +29,16 @@ constexpr char kWindowClass[] = "SATLYX stand-in video";
 constexpr LONG kTrue = -1;
 constexpr LONG kFalse = 0;
 
+// Wall-clock milliseconds since 1970, the clock a benchmark outside Wine also reads.
+long long UnixMilliseconds()
+{
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<long long>(ticks / 10000 - 11644473600000ULL);
+}
+
 class VideoRendererStandin : public StandinFilter, public IVideoWindow {
    public:
     VideoRendererStandin(IUnknown* outer, const CLSID& clsid)
@@ -216,6 +226,8 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
             Convert(bytes, width, height);
         }
         const long frames = ++frames_;
+        // When this renderer showed its first picture, for scripts/bench-viewer.
+        if (frames == 1) Log("video-renderer first frame at " + std::to_string(UnixMilliseconds()));
         if (frames == 1 || frames % 50 == 0) {
             Log("video-renderer frames " + std::to_string(frames));
         }

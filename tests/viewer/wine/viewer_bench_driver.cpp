@@ -1,0 +1,149 @@
+// Times vistrel.exe as its user sees it, for scripts/bench-viewer: the launch until the first
+// picture, then favourite switches (F5 and F7 in turn) until the first picture of the new
+// channel. A picture counts when the stand-in renderer logs its first frame ("video-renderer
+// first frame at MS", wall-clock milliseconds); every rebuild makes a new renderer. Prints one
+// line per figure ("launch S", "switch S") and ends the viewer.
+//
+//   viewer_bench_driver [SWITCHES [VIEWER-OPTIONS]]
+//   (VISTREL_TEST_RECEIVER=address:port, SATLYX_STANDIN_LOG)
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "viewer_driver_win.h"
+
+namespace satlyx::viewer::testing {
+namespace {
+
+constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
+constexpr char kFrameMarker[] = "video-renderer first frame at ";
+constexpr DWORD kPictureWaitMs = 60000;
+// A user watches a moment before the next key.
+constexpr DWORD kWatchMs = 1500;
+
+long long UnixMilliseconds()
+{
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<long long>(ticks / 10000 - 11644473600000ULL);
+}
+
+std::string LogPath()
+{
+    char path[MAX_PATH] = {};
+    ::GetEnvironmentVariableA("SATLYX_STANDIN_LOG", path, MAX_PATH);
+    return path;
+}
+
+// The times of every first frame logged so far.
+std::vector<long long> FirstFrames()
+{
+    std::ifstream in(LogPath(), std::ios::binary);
+    std::vector<long long> times;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(kFrameMarker, 0) == 0) {
+            times.push_back(std::atoll(line.c_str() + sizeof kFrameMarker - 1));
+        }
+    }
+    return times;
+}
+
+// Waits for first frame number `count` (1-based); its time, or 0 after the wait.
+long long WaitForFirstFrame(size_t count)
+{
+    for (DWORD waited = 0; waited < kPictureWaitMs; waited += 10) {
+        std::vector<long long> times = FirstFrames();
+        if (times.size() >= count) return times[count - 1];
+        ::Sleep(10);
+    }
+    return 0;
+}
+
+void WriteText(HKEY key, const char* name, const std::string& text, DWORD size)
+{
+    std::string bytes = text;
+    bytes.resize(size, '\0');
+    ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()), size);
+}
+
+bool WriteBenchSettings(const std::string& address, int port)
+{
+    if (!WriteExistingSettings(address, port)) return false;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    WriteText(key, "FavoriteData5", "6dcb:00c00000:0437:0001:1:0", 64);
+    WriteText(key, "FavoriteName5", "Hanse Zwei", 64);
+    WriteText(key, "FavoriteData7", "6dca:00c00000:0437:0001:1:0", 64);
+    WriteText(key, "FavoriteName7", "Hanse Eins", 64);
+    ::RegCloseKey(key);
+    return true;
+}
+
+int Run(int switches, const std::string& viewerOptions)
+{
+    auto receiver = SimulatedReceiver();
+    if (!receiver) {
+        std::fprintf(stderr, "viewer_bench_driver: VISTREL_TEST_RECEIVER is not set\n");
+        return 2;
+    }
+    if (!WriteBenchSettings(receiver->first, receiver->second)) {
+        std::fprintf(stderr, "viewer_bench_driver: the settings could not be written\n");
+        return 1;
+    }
+    ::DeleteFileA(LogPath().c_str());
+    const long long launched = UnixMilliseconds();
+    ViewerProcess viewer(viewerOptions);
+    if (!viewer.Started()) {
+        std::fprintf(stderr, "viewer_bench_driver: vistrel.exe did not start\n");
+        return 1;
+    }
+    const long long first = WaitForFirstFrame(1);
+    if (first == 0) {
+        std::fprintf(stderr, "viewer_bench_driver: no picture after the launch\n");
+        return 1;
+    }
+    std::printf("launch %.3f\n", static_cast<double>(first - launched) / 1000.0);
+    std::fflush(stdout);
+    HWND main = WaitForMainWindow(viewer.Id(), kPictureWaitMs);
+    if (!main) {
+        std::fprintf(stderr, "viewer_bench_driver: no main window\n");
+        return 1;
+    }
+    int result = 0;
+    for (int i = 0; i < switches; ++i) {
+        ::Sleep(kWatchMs);
+        const long long pressed = UnixMilliseconds();
+        PostKey(main, i % 2 == 0 ? VK_F5 : VK_F7);
+        const long long shown = WaitForFirstFrame(static_cast<size_t>(i) + 2);
+        if (shown == 0) {
+            std::fprintf(stderr, "viewer_bench_driver: no picture after switch %d\n", i + 1);
+            result = 1;
+            break;
+        }
+        std::printf("switch %.3f\n", static_cast<double>(shown - pressed) / 1000.0);
+        std::fflush(stdout);
+    }
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    viewer.WaitForExit(30000);
+    return result;
+}
+
+}  // namespace
+}  // namespace satlyx::viewer::testing
+
+int main(int argc, char** argv)
+{
+    const int switches = argc > 1 ? std::atoi(argv[1]) : 5;
+    return satlyx::viewer::testing::Run(switches < 0 ? 0 : switches, argc > 2 ? argv[2] : "");
+}
