@@ -158,6 +158,8 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
     if (faulty && faults.garbageBody) reply.body = Garbage(reply.body.size());
     if (faulty && faults.notHttp) {
         text = reply.body;
+    } else if (faulty && faults.chunked) {
+        text = FormatChunkedReply(reply, request->version);
     } else {
         text = FormatReply(reply, request->version);
         if (faulty && faults.truncateBody) {
@@ -166,6 +168,9 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
         }
     }
     if (faulty && faults.delayMs > 0) co_await Sleep(std::chrono::milliseconds(faults.delayMs));
+    if (faulty && faults.putDelayMs > 0 && request->method == "PUT") {
+        co_await Sleep(std::chrono::milliseconds(faults.putDelayMs));
+    }
     co_await asio::async_write(socket, asio::buffer(text), kNoThrow);
     co_await CloseGracefully(socket);
 }
