@@ -132,9 +132,17 @@ std::array<int, kStatusBarPartCount> StatusBarPartLayout(
         widths[part] = std::max(fixed, needed[part]);
         if (part > 0) others += widths[part];
     }
-    // Part 0 gives up what its text does not need before any other part is cut off.
+    // Part 0 gives up what its text does not need first, then the others from the left; only
+    // then are the right-hand parts cut off.
     const int room = barWidth - others;
     if (room < widths[0]) widths[0] = std::max(std::max(needed[0], 0), room);
+    int excess = widths[0] + others - barWidth;
+    for (size_t part = 1; part < widths.size() && excess > 0; ++part) {
+        const int spare = std::min(excess, widths[part] - std::max(needed[part], 0));
+        if (spare <= 0) continue;
+        widths[part] -= spare;
+        excess -= spare;
+    }
     std::array<int, kStatusBarPartCount> edges{};
     int edge = 0;
     for (size_t part = 0; part < widths.size(); ++part) {

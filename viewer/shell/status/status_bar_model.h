@@ -97,9 +97,9 @@ std::array<std::string_view, kStatusBarPartCount> WidestStatusTexts();
 // The parts' right edges for a bar `barWidth` pixels wide, from the pixels each part's texts
 // need in the bar's font (`needed`, margins included). Parts 1 to 8 get the widths of the fixed
 // layout above, or more when their texts need it; part 0 (the service) gets its fixed width or
-// its text's, and gives up its spare width first when the bar is too narrow for all; only then
-// are the right-hand parts cut off. With texts that fit the fixed widths and room for them, the
-// result is the fixed layout.
+// its text's. When the bar is too narrow for all, part 0 gives up its spare width first, then
+// parts 1 to 8 theirs from the left; only then are the right-hand parts cut off. With texts that
+// fit the fixed widths and room for them, the result is the fixed layout.
 std::array<int, kStatusBarPartCount> StatusBarPartLayout(
     const std::array<int, kStatusBarPartCount>& needed, int barWidth);
 

@@ -143,12 +143,14 @@ TEST(StatusBarModelTest, PartsFollowTheirTextsAndPartZeroGivesWayFirst)
         Edges edges;
     } cases[] = {
         {"texts fit, wide bar", small, 1024, kStatusBarPartRightEdges},
-        {"texts fit, narrow bar: right-hand parts cut", small, 500,
-         {100, 178, 196, 230, 292, 388, 484, 580, 680}},
+        {"texts fit, narrow bar: every spare pixel given up, right-hand parts cut", small, 500,
+         {100, 150, 164, 194, 254, 344, 434, 524, 614}},
         {"texts fit, bar a little short: part 0 gives up 4", small, 768,
          {188, 266, 284, 318, 380, 476, 572, 668, 768}},
-        {"wider texts, default size", tahoma, 768,
-         {150, 228, 246, 280, 352, 464, 572, 673, 774}},
+        {"wider texts, default size: part 0 to its text, then 6 from the volume", tahoma, 768,
+         {150, 222, 240, 274, 346, 458, 566, 667, 768}},
+        {"wider texts, a little more room: part 0 alone gives way", tahoma, 800,
+         {176, 254, 272, 306, 378, 490, 598, 699, 800}},
         {"wider texts, room to spare", tahoma, 1024,
          {192, 270, 288, 322, 394, 506, 614, 715, 816}},
         {"long service name, room", {300, 1, 1, 1, 1, 1, 1, 1, 1}, 1200,
