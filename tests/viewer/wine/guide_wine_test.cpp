@@ -206,8 +206,10 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
         EXPECT_EQ(ListViewText(list, r, 2), entry.start) << row;
         EXPECT_EQ(ListViewText(list, r, 3), entry.title) << row;
     }
-    EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 3, 0),
+    // At least the fixed width; more where the header needs it and the list has the room.
+    EXPECT_GE(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 3, 0),
               TitleColumnWidthFor(schedule.entries.size()));
+    EXPECT_GE(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), 45);
     EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 0);
     EXPECT_EQ(ControlText(overview, 1001), Wide(service.Name));
     EXPECT_NE(ControlText(overview, 1002).find(L" - "), std::wstring::npos);

@@ -8,6 +8,8 @@ namespace satlyx::viewer {
 namespace {
 
 constexpr int kVolumeStep = 300;
+// What part 0 keeps of its text when the measured values need the rest of the bar.
+constexpr int kServicePartMinimum = 64;
 constexpr int kVolumeSteps = 10;
 
 // The left-click action of each part.
@@ -117,7 +119,7 @@ void ResetMaxima(BitrateMeter& meter)
 std::array<std::string_view, kStatusBarPartCount> WidestStatusTexts()
 {
     return {" ? @ ???x??? (?:?)", "  Vol: ||||||||||", "  i",
-            " 16:9",              " ReSync: 000",      " Video: 0000KBit/s",
+            " 16:9",              " ReSync: 00",       " Video: 0000KBit/s",
             "  Audio: 000KBit/s", " VideoPid: 0x0000", " AudioPid: 0x0000"};
 }
 
@@ -132,8 +134,9 @@ std::array<int, kStatusBarPartCount> StatusBarPartLayout(
         widths[part] = std::max(fixed, needed[part]);
         if (part > 0) others += widths[part];
     }
-    // Part 0 gives up what its text does not need first, then the others from the left; only
-    // then are the right-hand parts cut off.
+    // Part 0 gives up what its text does not need first, then the others from the left, then
+    // part 0 the end of its text (the picture format goes before the name) when that is enough;
+    // otherwise the right-hand parts are cut off.
     const int room = barWidth - others;
     if (room < widths[0]) widths[0] = std::max(std::max(needed[0], 0), room);
     int excess = widths[0] + others - barWidth;
@@ -143,6 +146,8 @@ std::array<int, kStatusBarPartCount> StatusBarPartLayout(
         widths[part] -= spare;
         excess -= spare;
     }
+    // Only when that leaves every other part whole: in the small sizes the service stays.
+    if (excess > 0 && widths[0] - excess >= kServicePartMinimum) widths[0] -= excess;
     std::array<int, kStatusBarPartCount> edges{};
     int edge = 0;
     for (size_t part = 0; part < widths.size(); ++part) {

@@ -98,8 +98,10 @@ std::array<std::string_view, kStatusBarPartCount> WidestStatusTexts();
 // need in the bar's font (`needed`, margins included). Parts 1 to 8 get the widths of the fixed
 // layout above, or more when their texts need it; part 0 (the service) gets its fixed width or
 // its text's. When the bar is too narrow for all, part 0 gives up its spare width first, then
-// parts 1 to 8 theirs from the left; only then are the right-hand parts cut off. With texts that
-// fit the fixed widths and room for them, the result is the fixed layout.
+// parts 1 to 8 theirs from the left, then part 0 the end of its own text (down to 64 pixels)
+// when that keeps the measured values whole; otherwise (the small sizes) the right-hand parts
+// are cut off. With texts that fit the fixed widths and room for them, the result is the fixed
+// layout.
 std::array<int, kStatusBarPartCount> StatusBarPartLayout(
     const std::array<int, kStatusBarPartCount>& needed, int barWidth);
 

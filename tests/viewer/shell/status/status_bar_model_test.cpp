@@ -143,8 +143,12 @@ TEST(StatusBarModelTest, PartsFollowTheirTextsAndPartZeroGivesWayFirst)
         Edges edges;
     } cases[] = {
         {"texts fit, wide bar", small, 1024, kStatusBarPartRightEdges},
-        {"texts fit, narrow bar: every spare pixel given up, right-hand parts cut", small, 500,
-         {100, 150, 164, 194, 254, 344, 434, 524, 614}},
+        {"texts fit, narrow bar: every spare pixel given up, the service whole, the right cut",
+         small, 500, {100, 150, 164, 194, 254, 344, 434, 524, 614}},
+        {"the smallest preset", small, 192, {100, 150, 164, 194, 254, 344, 434, 524, 614}},
+        {"Wine's Tahoma, a long service name: its end gives way to the values",
+         {170, 84, 16, 38, 76, 118, 102, 111, 111}, 768,
+         {112, 196, 212, 250, 326, 444, 546, 657, 768}},
         {"texts fit, bar a little short: part 0 gives up 4", small, 768,
          {188, 266, 284, 318, 380, 476, 572, 668, 768}},
         {"wider texts, default size: part 0 to its text, then 6 from the volume", tahoma, 768,
