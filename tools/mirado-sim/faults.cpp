@@ -81,6 +81,10 @@ const std::vector<FaultEntry>& Table()
              f.putFailStatus = status;
              return true;
          }},
+        {"put-delay", "MS", "PUT requests are answered only after MS milliseconds",
+         [](Faults& f, const std::string& v) { return ParseNumber(v, f.putDelayMs); }},
+        {"chunked", "1", "web and control replies use the chunked transfer coding",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.chunked); }},
         {"drop-after", "N", "each stream connection is closed after N bytes",
          [](Faults& f, const std::string& v) {
              uint64_t n = 0;

@@ -21,6 +21,8 @@ struct Faults {
     bool rejectCredentials = false;      // every authenticated request gets 401
     std::string onlyPath;                // when set, the web faults above apply only to these paths
     std::optional<int> putFailStatus;    // PUT answered with this status, nothing stored
+    uint32_t putDelayMs = 0;             // PUT answered only after this wait
+    bool chunked = false;                // body sent with the chunked transfer coding
     // Streaming server.
     std::optional<uint64_t> dropAfterBytes;  // each stream connection closed after N bytes
     double udpLossPercent = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 namespace satlyx::sim {
 namespace {
@@ -178,6 +179,25 @@ std::string FormatReply(const HttpReply& reply, const std::string& version)
     text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     text += "Connection: close\r\n\r\n";
     return text + reply.body;
+}
+
+std::string FormatChunkedReply(const HttpReply& reply, const std::string& version)
+{
+    constexpr size_t kChunkSize = 100;
+    std::string text = (version == "HTTP/1.0" ? "HTTP/1.0 " : "HTTP/1.1 ") +
+                       std::to_string(reply.status) + " " + StatusText(reply.status) + "\r\n";
+    text += "Server: mirado-httpd\r\n";
+    text += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.extraHeaders) text += name + ": " + value + "\r\n";
+    text += "Transfer-Encoding: chunked\r\n";
+    text += "Connection: close\r\n\r\n";
+    char size[16];
+    for (size_t at = 0; at < reply.body.size(); at += kChunkSize) {
+        const size_t n = std::min(kChunkSize, reply.body.size() - at);
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        text += size + reply.body.substr(at, n) + "\r\n";
+    }
+    return text + "0\r\n\r\n";
 }
 
 }  // namespace satlyx::sim

@@ -47,5 +47,7 @@ std::optional<std::string> DecodeBase64(const std::string& text);
 std::string StatusText(int status);
 // Status line (in the version of the request), headers and body.
 std::string FormatReply(const HttpReply& reply, const std::string& version);
+// The same reply with the chunked transfer coding in place of a Content-Length.
+std::string FormatChunkedReply(const HttpReply& reply, const std::string& version);
 
 }  // namespace satlyx::sim

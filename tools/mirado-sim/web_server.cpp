@@ -189,6 +189,8 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
     if (faulty && faults.garbageBody) reply.body = Garbage(reply.body.size());
     if (faulty && faults.notHttp) {
         text = reply.body;
+    } else if (faulty && faults.chunked) {
+        text = FormatChunkedReply(reply, request->version);
     } else {
         text = FormatReply(reply, request->version);
         if (faulty && faults.keepOpen) text = WithoutContentLength(text);
@@ -200,6 +202,9 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
     if (faulty && faults.delayMs > 0) co_await Sleep(std::chrono::milliseconds(faults.delayMs));
     if (ctx.zapDelayMs > 0 && IsZapRequest(*request)) {
         co_await Sleep(std::chrono::milliseconds(ctx.zapDelayMs));
+    }
+    if (faulty && faults.putDelayMs > 0 && request->method == "PUT") {
+        co_await Sleep(std::chrono::milliseconds(faults.putDelayMs));
     }
     co_await asio::async_write(socket, asio::buffer(text), kNoThrow);
     if (faulty && faults.keepOpen) {

@@ -4,6 +4,7 @@
 
 #include "viewer/channels/channel_sorting.h"
 #include "viewer/channels/service_key_prefix.h"
+#include "viewer/receiver/reply_status.h"
 
 namespace satlyx::viewer {
 
@@ -37,12 +38,8 @@ std::string FavouriteMenuText(int position, std::string_view name)
 
 bool SwitchAccepted(const std::optional<std::string>& reply)
 {
-    if (!reply) return false;
-    std::string_view status = std::string_view(*reply).substr(0, reply->find("\r\n"));
-    size_t space = status.find(' ');
-    if (!status.starts_with("HTTP/") || space == std::string_view::npos) return false;
-    std::string_view code = status.substr(space + 1);
-    return code.starts_with("200") && (code.size() == 3 || code[3] == ' ');
+    // The same rule as the timer upload: any 2xx.
+    return IsSuccessReply(reply);
 }
 
 ChannelDialogModel::ChannelDialogModel(const ChannelLists& lists)

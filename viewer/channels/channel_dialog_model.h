@@ -64,7 +64,7 @@ inline constexpr int kFavouriteMenuBase = 4015;
 // "F%.2d: %s".
 std::string FavouriteMenuText(int position, std::string_view name);
 
-// Whether the receiver accepted a switch request: a reply came and its status is 200. Only then
+// Whether the receiver accepted a switch request: a reply came and its status is 2xx. Only then
 // does the history record the switch, so that "previous" never names a channel never shown.
 bool SwitchAccepted(const std::optional<std::string>& reply);
 

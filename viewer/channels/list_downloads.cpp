@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "viewer/channels/bouquet_files.h"
+#include "viewer/receiver/reply_status.h"
 
 namespace satlyx::viewer {
 
@@ -61,6 +62,8 @@ std::optional<std::string_view> CompleteReplyBody(std::string_view reply)
     if (!status.starts_with("HTTP/1.") || space == std::string_view::npos) return std::nullopt;
     std::string_view code = status.substr(space + 1);
     if (!code.starts_with("200") || (code.size() > 3 && code[3] != ' ')) return std::nullopt;
+    // A chunked body would be cached with its chunk-size lines.
+    if (HasTransferCoding(head)) return std::nullopt;
     std::string_view body = reply.substr(headEnd + kHeadEnd.size());
     auto announced = AnnouncedLength(head);
     if (announced && *announced != body.size()) return std::nullopt;

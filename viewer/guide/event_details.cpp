@@ -131,4 +131,13 @@ EventDetailsTexts ShowEventDetails(std::string_view text, LocalTime& clock,
     return shown;
 }
 
+EventDetailsTexts ShowNoEventDetails(SelectedEvent& selected)
+{
+    selected.begin = {};
+    selected.end = {};
+    selected.name.clear();
+    selected.shortText.clear();
+    return {};
+}
+
 }  // namespace satlyx::viewer

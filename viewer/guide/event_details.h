@@ -50,6 +50,11 @@ std::optional<std::string> FetchEventDetails(ReceiverRequestEngine& engine,
 EventDetailsTexts ShowEventDetails(std::string_view text, LocalTime& clock,
                                    SelectedEvent& selected);
 
+// No details came for the entry: the placeholders, and the selected event keeps its identifier
+// and kind but forgets the title, short text and times of the event shown before, so that the
+// timer editor never starts with another programme's.
+EventDetailsTexts ShowNoEventDetails(SelectedEvent& selected);
+
 // The integer at the start of a text, as atoi reads it (leading blanks, a sign, digits); 0 when
 // there is none, clamped to the 64-bit range.
 int64_t LeadingInteger(std::string_view text);

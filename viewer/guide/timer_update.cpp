@@ -62,42 +62,6 @@ class LocalCopy {
     std::filesystem::path path_;
 };
 
-bool IsSuccess(const std::optional<std::string>& reply)
-{
-    if (!reply) return false;
-    auto status = ReplyStatus(*reply);
-    return status && *status >= 200 && *status <= 299;
-}
-
-// The value of a header in the block before the header end, case-insensitive by name.
-std::optional<std::string_view> HeaderValue(std::string_view head, std::string_view name)
-{
-    size_t at = head.find("\r\n");
-    while (at != std::string_view::npos) {
-        size_t lineStart = at + 2;
-        size_t lineEnd = head.find("\r\n", lineStart);
-        std::string_view line =
-            head.substr(lineStart, lineEnd == std::string_view::npos ? head.npos
-                                                                      : lineEnd - lineStart);
-        if (line.size() > name.size() && line[name.size()] == ':') {
-            bool same = true;
-            for (size_t i = 0; i < name.size() && same; ++i) {
-                char a = line[i], b = name[i];
-                if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-                if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-                same = a == b;
-            }
-            if (same) {
-                std::string_view value = line.substr(name.size() + 1);
-                while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-                return value;
-            }
-        }
-        at = lineEnd;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> EngineTimerListReceiver::GetFile(std::string_view path)
@@ -124,29 +88,16 @@ std::optional<std::string> EngineTimerListReceiver::ReloadTimerList()
     return std::string(reply->Text());
 }
 
-std::optional<int> ReplyStatus(std::string_view reply)
-{
-    constexpr std::string_view kVersion = "HTTP/1.";
-    // "HTTP/1.x NNN"
-    if (reply.size() < 12 || reply.substr(0, kVersion.size()) != kVersion || reply[8] != ' ') {
-        return std::nullopt;
-    }
-    int status = 0;
-    for (size_t i = 9; i < 12; ++i) {
-        if (reply[i] < '0' || reply[i] > '9') return std::nullopt;
-        status = status * 10 + (reply[i] - '0');
-    }
-    if (reply.size() > 12 && reply[12] != ' ' && reply[12] != '\r') return std::nullopt;
-    return status;
-}
-
 std::optional<std::string_view> CompleteBodyOf(std::string_view reply)
 {
     if (ReplyStatus(reply) != 200) return std::nullopt;
     size_t headerEnd = reply.find(kHeaderEnd);
     if (headerEnd == std::string_view::npos) return std::nullopt;
+    std::string_view head = reply.substr(0, headerEnd);
+    // A chunked body carries its size lines between the bytes of the file.
+    if (HasTransferCoding(head)) return std::nullopt;
     std::string_view body = reply.substr(headerEnd + kHeaderEnd.size());
-    if (auto length = HeaderValue(reply.substr(0, headerEnd), "Content-Length")) {
+    if (auto length = ReplyHeaderValue(head, "Content-Length")) {
         if (length->empty() || length->find_first_not_of("0123456789") != std::string_view::npos ||
             length->size() > 18) {
             return std::nullopt;
@@ -157,7 +108,7 @@ std::optional<std::string_view> CompleteBodyOf(std::string_view reply)
 }
 
 TimerAddResult AddTimer(TimerListReceiver& receiver, const std::filesystem::path& folder,
-                        const NewTimer& timer)
+                        const NewTimer& timer, const std::function<void()>& beforeUpload)
 {
     if (timer.duration < 0) return {kMessageEndBeforeBegin, true, false};
     if (timer.duration == 0) return {kMessageZeroDuration, true, false};
@@ -192,10 +143,12 @@ TimerAddResult AddTimer(TimerListReceiver& receiver, const std::filesystem::path
         upload->find('\0') != std::string::npos) {
         return {kMessageTimerNotAdded, false, false};
     }
-    if (!IsSuccess(receiver.PutFile(kTimerFilePath, *upload))) {
-        return {kMessageTimerNotAdded, false, true};
-    }
-    if (!IsSuccess(receiver.ReloadTimerList())) return {kMessageTimerNotAdded, false, true};
+    if (beforeUpload) beforeUpload();
+    auto put = receiver.PutFile(kTimerFilePath, *upload);
+    // No answer is not a refusal: the receiver may well have replaced its file.
+    if (!put) return {kMessageTimerUploadUnanswered, false, true};
+    if (!IsSuccessReply(put)) return {kMessageTimerNotAdded, false, true};
+    if (!IsSuccessReply(receiver.ReloadTimerList())) return {kMessageTimerNotAdded, false, true};
     return {kMessageTimerAdded, false, true};
 }
 

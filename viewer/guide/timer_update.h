@@ -4,11 +4,13 @@
 // reload it. Built so that no outcome can damage the timers already on the receiver.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "viewer/guide/timer_file.h"
+#include "viewer/receiver/reply_status.h"
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/upload_buffer.h"
 
@@ -21,6 +23,7 @@ inline constexpr int kMessageTimerOverlap = 805;
 inline constexpr int kMessageTimerFileNotLoaded = 806;
 inline constexpr int kMessageTimerAdded = 807;
 inline constexpr int kMessageTimerNotAdded = 808;
+inline constexpr int kMessageTimerUploadUnanswered = 809;
 
 // What the timer update needs of the receiver; each call returns the raw reply (status line,
 // headers, body) or nullopt when none came.
@@ -55,10 +58,8 @@ struct TimerAddResult {
     bool uploaded = false;       // a PUT was sent
 };
 
-// The HTTP status of a raw reply ("HTTP/1.x NNN ..."), or nullopt when it has no status line.
-std::optional<int> ReplyStatus(std::string_view reply);
-// The body of a complete 200 reply: header end present and, when the reply names its length,
-// exactly that many bytes after it. nullopt for anything else.
+// The body of a complete 200 reply: header end present, no transfer coding and, when the reply
+// names its length, exactly that many bytes after it. nullopt for anything else.
 std::optional<std::string_view> CompleteBodyOf(std::string_view reply);
 
 // The whole addition, with "timer.epl" in `folder` as the local copy, which is gone afterwards
@@ -67,9 +68,11 @@ std::optional<std::string_view> CompleteBodyOf(std::string_view reply);
 //   downloaded as a complete 200 reply (nothing older is used in its place);
 // - 808 when the entry cannot be written (no service, bad identifier), the local copy cannot be
 //   written, the file with the entry is over the upload buffer or holds a zero byte (nothing is
-//   sent then), or the upload or the reload did not get a 2xx reply;
+//   sent then), the upload was refused or the reload did not get a 2xx reply;
+// - 809 when the upload got no answer in the time the engine waits (the file may be replaced);
 // - 807 only when both the upload and the reload were answered with 2xx.
+// `beforeUpload` runs once the checks have passed, before anything is sent (the editor hides).
 TimerAddResult AddTimer(TimerListReceiver& receiver, const std::filesystem::path& folder,
-                        const NewTimer& timer);
+                        const NewTimer& timer, const std::function<void()>& beforeUpload = {});
 
 }  // namespace satlyx::viewer

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/playback/snapshot_image.h"
+
 namespace satlyx::viewer {
 
 enum class FilterRole {
@@ -70,9 +72,7 @@ struct GraphEvent {
 // The frame the sample grabber kept, with the geometry of its connection.
 struct GrabbedFrame {
     std::vector<uint8_t> bytes;
-    int width = 0;
-    int height = 0;
-    bool yuy2 = false;
+    FrameMediaType type;  // the grabber's connected media type
 };
 
 // An output pin of the system demultiplexer: its name, its kind and the stream id it carries.

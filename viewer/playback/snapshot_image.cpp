@@ -32,15 +32,51 @@ Bgr ConvertYuvPixel(int y, int u, int v)
             ClampToByte(luma + 1.596 * cr)};
 }
 
+std::optional<FrameGeometry> SnapshotFrameGeometry(const FrameMediaType& type, size_t byteCount)
+{
+    // Without a media type the grabber holds what the deinterlacer delivers: 576 lines of YUY2.
+    constexpr int kAssumedLines = 576;
+    if (type.format == FrameFormatBlock::None) {
+        const size_t width = byteCount / (kAssumedLines * 2);
+        if (width == 0 || width > static_cast<size_t>(kMaxSnapshotWidth)) return std::nullopt;
+        return FrameGeometry{static_cast<int>(width), kAssumedLines, width * 2};
+    }
+    if (!type.yuy2) return std::nullopt;
+    const int64_t bitmapWidth = type.bitmapWidth;
+    const int64_t height = type.bitmapHeight < 0 ? -int64_t{type.bitmapHeight} : type.bitmapHeight;
+    if (bitmapWidth <= 0 || height <= 0 || bitmapWidth > kMaxSnapshotWidth ||
+        height > kMaxSnapshotHeight) {
+        return std::nullopt;
+    }
+    int64_t width = bitmapWidth;
+    const int64_t sourceWidth = int64_t{type.sourceRight} - type.sourceLeft;
+    if (sourceWidth > 0 && sourceWidth < bitmapWidth) width = sourceWidth;
+    const size_t lines = static_cast<size_t>(height);
+    if (byteCount % lines != 0) return std::nullopt;
+    const size_t stride = byteCount / lines;
+    if (stride < static_cast<size_t>(width) * 2) return std::nullopt;
+    return FrameGeometry{static_cast<int>(width), static_cast<int>(height), stride};
+}
+
 std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
                                                          int width, int height)
+{
+    if (width <= 0) return std::nullopt;
+    return EncodeSnapshotBitmap(frame, width, height, static_cast<size_t>(width) * 2);
+}
+
+std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
+                                                         int width, int height, size_t stride)
 {
     if (width <= 0 || height <= 0 || width % 2 != 0 || width > kMaxSnapshotWidth ||
         height > kMaxSnapshotHeight) {
         return std::nullopt;
     }
-    const size_t frameRow = static_cast<size_t>(width) * 2;
-    if (frame.size() != frameRow * static_cast<size_t>(height)) return std::nullopt;
+    const size_t frameRow = stride;
+    if (stride < static_cast<size_t>(width) * 2 ||
+        frame.size() != frameRow * static_cast<size_t>(height)) {
+        return std::nullopt;
+    }
 
     const size_t row = RowBytes(width);
     const size_t pixelBytes = row * static_cast<size_t>(height);

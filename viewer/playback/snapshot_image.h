@@ -26,8 +26,39 @@ struct Bgr {
 };
 Bgr ConvertYuvPixel(int y, int u, int v);
 
-// The whole bitmap file for a YUY2 frame of width x height (top line first, 2 bytes a pixel);
-// nullopt when the size is not usable or the byte count does not match it.
+// What the sample grabber's connected media type says about its frames, as plain numbers.
+enum class FrameFormatBlock { None, VideoInfo, VideoInfo2 };
+struct FrameMediaType {
+    FrameFormatBlock format = FrameFormatBlock::None;  // None: no type, or no usable format block
+    bool yuy2 = false;                                 // the subtype
+    int32_t bitmapWidth = 0;                           // biWidth (pixels of a row, padding included)
+    int32_t bitmapHeight = 0;                          // biHeight (negative: top-down)
+    int32_t sourceLeft = 0;                            // rcSource; an empty one means the whole
+    int32_t sourceRight = 0;                           // bitmap
+};
+
+// Where the picture lies in the grabbed bytes: `width` x `height` pixels, each line `stride`
+// bytes after the one before.
+struct FrameGeometry {
+    int width = 0;
+    int height = 0;
+    size_t stride = 0;
+    friend bool operator==(const FrameGeometry&, const FrameGeometry&) = default;
+};
+
+// The geometry of a grabbed frame of `byteCount` bytes. With a VIDEOINFOHEADER or
+// VIDEOINFOHEADER2 block: its size (the source rectangle's width when it is narrower), the line
+// stride from the byte count, which may be wider than width x 2 (padded lines). Without a media
+// type: 576 lines of YUY2, width = byteCount / 1152. nullopt for a type that is not YUY2 or
+// bytes that do not hold the frame the type describes.
+std::optional<FrameGeometry> SnapshotFrameGeometry(const FrameMediaType& type, size_t byteCount);
+
+// The whole bitmap file for a YUY2 frame of width x height (top line first, 2 bytes a pixel,
+// lines `stride` bytes apart); nullopt when the size is not usable or the byte count does not
+// match it.
+std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
+                                                         int width, int height, size_t stride);
+// The same for unpadded lines (stride = width x 2).
 std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
                                                          int width, int height);
 

@@ -36,7 +36,8 @@ std::optional<ReceiverReply> ReceiverRequestEngine::Send(RequestKind kind, std::
     if (!socket.SendAll(request->data(), request->size())) return std::nullopt;
     if (kind == RequestKind::PutFile && !readPutReply) return ReceiverReply();
 
-    if (socket.WaitReadable(timing_.firstByteWaitMs) == net::WaitResult::Timeout) {
+    const int firstByteWaitMs = readPutReply ? timing_.putAnswerWaitMs : timing_.firstByteWaitMs;
+    if (socket.WaitReadable(firstByteWaitMs) == net::WaitResult::Timeout) {
         return std::nullopt;
     }
     return ReadReplyUntilClosed(socket, clock_, timing_.totalReadLimitMs, timing_.maxReplyBytes);

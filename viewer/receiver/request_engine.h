@@ -18,6 +18,9 @@ namespace satlyx::viewer {
 struct RequestTiming {
     // How long the receiver may take to send its first byte after the request.
     int firstByteWaitMs = 1000;
+    // The same for the answer to an upload whose caller reads it: a receiver writes the file to
+    // its flash before it answers, which can take seconds.
+    int putAnswerWaitMs = 8000;
     // Bound on reading the rest of a reply whose sender does not close the connection.
     int totalReadLimitMs = 15'000;
     // Bound on the size of one reply.

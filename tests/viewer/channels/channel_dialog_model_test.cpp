@@ -1,4 +1,5 @@
 #include "viewer/channels/channel_dialog_model.h"
+#include "viewer/receiver/reply_status.h"
 
 #include <gtest/gtest.h>
 
@@ -183,14 +184,33 @@ TEST(ChannelDialogModelTest, PreviousChannelTogglesPerModeAndIgnoresRefusedSwitc
     EXPECT_EQ(model.SelectPrevious(ChannelMode::Bouquets, stale), PreviousCheck::NoSwitchYet);
 }
 
-TEST(ChannelDialogModelTest, OnlyA200ReplyCountsAsAccepted)
+// A switch and the timer upload count as accepted by one rule: any 2xx status.
+TEST(ChannelDialogModelTest, Any2xxReplyCountsAsAccepted)
 {
-    EXPECT_TRUE(SwitchAccepted("HTTP/1.1 200 OK\r\n\r\nok"));
-    EXPECT_TRUE(SwitchAccepted("HTTP/1.0 200\r\n\r\n"));
-    EXPECT_FALSE(SwitchAccepted("HTTP/1.1 404 Not Found\r\n\r\nservice not found"));
-    EXPECT_FALSE(SwitchAccepted("HTTP/1.1 401 Unauthorized\r\n\r\n"));
-    EXPECT_FALSE(SwitchAccepted(""));
-    EXPECT_FALSE(SwitchAccepted(std::nullopt));
+    struct Case {
+        std::optional<std::string> reply;
+        bool accepted;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\n\r\nok", true},
+        {"HTTP/1.0 200\r\n\r\n", true},
+        {"HTTP/1.1 204 No Content\r\n\r\n", true},
+        {"HTTP/1.1 202 Accepted\r\n\r\n", true},
+        {"HTTP/1.1 299 x\r\n\r\n", true},
+        {"HTTP/1.1 199 x\r\n\r\n", false},
+        {"HTTP/1.1 300 Multiple Choices\r\n\r\n", false},
+        {"HTTP/1.1 404 Not Found\r\n\r\nservice not found", false},
+        {"HTTP/1.1 401 Unauthorized\r\n\r\n", false},
+        {"HTTP/1.1 2000 x\r\n\r\n", false},
+        {"HTTP/2 200 OK\r\n\r\n", false},
+        {"200 OK", false},
+        {"", false},
+        {std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.reply.value_or("(no reply)");
+        EXPECT_EQ(SwitchAccepted(c.reply), c.accepted) << shown;
+        EXPECT_EQ(IsSuccessReply(c.reply), c.accepted) << shown;
+    }
 }
 
 TEST(ChannelDialogModelTest, FavouritesTakeTheSelectedKeyAndGroupName)

@@ -109,6 +109,25 @@ TEST(EventDetails, LongTextsAreCutToTheirFields)
     EXPECT_EQ(selected.name.size(), 255u);
 }
 
+TEST(EventDetails, NoReplyForgetsThePreviousEventButKeepsTheNewId)
+{
+    SelectedEvent selected;
+    ShowEventDetails(Details("B: 1797362130\nD: 5399\nN: Die Nacht am Leuchtturm\nT: Thriller\n"),
+                     BerlinTime(), selected);
+    selected.eventId = "1a2c";
+    selected.kindIndex = 1;
+    auto shown = ShowNoEventDetails(selected);
+    EXPECT_EQ(shown.date, "??.??.????");
+    EXPECT_EQ(shown.times, "??:?? - ??:??");
+    EXPECT_EQ(shown.title, "");
+    EXPECT_EQ(selected.name, "");
+    EXPECT_EQ(selected.shortText, "");
+    EXPECT_EQ(selected.begin, CalendarTime{});
+    EXPECT_EQ(selected.end, CalendarTime{});
+    EXPECT_EQ(selected.eventId, "1a2c");
+    EXPECT_EQ(selected.kindIndex, 1);
+}
+
 TEST(EventDetails, LeadingIntegerReadsAsAtoiDoes)
 {
     struct Case {

@@ -42,7 +42,7 @@ class TimerUpdateAgainstSimulator : public ::testing::Test {
         EXPECT_TRUE(reply);
         if (!reply) return {};
         auto body = CompleteBodyOf(reply->Text());
-        EXPECT_TRUE(body);
+        EXPECT_TRUE(body) << reply->Text();
         return std::string(body.value_or(""));
     }
 
@@ -89,13 +89,24 @@ TEST_F(TimerUpdateAgainstSimulator, WrongCredentialsOrCutRepliesAreNeverUploaded
     Start();
     const std::string before = ReceiverFile();
     for (const char* fault : {"clear&reject-auth=1", "clear&truncate=40&only=/config/",
-                              "clear&close=1&only=/config/"}) {
+                              "clear&close=1&only=/config/", "clear&chunked=1&only=/config/"}) {
         ASSERT_TRUE(sim_->SetFault(fault));
         EXPECT_EQ(AddTimer(receiver_, folder_, Timer()).message, 806) << fault;
     }
     ASSERT_TRUE(sim_->SetFault("clear"));
     EXPECT_EQ(ReceiverFile(), before);
     EXPECT_FALSE(sim_->WaitForLine("web PUT", std::chrono::milliseconds(100)));
+}
+
+// A receiver that takes its time writing the file still gets its answer waited for.
+TEST_F(TimerUpdateAgainstSimulator, SlowUploadAnswerIsWaitedFor)
+{
+    Start({"--fault", "put-delay=1500"});
+    const std::string before = ReceiverFile();
+    auto result = AddTimer(receiver_, folder_, Timer());
+    EXPECT_EQ(result.message, 807);
+    EXPECT_EQ(ReceiverFile(), before + *FormatTimerEntry(Timer()));
+    EXPECT_TRUE(sim_->WaitForLine("web GET /cgi-bin/reloadTimerList"));
 }
 
 }  // namespace

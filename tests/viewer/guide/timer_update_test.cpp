@@ -133,7 +133,15 @@ TEST_F(TimerUpdate, OutcomesNeverDamageTheReceiversFile)
          Timer(), 808, false},
         {"refused PUT", [](FakeReceiver& r) { r.putReply = "HTTP/1.1 500 Error\r\n\r\n"; },
          Timer(), 808, true},
-        {"PUT without answer", [](FakeReceiver& r) { r.putReply.reset(); }, Timer(), 808, true},
+        {"PUT without answer", [](FakeReceiver& r) { r.putReply.reset(); }, Timer(), 809, true},
+        {"PUT answered 204", [](FakeReceiver& r) { r.putReply = "HTTP/1.1 204 No Content\r\n\r\n"; },
+         Timer(), 807, true},
+        {"chunked download",
+         [](FakeReceiver& r) {
+             r.downloadReply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               "1f\r\n#SERVICE: 1:0:1:2f:441:1:c00000\r\n0\r\n\r\n";
+         },
+         Timer(), 806, false},
         {"refused reload", [](FakeReceiver& r) { r.reloadReply = "HTTP/1.1 404 Not Found\r\n\r\n"; },
          Timer(), 808, true},
         {"reload without answer", [](FakeReceiver& r) { r.reloadReply.reset(); }, Timer(), 808,
@@ -153,7 +161,7 @@ TEST_F(TimerUpdate, OutcomesNeverDamageTheReceiversFile)
         EXPECT_EQ(result.uploaded, c.uploaded) << c.what;
         EXPECT_EQ(receiver.puts, c.uploaded ? 1 : 0) << c.what;
         EXPECT_EQ(result.keepEditorOpen, c.message >= 803 && c.message <= 806) << c.what;
-        if (c.message != 808 || !c.uploaded || !receiver.putReply ||
+        if (c.message < 807 || !c.uploaded || !receiver.putReply ||
             receiver.putReply->rfind("HTTP/1.1 2", 0) != 0) {
             EXPECT_EQ(receiver.file, before) << c.what;
         }
@@ -207,6 +215,30 @@ TEST(ReplyStatus, StatusLines)
     EXPECT_EQ(CompleteBodyOf("HTTP/1.1 200 OK\r\ncontent-length: 3\r\n\r\nabc"), "abc");
     EXPECT_EQ(CompleteBodyOf("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabc"), std::nullopt);
     EXPECT_EQ(CompleteBodyOf("HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nabc"), std::nullopt);
+    // Only an identity body is the file itself.
+    EXPECT_EQ(CompleteBodyOf("HTTP/1.1 200 OK\r\ntransfer-encoding:  Chunked \r\n\r\n3\r\nabc\r\n0\r\n\r\n"),
+              std::nullopt);
+    EXPECT_EQ(CompleteBodyOf("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\nabc"),
+              std::nullopt);
+    EXPECT_EQ(CompleteBodyOf("HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\nabc"), "abc");
+}
+
+// The editor hides once every check has passed and before anything is sent; never for the
+// outcomes that keep it open.
+TEST_F(TimerUpdate, EditorHidesBeforeTheUploadOnly)
+{
+    int hidden = 0;
+    int putsWhenHidden = -1;
+    auto hide = [&] {
+        ++hidden;
+        putsWhenHidden = receiver_.puts;
+    };
+    EXPECT_EQ(AddTimer(receiver_, folder_, Timer(75600, 0), hide).message, 804);
+    EXPECT_EQ(AddTimer(receiver_, folder_, Timer(75540), hide).message, 805);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(AddTimer(receiver_, folder_, Timer(), hide).message, 807);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(putsWhenHidden, 0);
 }
 
 }  // namespace

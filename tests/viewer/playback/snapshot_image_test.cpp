@@ -99,6 +99,60 @@ TEST(SnapshotImageTest, UnusableFramesAreRefused)
     EXPECT_EQ(GetUInt32LE(padded->data() + 2), 94u);
 }
 
+// The grabber's media type, whichever format block the deinterlacer connected with, gives the
+// picture's size and the line stride; without a type the byte count alone decides.
+TEST(SnapshotImageTest, FrameGeometryFromTheMediaType)
+{
+    using F = FrameFormatBlock;
+    struct Case {
+        const char* what;
+        FrameMediaType type;
+        size_t bytes;
+        std::optional<FrameGeometry> geometry;
+    };
+    const Case cases[] = {
+        {"VideoInfo 720x576", {F::VideoInfo, true, 720, 576}, 829'440, FrameGeometry{720, 576, 1440}},
+        {"VideoInfo2 720x576", {F::VideoInfo2, true, 720, 576}, 829'440,
+         FrameGeometry{720, 576, 1440}},
+        {"top-down height", {F::VideoInfo2, true, 704, -576}, 811'008,
+         FrameGeometry{704, 576, 1408}},
+        {"padded lines of 768 pixels", {F::VideoInfo, true, 720, 576}, 768u * 2 * 576,
+         FrameGeometry{720, 576, 1536}},
+        {"stride in biWidth, picture in rcSource", {F::VideoInfo2, true, 768, 576, 0, 720},
+         768u * 2 * 576, FrameGeometry{720, 576, 1536}},
+        {"480 lines", {F::VideoInfo, true, 720, 480}, 691'200, FrameGeometry{720, 480, 1440}},
+        {"no type: 576 lines by the byte count", {}, 829'440, FrameGeometry{720, 576, 1440}},
+        {"no type: 704 wide", {}, 811'008, FrameGeometry{704, 576, 1408}},
+        {"no type, too few bytes", {}, 1000, std::nullopt},
+        {"not YUY2", {F::VideoInfo, false, 720, 576}, 829'440, std::nullopt},
+        {"fewer bytes than the lines need", {F::VideoInfo2, true, 720, 576}, 829'440 - 1152,
+         std::nullopt},
+        {"bytes not a whole number of lines", {F::VideoInfo, true, 720, 576}, 829'441,
+         std::nullopt},
+        {"no height", {F::VideoInfo, true, 720, 0}, 829'440, std::nullopt},
+        {"beyond the bounds", {F::VideoInfo, true, 8192, 2}, 8192u * 4, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SnapshotFrameGeometry(c.type, c.bytes), c.geometry) << c.what;
+    }
+}
+
+TEST(SnapshotImageTest, PaddedLinesLeaveThePaddingOut)
+{
+    // Two lines of 2 pixels in a stride of 8 bytes: the last 4 bytes of each line are padding.
+    const std::vector<uint8_t> frame = {16, 128, 16, 128, 255, 255, 255, 255,
+                                        235, 128, 235, 128, 0, 0, 0, 0};
+    auto file = EncodeSnapshotBitmap(frame, 2, 2, 8);
+    ASSERT_TRUE(file.has_value());
+    // Rows of 6 bytes padded to 8; the top line (black) is the last row.
+    ASSERT_EQ(file->size(), 54u + 2 * 8);
+    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 54, file->begin() + 60),
+              std::vector<uint8_t>(6, 254));
+    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 62, file->begin() + 68),
+              std::vector<uint8_t>(6, 0));
+    EXPECT_FALSE(EncodeSnapshotBitmap(frame, 2, 2, 2).has_value());
+}
+
 TEST(SnapshotImageTest, FileNameIsDayMonthYearTimeAndMilliseconds)
 {
     EXPECT_EQ(SnapshotFileName({3, 1, 2011, 8, 9, 10, 11}), "03012011-080910-011.bmp");

@@ -36,7 +36,12 @@ class RecordingEffects : public SettingsDialogEffects {
     {
         Record("parameter 1 " + address);
     }
-    void RestartStreaming() override { Record("restart"); }
+    // The restart reads the stream information with the credentials it finds in the settings.
+    void RestartStreaming() override
+    {
+        Record("restart as " + std::string(TextOf(settings_.Username)) + ":" +
+               std::string(TextOf(settings_.Password)));
+    }
     void ApplyAlwaysOnTop(bool on) override { Record(on ? "topmost" : "not topmost"); }
     void ApplyDeinterlacer(bool on) override { Record(on ? "deinterlacer 1" : "deinterlacer 0"); }
     void ApplyPriority(ProcessPriority priority) override
@@ -95,7 +100,8 @@ TEST_F(SettingsConfirmTest, NewConnectionGoesToTheFilterRestartsThenAppliesAndWr
     values.password = "geheim";
     Confirm();
     EXPECT_EQ(effects.calls,
-              (std::vector<std::string>{"parameter 25 8080", "parameter 1 10.0.0.7", "restart",
+              (std::vector<std::string>{"parameter 25 8080", "parameter 1 10.0.0.7",
+                                        "restart as viewer:geheim",
                                         "not topmost", "deinterlacer 0", "priority 1", "write"}));
     EXPECT_EQ(settings.WebPort, 8080);
     EXPECT_EQ(TextOf(settings.Address), "10.0.0.7");
@@ -172,8 +178,9 @@ TEST_F(SettingsConfirmTest, PortAloneRestartsAndPriorityNormalIsSetExplicitly)
     values.portText = "8001";
     values.priority = 0;
     Confirm();
-    EXPECT_EQ(effects.calls, (std::vector<std::string>{"parameter 25 8001", "restart", "topmost",
-                                                       "deinterlacer 1", "priority 0", "write"}));
+    EXPECT_EQ(effects.calls,
+              (std::vector<std::string>{"parameter 25 8001", "restart as root:quenlaft", "topmost",
+                                        "deinterlacer 1", "priority 0", "write"}));
     EXPECT_EQ(settings.Priority, 0);
 }
 

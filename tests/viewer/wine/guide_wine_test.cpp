@@ -119,11 +119,45 @@ HWND OpenEditorFromRow(DWORD processId, HWND overview, int row, HWND* details = 
     return WaitForDialogWithControl(processId, 10050, L"Button", kWaitMs);
 }
 
+// A double click on a picture button as the button reports it: BN_CLICKED, then
+// BN_DOUBLECLICKED.
+void DoubleClickButton(HWND dialog, int buttonId)
+{
+    LPARAM button = reinterpret_cast<LPARAM>(::GetDlgItem(dialog, buttonId));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), button);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_DOUBLECLICKED), button);
+}
+
+// The visible timer editors of the process (they hold weekday box 10050).
+int CountTimerEditors(DWORD processId)
+{
+    struct Count {
+        DWORD processId;
+        int editors = 0;
+    } count{processId};
+    ::EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* c = reinterpret_cast<Count*>(parameter);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == c->processId && ::IsWindowVisible(window) && ::GetDlgItem(window, 10050))
+                ++c->editors;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.editors;
+}
+
 // Confirms the editor and answers the message box; returns its text and whether its owner is
 // the editor.
-std::wstring ConfirmAndReadMessage(DWORD processId, HWND editor, bool* ownedByEditor)
+std::wstring ConfirmAndReadMessage(DWORD processId, HWND editor, bool* ownedByEditor,
+                                   bool doubleClick = false)
 {
-    PressButton(editor, 1005);
+    if (doubleClick) {
+        DoubleClickButton(editor, 1005);
+    } else {
+        PressButton(editor, 1005);
+    }
     auto box = WaitForMessageBox(processId, kWaitMs);
     if (!box) return L"<no message>";
     if (ownedByEditor) *ownedByEditor = box->owner == editor;
@@ -172,8 +206,10 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
         EXPECT_EQ(ListViewText(list, r, 2), entry.start) << row;
         EXPECT_EQ(ListViewText(list, r, 3), entry.title) << row;
     }
-    EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 3, 0),
+    // At least the fixed width; more where the header needs it and the list has the room.
+    EXPECT_GE(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 3, 0),
               TitleColumnWidthFor(schedule.entries.size()));
+    EXPECT_GE(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), 45);
     EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 0);
     EXPECT_EQ(ControlText(overview, 1001), Wide(service.Name));
     EXPECT_NE(ControlText(overview, 1002).find(L" - "), std::wstring::npos);
@@ -199,10 +235,12 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     EXPECT_FALSE(::IsWindowVisible(overview));
     EXPECT_TRUE(SavePaintedScreenshot(details, shots + "guide-details.bmp"));
 
-    // "Add timer": the editor, with a weekday disabling the date pickers.
-    PressButton(details, 1017);
+    // "Add timer" double-clicked: one editor, with a weekday disabling the date pickers.
+    DoubleClickButton(details, 1017);
     HWND editor = WaitForDialogWithControl(viewer.Id(), 10050, L"Button", kWaitMs);
     ASSERT_NE(editor, nullptr);
+    ::Sleep(1000);
+    EXPECT_EQ(CountTimerEditors(viewer.Id()), 1);
     const int64_t duration = static_cast<int64_t>(
         (SystemLocalTime().FromLocal(expected.end).value_or(0) -
          SystemLocalTime().FromLocal(expected.begin).value_or(0)));
@@ -217,7 +255,7 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(editor, 1012)));
     ::SendMessageA(::GetDlgItem(editor, 1000), BM_CLICK, 0, 0);  // Monday stays checked
 
-    // Confirm: 807, and the receiver's file gains exactly the six lines.
+    // Confirm with a double click: 807 once, and the receiver's file gains exactly the six lines.
     const std::string before = TimerFile();
     NewTimer timer{service.Reference,
                    expected.name,
@@ -226,9 +264,12 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
                    SystemLocalTime().FromLocal(expected.begin).value_or(0),
                    duration};
     bool owned = false;
-    EXPECT_EQ(ConfirmAndReadMessage(viewer.Id(), editor, &owned),
+    EXPECT_EQ(ConfirmAndReadMessage(viewer.Id(), editor, &owned, true),
               L"Der Timer wurde erfolgreich hinzugef\u00fcgt.");
     EXPECT_TRUE(owned);
+    auto second = WaitForMessageBox(viewer.Id(), 2000);
+    EXPECT_FALSE(second.has_value()) << "second message after a double click";
+    if (second) PressButton(second->window, IDOK);
     EXPECT_EQ(TimerFile(), before + FormatTimerEntry(timer).value_or("<not writable>"));
     EXPECT_NE(State().find("\"timer_reloads\":1"), std::string::npos) << State();
     EXPECT_FALSE(LocalTimerFileLeft());

@@ -249,6 +249,29 @@ TEST_F(SelectionWineTest, AudioMenuSelectsTheSecondTrack)
     EXPECT_EQ(LogSince(from).find("/cgi-bin/zapTo"), std::string::npos);
 }
 
+// Opening the video menu rebuilds that menu alone: the audio menu keeps the user's track.
+TEST_F(SelectionWineTest, VideoMenuLeavesTheChosenAudioTrack)
+{
+    StartViewerOn(kHanseEins);
+    size_t from = SimulatorLog().size();
+    PostCommand(main_, 50002);
+    ASSERT_TRUE(WaitForLog(from, "web GET /cgi-bin/setAudio?audio=0x0067\n"));
+    ASSERT_EQ(WaitForStatusBarPart(statusBar_, 8, " AudioPid: 0x0067", kRequestWaitMs),
+              " AudioPid: 0x0067");
+
+    from = SimulatorLog().size();
+    ScreenshotMenu(Id(), main_, kShowVideoMenu, "video-menu-after-audio.bmp");
+    EXPECT_TRUE(WaitForLog(from, "web GET /cgi-bin/getEIT"));
+    EXPECT_EQ(LogSince(from).find("/cgi-bin/selectAudio"), std::string::npos) << LogSince(from);
+
+    // Track A is a choice again, not the checked entry.
+    from = SimulatorLog().size();
+    PostCommand(main_, 50001);
+    EXPECT_TRUE(WaitForLog(from, "web GET /cgi-bin/setAudio?audio=0x0066\n"));
+    EXPECT_EQ(WaitForStatusBarPart(statusBar_, 8, " AudioPid: 0x0066", kRequestWaitMs),
+              " AudioPid: 0x0066");
+}
+
 TEST_F(SelectionWineTest, DolbyDigitalEntrySendsNothing)
 {
     StartViewerOn(kKinoPlus);
@@ -342,6 +365,50 @@ TEST_F(SelectionWineTest, TransponderChannelsSwitchWithoutARequest)
     EXPECT_EQ(AnswerMessageBox(Id()), L"Es sind keine Transponderkan\u00e4le verf\u00fcgbar!");
     EXPECT_EQ(AnswerMessageBox(Id()), L"Die Transponder- oder Kanalliste konnte nicht geladen werden!");
     EXPECT_EQ(WaitForDialogWithControl(Id(), kAlternativeAudio, L"Button", 1000), nullptr);
+}
+
+// Opens the transponder dialog and switches to Hanse Zwei; returns the dialog.
+HWND SwitchToHanseZwei(DWORD processId)
+{
+    HWND dialog = WaitForDialogWithControl(processId, kAlternativeAudio, L"Button", kWindowWaitMs);
+    if (!dialog) return nullptr;
+    SelectComboEntry(dialog, kNames, 2);
+    EXPECT_EQ(ListBoxSelectedText(dialog, kKeys), L"6dcb:00c00000:0437:0001:1:0");
+    PressButton(dialog, kSwitch);
+    return dialog;
+}
+
+// A close request while the switch stops and starts the graph waits for its end.
+TEST_F(SelectionWineTest, CloseDuringATransponderSwitchWaitsForIt)
+{
+    StartViewerOn(kHanseEins);
+    PostKey(main_, 'T');
+    ASSERT_NE(SwitchToHanseZwei(Id()), nullptr);
+    ::Sleep(200);
+    ::PostMessageA(main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(viewer_->WaitForExit(kExitWaitMs), 0u);
+    main_ = nullptr;
+}
+
+// Restarts that do not switch the receiver keep streaming the transponder channel.
+TEST_F(SelectionWineTest, AlternativeDecoderRestartKeepsTheTransponderChannel)
+{
+    StartViewerOn(kHanseEins);
+    PostKey(main_, 'T');
+    HWND dialog = SwitchToHanseZwei(Id());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(WaitForStatusBarPart(statusBar_, 7, " VideoPid: 0x006E", kRequestWaitMs),
+              " VideoPid: 0x006E");
+    for (DWORD waited = 0; waited < kRequestWaitMs && !::IsWindowVisible(dialog); waited += 100)
+        ::Sleep(100);
+    PressButton(dialog, kClose);
+    ASSERT_TRUE(WaitUntilGone(dialog, 10000));
+
+    size_t from = SimulatorLog().size();
+    PostKey(main_, 'A');
+    EXPECT_TRUE(WaitForLog(from, " /6e"));
+    EXPECT_TRUE(WaitForLog(from, " /78"));
+    EXPECT_EQ(ReadStatusBarPart(statusBar_, 0).value_or(""), " Hanse Zwei @ ???x??? (?:?)");
 }
 
 // The titles of the first two events of the simulator's EIT page.

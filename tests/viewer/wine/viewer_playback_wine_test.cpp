@@ -245,6 +245,38 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
     EXPECT_NE(StandinLog().find("video-renderer visible 0"), std::string::npos);
 }
 
+// A decoder and deinterlacer that connect with a VIDEOINFOHEADER2 block: 'C' still saves the
+// picture.
+TEST_F(ViewerPlaybackWineTest, SnapshotOfAVideoInfo2Frame)
+{
+    ::SetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", "1");
+    ViewerProcess viewer("-t");
+    ::SetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", nullptr);
+    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForLog("video-renderer frames 1\n", 30000)) << StandinLog();
+    ::Sleep(500);
+
+    ::PostMessageA(main, WM_KEYDOWN, 'C', 0);
+    std::vector<std::string> bitmaps;
+    for (int i = 0; i < 50 && bitmaps.empty(); ++i) {
+        ::Sleep(100);
+        bitmaps = BitmapsIn(workFolder);
+    }
+    ASSERT_EQ(bitmaps.size(), 1u);
+    ::Sleep(300);
+    std::string bitmap = ReadWholeFile(bitmaps[0]);
+    EXPECT_EQ(bitmap.size(), 1'244'214u);
+    bool matches = false;
+    for (long picture = 0; picture < standins::kBandCount && !matches; ++picture) {
+        auto expected = EncodeSnapshotBitmap(standins::StandinFrame(picture),
+                                             standins::kFrameWidth, standins::kFrameHeight);
+        matches = expected && std::string(expected->begin(), expected->end()) == bitmap;
+    }
+    EXPECT_TRUE(matches) << "the snapshot is not one of the stand-in's pictures";
+    CloseViewer(viewer, main);
+}
+
 TEST_F(ViewerPlaybackWineTest, WithoutCaptureTheDeinterlacerFeedsTheRendererAndCShowsMessage20)
 {
     ViewerProcess viewer("-c -t");

@@ -201,6 +201,9 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
         SendCommand(main, p.command);
         ExpectPicture(main, p.width, p.height, true);
         ExpectCentred(main);
+        ::Sleep(300);
+        EXPECT_TRUE(SaveScreenshot(
+            main, ScreenshotPath(("main-window-" + std::to_string(p.width) + ".bmp").c_str())));
         SendCommand(main, 4005);
         ExpectPicture(main, p.width, p.height, false);
         SendCommand(main, 4005);  // already off: nothing
@@ -249,6 +252,8 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
     EXPECT_EQ(ClientRectOf(main).bottom, screenHeight);
     EXPECT_FALSE(::IsWindowVisible(bar));
     ExpectVideo(main, false);
+    ::Sleep(300);
+    EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("full-screen.bmp")));
     SendKey(main, VK_TAB);
     EXPECT_EQ(ReadStatusBarPart(bar, 3), " 16:9");
     ExpectVideo(main, true);  // letterboxed across the whole screen

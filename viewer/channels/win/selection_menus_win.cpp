@@ -162,8 +162,9 @@ void RebuildSubServiceMenu()
 
 void RebuildAudioMenu(HWND owner)
 {
+    // The sub-service menu is rebuilt as it opens: reading it here as well would double the
+    // requests of every switch.
     BuildAudioMenu(TransponderChannelPlays(), owner);
-    RebuildSubServiceMenu();
 }
 
 void OnAudioCommand(HWND, int command)

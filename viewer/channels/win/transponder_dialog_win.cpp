@@ -145,6 +145,8 @@ void SwitchTransponderChannel(HWND dialog, TransponderDialogState& state)
     viewer.transponderPids = {plan.videoPid, plan.audioPid};
     History().RecordSwitch(kSlots, plan.position);
 
+    // Stop and Run pump this thread's messages: a close request or a graph event waits for the end.
+    PlaybackRestart restart;
     ::ShowWindow(dialog, SW_HIDE);
     OpenSyncDialog();
     StopAndWait();
@@ -162,6 +164,7 @@ void SwitchTransponderChannel(HWND dialog, TransponderDialogState& state)
     SetStatusBarText(0, plan.serviceText);
     SetStatusBarText(7, plan.videoText);
     SetStatusBarText(8, plan.audioText);
+    restart.End();
 
     if (Checked(dialog, IDC_TRANSPONDER_CLOSE_AFTER_ZAP)) {
         ::SetForegroundWindow(viewer.mainWindow);

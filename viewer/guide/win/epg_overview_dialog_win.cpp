@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "viewer/guide/epg_overview.h"
 #include "viewer/guide/guide_clock.h"
 #include "viewer/guide/win/guide_controls_win.h"
@@ -31,14 +33,42 @@ void InsertColumn(HWND list, int index, const std::string& header, int width, in
                    reinterpret_cast<LPARAM>(&column));
 }
 
+// The header's text and the space the header control keeps around it.
+int HeaderWidth(HWND list, const std::string& header)
+{
+    constexpr int kHeaderPadding = 14;
+    auto width = ::SendMessageA(list, LVM_GETSTRINGWIDTHA, 0,
+                                reinterpret_cast<LPARAM>(header.c_str()));
+    return static_cast<int>(width) + kHeaderPadding;
+}
+
+// The fixed widths, or the header's where the list's font needs more ("Datum", not "Dat...").
 void SetUpColumns(HWND list)
 {
     ::SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                    LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
+    const std::string date = ResourceText(401);
+    const std::string start = ResourceText(402);
     InsertColumn(list, 0, "EventID", 0, LVCFMT_LEFT);
-    InsertColumn(list, 1, ResourceText(401), kDateColumnWidth, LVCFMT_CENTER);
-    InsertColumn(list, 2, ResourceText(402), kStartColumnWidth, LVCFMT_CENTER);
+    InsertColumn(list, 1, date, std::max(kDateColumnWidth, HeaderWidth(list, date)), LVCFMT_CENTER);
+    InsertColumn(list, 2, start, std::max(kStartColumnWidth, HeaderWidth(list, start)),
+                 LVCFMT_CENTER);
     InsertColumn(list, 3, ResourceText(403), kTitleColumnWidth, LVCFMT_LEFT);
+}
+
+// The title column's width for the entry count, or wider, up to the room the list has beside the
+// other columns and its scroll bar, when its header needs it.
+int TitleColumnWidth(HWND list, size_t entryCount)
+{
+    const int fixed = TitleColumnWidthFor(entryCount);
+    RECT client{};
+    ::GetClientRect(list, &client);
+    int room = client.right - ::GetSystemMetrics(SM_CXVSCROLL);
+    for (int column = 1; column <= 2; ++column) {
+        room -= static_cast<int>(::SendMessageA(list, LVM_GETCOLUMNWIDTH, column, 0));
+    }
+    const int wanted = HeaderWidth(list, ResourceText(403));
+    return std::max(fixed, std::min(wanted, room));
 }
 
 void SetCell(HWND list, int row, int column, const std::string& text)
@@ -81,7 +111,7 @@ bool FillEpgList(HWND dialog)
         ++row;
     }
     ::SendMessageA(list, LVM_SETCOLUMNWIDTH, 3,
-                   MAKELPARAM(TitleColumnWidthFor(overview.entries.size()), 0));
+                   MAKELPARAM(TitleColumnWidth(list, overview.entries.size()), 0));
     return true;
 }
 

@@ -22,8 +22,8 @@ struct DetailsContext {
 
 void ShowDetails(HWND dialog, const std::optional<std::string>& text)
 {
-    EventDetailsTexts shown;
-    if (text) shown = ShowEventDetails(*text, SystemLocalTime(), TheSelectedEvent());
+    EventDetailsTexts shown = text ? ShowEventDetails(*text, SystemLocalTime(), TheSelectedEvent())
+                                   : ShowNoEventDetails(TheSelectedEvent());
     SetControlText(dialog, IDC_DETAILS_DATE, shown.date);
     SetControlText(dialog, IDC_DETAILS_TIMES, shown.times);
     SetControlText(dialog, IDC_DETAILS_DURATION, shown.duration);
@@ -80,6 +80,9 @@ INT_PTR CALLBACK EventDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             return TRUE;
         }
         case WM_COMMAND: {
+            // A double click on a picture button sends BN_DOUBLECLICKED after BN_CLICKED: it
+            // would arrive inside the timer editor's loop and open a second one.
+            if (HIWORD(wParam) != BN_CLICKED) break;
             auto overview = reinterpret_cast<HWND>(::GetWindowLongPtrA(dialog, DWLP_USER));
             switch (LOWORD(wParam)) {
                 case IDC_DETAILS_PREVIOUS:
@@ -89,6 +92,7 @@ INT_PTR CALLBACK EventDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
                     StepToNeighbour(dialog, overview, 1);
                     return TRUE;
                 case IDC_DETAILS_ADD_TIMER:
+                    if (!::IsWindowVisible(dialog)) return TRUE;  // its editor is open
                     ::ShowWindow(dialog, SW_HIDE);
                     TheSelectedEvent().kindIndex = 0;
                     OpenTimerEditor(dialog, TheSelectedEvent());

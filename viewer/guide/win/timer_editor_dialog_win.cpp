@@ -91,7 +91,9 @@ void OnConfirm(HWND dialog, const SelectedEvent& event)
     std::error_code ignored;
     std::filesystem::path folder = std::filesystem::current_path(ignored);
     EngineTimerListReceiver receiver(Viewer().receiver, Viewer().uploadBuffer);
-    TimerAddResult result = AddTimer(receiver, folder, timer);
+    // Hidden before the upload: nothing the user does to the editor can add the timer twice.
+    TimerAddResult result =
+        AddTimer(receiver, folder, timer, [dialog] { ::ShowWindow(dialog, SW_HIDE); });
     if (result.keepEditorOpen) {
         ShowMessage(dialog, result.message, kMessageCaption, StyleOf(result.message));
         return;
@@ -148,7 +150,11 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                     return TRUE;
                 }
             }
+            // Only BN_CLICKED: a double click adds BN_DOUBLECLICKED, which would confirm again.
+            if (HIWORD(wParam) != BN_CLICKED) break;
             if (id == IDC_TIMER_CONFIRM) {
+                // Hidden once the upload begins: a click still queued then is not a new confirm.
+                if (!::IsWindowVisible(dialog)) return TRUE;
                 auto* event =
                     reinterpret_cast<SelectedEvent*>(::GetWindowLongPtrA(dialog, DWLP_USER));
                 OnConfirm(dialog, *event);

@@ -359,14 +359,25 @@ std::optional<GrabbedFrame> DirectShowFramework::GrabCurrentFrame()
     GrabbedFrame frame;
     AM_MEDIA_TYPE type{};
     if (SUCCEEDED(grabber_->GetConnectedMediaType(&type))) {
+        auto take = [&frame](FrameFormatBlock format, const RECT& source,
+                             const BITMAPINFOHEADER& bitmap) {
+            frame.type.format = format;
+            frame.type.bitmapWidth = bitmap.biWidth;
+            frame.type.bitmapHeight = bitmap.biHeight;
+            frame.type.sourceLeft = source.left;
+            frame.type.sourceRight = source.right;
+        };
+        // Deinterlacers connect with either format block.
         if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER) &&
             type.pbFormat) {
             const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-            frame.width = info->bmiHeader.biWidth;
-            frame.height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight
-                                                        : info->bmiHeader.biHeight;
+            take(FrameFormatBlock::VideoInfo, info->rcSource, info->bmiHeader);
+        } else if (type.formattype == FORMAT_VideoInfo2 &&
+                   type.cbFormat >= sizeof(VIDEOINFOHEADER2) && type.pbFormat) {
+            const auto* info = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+            take(FrameFormatBlock::VideoInfo2, info->rcSource, info->bmiHeader);
         }
-        frame.yuy2 = type.subtype == MEDIASUBTYPE_YUY2;
+        frame.type.yuy2 = type.subtype == MEDIASUBTYPE_YUY2;
         FreeMediaType(type);
     }
     LONG size = 0;

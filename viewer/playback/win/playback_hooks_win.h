@@ -38,6 +38,10 @@ void StopAndWait();
 // video window to the main window again. False when the build failed: playback then stays
 // stopped until the next rebuild.
 bool RebuildPlaybackGraph(HWND owner);
+// A transponder channel's PIDs to the capture filter before a start that does not switch the
+// receiver; the filter forgets them at every stop, and without them it would stream the
+// receiver's own service.
+void HandOverTransponderPids();
 // The volume for the mute state on the (new) audio renderer.
 void RestoreVolume();
 // Reads the stream information; when it came, the picture format, the video layout and the

@@ -46,6 +46,13 @@ bool RebuildPlaybackGraph(HWND owner)
     return true;
 }
 
+void HandOverTransponderPids()
+{
+    const TransponderPids& pids = Viewer().transponderPids;
+    if (pids.video == 0 && pids.audio == 0) return;
+    Playback().SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(pids));
+}
+
 void RestoreVolume()
 {
     ViewerState& viewer = Viewer();

@@ -39,8 +39,11 @@ void TakeSnapshot(HWND mainWindow)
     }
     // No frame yet, a frame of another kind or size: no file and no sound.
     auto frame = Playback().GrabFrame();
-    if (!frame || !frame->yuy2) return;
-    auto file = EncodeSnapshotBitmap(frame->bytes, frame->width, frame->height);
+    if (!frame) return;
+    auto geometry = SnapshotFrameGeometry(frame->type, frame->bytes.size());
+    if (!geometry) return;
+    auto file =
+        EncodeSnapshotBitmap(frame->bytes, geometry->width, geometry->height, geometry->stride);
     if (!file) return;
 
     SYSTEMTIME now;

@@ -63,10 +63,11 @@ void ConfirmSettings(ViewerSettings& settings, const SettingsDialogValues& value
         effects.SetCaptureAddress(address);
         connectionChanged = true;
     }
-    if (connectionChanged) effects.RestartStreaming();
-
+    // The restart reads the stream information: with the new credentials when they changed too.
     SetText(settings.Username, values.username);
     SetText(settings.Password, values.password);
+    if (connectionChanged) effects.RestartStreaming();
+
     settings.AlwaysOnTop.Set(values.alwaysOnTop);
     effects.ApplyAlwaysOnTop(values.alwaysOnTop);
     settings.SnapDesktop.Set(values.snapDesktop);

@@ -1,5 +1,6 @@
 #include "viewer/shell/status/status_bar_model.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace satlyx::viewer {
@@ -7,29 +8,26 @@ namespace satlyx::viewer {
 namespace {
 
 constexpr int kVolumeStep = 300;
+// What part 0 keeps of its text when the measured values need the rest of the bar.
+constexpr int kServicePartMinimum = 64;
 constexpr int kVolumeSteps = 10;
 
-struct ClickRange {
-    int low;   // exclusive, before the half-frame shift
-    int high;  // exclusive
-    StatusClickAction action;
+// The left-click action of each part.
+constexpr StatusClickAction kPartActions[kStatusBarPartCount] = {
+    StatusClickAction::ChannelMenu,   StatusClickAction::VolumeDialog,
+    StatusClickAction::ToggleDeinterlacer, StatusClickAction::ToggleWideFormat,
+    StatusClickAction::Resynchronise, StatusClickAction::VideoMaximum,
+    StatusClickAction::AudioMaximum,  StatusClickAction::VideoMenu,
+    StatusClickAction::AudioMenu,
 };
 
-constexpr ClickRange kLeftClickRanges[] = {
-    {5, 196, StatusClickAction::ChannelMenu},
-    {199, 274, StatusClickAction::VolumeDialog},
-    {277, 292, StatusClickAction::ToggleDeinterlacer},
-    {295, 326, StatusClickAction::ToggleWideFormat},
-    {329, 388, StatusClickAction::Resynchronise},
-    {391, 484, StatusClickAction::VideoMaximum},
-    {487, 580, StatusClickAction::AudioMaximum},
-    {583, 676, StatusClickAction::VideoMenu},
-    {679, 772, StatusClickAction::AudioMenu},
-};
-
-bool Inside(const ClickRange& range, int x, int half)
+// Part `part`'s click bounds (both exclusive, before the half-frame shift): from 7 pixels right
+// of the edge before it to 4 pixels right of its own; part 0 from 5, the last part to its end.
+bool InsidePart(const std::array<int, kStatusBarPartCount>& edges, int part, int x, int half)
 {
-    return range.low - half < x && x < range.high - half;
+    const int low = part == 0 ? 5 : edges[static_cast<size_t>(part - 1)] + 7;
+    const int high = edges[static_cast<size_t>(part)] + (part + 1 < kStatusBarPartCount ? 4 : 0);
+    return low - half < x && x < high - half;
 }
 
 std::string Format(const char* format, int32_t value)
@@ -118,21 +116,62 @@ void ResetMaxima(BitrateMeter& meter)
     meter.maximumAudio = 0;
 }
 
-StatusClickAction StatusBarClickAction(StatusClickButton button, int x, int frameWidth)
+std::array<std::string_view, kStatusBarPartCount> WidestStatusTexts()
+{
+    return {" ? @ ???x??? (?:?)", "  Vol: ||||||||||", "  i",
+            " 16:9",              " ReSync: 00",       " Video: 0000KBit/s",
+            "  Audio: 000KBit/s", " VideoPid: 0x0000", " AudioPid: 0x0000"};
+}
+
+std::array<int, kStatusBarPartCount> StatusBarPartLayout(
+    const std::array<int, kStatusBarPartCount>& needed, int barWidth)
+{
+    std::array<int, kStatusBarPartCount> widths{};
+    int others = 0;
+    for (size_t part = 0; part < widths.size(); ++part) {
+        const int fixed = kStatusBarPartRightEdges[part] -
+                          (part == 0 ? 0 : kStatusBarPartRightEdges[part - 1]);
+        widths[part] = std::max(fixed, needed[part]);
+        if (part > 0) others += widths[part];
+    }
+    // Part 0 gives up what its text does not need first, then the others from the left, then
+    // part 0 the end of its text (the picture format goes before the name) when that is enough;
+    // otherwise the right-hand parts are cut off.
+    const int room = barWidth - others;
+    if (room < widths[0]) widths[0] = std::max(std::max(needed[0], 0), room);
+    int excess = widths[0] + others - barWidth;
+    for (size_t part = 1; part < widths.size() && excess > 0; ++part) {
+        const int spare = std::min(excess, widths[part] - std::max(needed[part], 0));
+        if (spare <= 0) continue;
+        widths[part] -= spare;
+        excess -= spare;
+    }
+    // Only when that leaves every other part whole: in the small sizes the service stays.
+    if (excess > 0 && widths[0] - excess >= kServicePartMinimum) widths[0] -= excess;
+    std::array<int, kStatusBarPartCount> edges{};
+    int edge = 0;
+    for (size_t part = 0; part < widths.size(); ++part) {
+        edge += widths[part];
+        edges[part] = edge;
+    }
+    return edges;
+}
+
+StatusClickAction StatusBarClickAction(StatusClickButton button, int x, int frameWidth,
+                                       const std::array<int, kStatusBarPartCount>& rightEdges)
 {
     const int half = frameWidth / 2;
-    const ClickRange& servicePart = kLeftClickRanges[0];
     switch (button) {
         case StatusClickButton::Middle:
             return StatusClickAction::ToggleMute;
         case StatusClickButton::Right:
-            return Inside(servicePart, x, half) ? StatusClickAction::QuickGuide
-                                                : StatusClickAction::ContextMenu;
+            return InsidePart(rightEdges, 0, x, half) ? StatusClickAction::QuickGuide
+                                                      : StatusClickAction::ContextMenu;
         case StatusClickButton::Left:
             break;
     }
-    for (const ClickRange& range : kLeftClickRanges) {
-        if (Inside(range, x, half)) return range.action;
+    for (int part = 0; part < kStatusBarPartCount; ++part) {
+        if (InsidePart(rightEdges, part, x, half)) return kPartActions[part];
     }
     return StatusClickAction::DragWindow;
 }

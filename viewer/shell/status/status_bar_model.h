@@ -15,6 +15,10 @@ inline constexpr int kStatusBarPartCount = 9;
 inline constexpr std::array<int, kStatusBarPartCount> kStatusBarPartEdges = {
     192, 270, 288, 322, 384, 480, 576, 672, -1};
 
+// The same edges with the end of the last part as the click map knows it (772).
+inline constexpr std::array<int, kStatusBarPartCount> kStatusBarPartRightEdges = {
+    192, 270, 288, 322, 384, 480, 576, 672, 772};
+
 enum StatusBarPart {
     kPartService = 0,
     kPartVolume = 1,
@@ -87,8 +91,26 @@ enum class StatusClickAction {
     ToggleMute,
 };
 
+// The widest text each part shows besides its current one (the bitrates and the count with
+// room for their digits), for measuring what a part needs.
+std::array<std::string_view, kStatusBarPartCount> WidestStatusTexts();
+// The parts' right edges for a bar `barWidth` pixels wide, from the pixels each part's texts
+// need in the bar's font (`needed`, margins included). Parts 1 to 8 get the widths of the fixed
+// layout above, or more when their texts need it; part 0 (the service) gets its fixed width or
+// its text's. When the bar is too narrow for all, part 0 gives up its spare width first, then
+// parts 1 to 8 theirs from the left, then part 0 the end of its own text (down to 64 pixels)
+// when that keeps the measured values whole; otherwise (the small sizes) the right-hand parts
+// are cut off. With texts that fit the fixed widths and room for them, the result is the fixed
+// layout.
+std::array<int, kStatusBarPartCount> StatusBarPartLayout(
+    const std::array<int, kStatusBarPartCount>& needed, int barWidth);
+
 // The action of a click at `x` (main window client coordinates) on the bar; `frameWidth` shifts
-// the part bounds by half a frame.
-StatusClickAction StatusBarClickAction(StatusClickButton button, int x, int frameWidth);
+// the part bounds by half a frame. `rightEdges` are the parts' right edges (the last one the end
+// of part 8): each part answers from 7 pixels right of the edge before it (5 for part 0) to
+// 4 pixels right of its own (part 8 to its end).
+StatusClickAction StatusBarClickAction(
+    StatusClickButton button, int x, int frameWidth,
+    const std::array<int, kStatusBarPartCount>& rightEdges = kStatusBarPartRightEdges);
 
 }  // namespace satlyx::viewer

@@ -200,8 +200,9 @@ bool HandleCommandMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             if (!Busy()) PopUpContextSubmenu(window, kAudioMenuPosition);
             return true;
         case WM_INITMENUPOPUP:
+            // Only the menu that opens: the audio menu keeps the track the user chose.
             if (IsVideoSelectionMenu(reinterpret_cast<HMENU>(wParam))) {
-                RebuildAudioMenu(window);
+                RebuildSubServiceMenu();
                 return true;
             }
             return false;

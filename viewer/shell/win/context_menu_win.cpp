@@ -144,7 +144,9 @@ bool OnMeasureMenuItem(MEASUREITEMSTRUCT& item)
         item.itemWidth = static_cast<UINT>(std::max(0, kLogoWidth - check));
         item.itemHeight = static_cast<UINT>(std::max(0, kLogoHeight - check));
     } else {
-        item.itemWidth = static_cast<UINT>(std::max(0, kPictureSize - check));
+        // The whole picture with its one-pixel inset: measured narrower, the label would start
+        // under the picture wherever the check-mark column is not kept apart from it (Wine).
+        item.itemWidth = static_cast<UINT>(kPictureSize + 2);
         item.itemHeight = kPictureSize;
     }
     return true;

@@ -112,6 +112,9 @@ bool HandleDialogSkinMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSTATIC:
+        // Wine fills an owner-drawn button with this brush before it draws the picture: without
+        // the texture the picture's transparent corners show the system's button face.
+        case WM_CTLCOLORBTN:
             result = SkinControlColors(dialog, reinterpret_cast<HDC>(wParam),
                                        reinterpret_cast<HWND>(lParam));
             return true;

@@ -39,6 +39,7 @@ void RestartWithOtherAudioDecoder(HWND window)
     OpenSyncDialog();
     StopAndWait();
     RebuildPlaybackGraph(window);
+    HandOverTransponderPids();
     Playback().Run();
     RestoreVolume();
     CloseSyncDialog();
@@ -46,13 +47,10 @@ void RestartWithOtherAudioDecoder(HWND window)
 
 void Resynchronise()
 {
-    const TransponderPids pids = Viewer().transponderPids;
     PlaybackRestart restart;
     OpenSyncDialog();
     StopAndWait();
-    if (pids.video != 0 || pids.audio != 0) {
-        Playback().SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(pids));
-    }
+    HandOverTransponderPids();
     Playback().Run();
     CloseSyncDialog();
 }
@@ -65,6 +63,8 @@ void TogglePlayback()
     if (graph.State() == PlaybackState::Running) {
         graph.Pause();
     } else {
+        // From Stopped the filter starts afresh; from Paused it keeps its stream.
+        if (graph.State() == PlaybackState::Stopped) HandOverTransponderPids();
         graph.Run();
     }
 }

@@ -24,9 +24,11 @@ void OnMainWindowCreate(HWND window);
 void RefreshVideoLayout(HWND window);
 // Status bar part texts.
 void SetStatusBarText(int part, const std::string& text);
-// The audio selection menu (context menu position 10) and the sub-service menu (position 11),
-// rebuilt from the receiver with `owner` for its messages.
+// The audio selection menu (context menu position 10), rebuilt from the receiver with `owner`
+// for its messages, after a start or a switch.
 void RebuildAudioMenu(HWND owner);
+// The sub-service menu (position 11), rebuilt from the receiver as it is about to open.
+void RebuildSubServiceMenu();
 // Context menu commands 50001-50005 (audio tracks) and 60001-60020 (sub-services).
 void OnAudioCommand(HWND owner, int command);
 void OnSubServiceCommand(HWND owner, int command);

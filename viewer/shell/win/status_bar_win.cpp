@@ -6,6 +6,11 @@
 #include <commctrl.h>
 // clang-format on
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "viewer/shell/skin/skin_rules.h"
 #include "viewer/shell/status/status_bar_model.h"
 #include "viewer/shell/win/messages_win.h"
@@ -28,7 +33,60 @@ constexpr UINT WM_SHOWCHANNELMENU = 0x8002;
 constexpr UINT WM_SHOWVIDEOMENU = 0x8003;
 constexpr UINT WM_SHOWAUDIOMENU = 0x8004;
 
+// Each part's text beside its borders: the control draws a frame and a few pixels of space on
+// either side of the text.
+constexpr int kPartTextMargin = 8;
+
 BitrateMeter g_meter;
+std::array<std::string, kStatusBarPartCount> g_texts;
+std::array<int, kStatusBarPartCount> g_needed{};
+std::array<int, kStatusBarPartCount> g_edges = kStatusBarPartRightEdges;
+
+// The pixels the part needs for its current text and the widest it shows, in the bar's font.
+int NeededWidth(HDC dc, int part)
+{
+    int widest = 0;
+    for (std::string_view text : {std::string_view(g_texts[static_cast<size_t>(part)]),
+                                  WidestStatusTexts()[static_cast<size_t>(part)]}) {
+        SIZE size{};
+        if (::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size)) {
+            widest = std::max(widest, static_cast<int>(size.cx));
+        }
+    }
+    return widest + kPartTextMargin;
+}
+
+// Measures the parts in `only` (all when -1); true when a need changed.
+bool MeasureParts(HWND bar, int only)
+{
+    HDC dc = ::GetDC(bar);
+    if (!dc) return false;
+    auto font = reinterpret_cast<HFONT>(::SendMessageA(bar, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    bool changed = false;
+    for (int part = 0; part < kStatusBarPartCount; ++part) {
+        if (only >= 0 && part != only) continue;
+        int needed = NeededWidth(dc, part);
+        changed = changed || needed != g_needed[static_cast<size_t>(part)];
+        g_needed[static_cast<size_t>(part)] = needed;
+    }
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(bar, dc);
+    return changed;
+}
+
+void ApplyPartLayout(HWND bar, bool always)
+{
+    RECT client{};
+    ::GetClientRect(bar, &client);
+    auto edges = StatusBarPartLayout(g_needed, client.right - client.left);
+    if (!always && edges == g_edges) return;
+    g_edges = edges;
+    // The last part runs to the end of the bar.
+    auto parts = edges;
+    parts.back() = -1;
+    ::SendMessageA(bar, SB_SETPARTS, kStatusBarPartCount, reinterpret_cast<LPARAM>(parts.data()));
+}
 
 void PostKey(HWND window, WPARAM key)
 {
@@ -56,6 +114,8 @@ int CreateStatusBar(HWND mainWindow)
     for (int part = 0; part < kStatusBarPartCount; ++part) {
         SetStatusBarText(part, texts[static_cast<size_t>(part)]);
     }
+    MeasureParts(bar, -1);
+    ApplyPartLayout(bar, true);
     RECT r;
     ::GetWindowRect(bar, &r);
     return r.bottom - r.top;
@@ -63,10 +123,22 @@ int CreateStatusBar(HWND mainWindow)
 
 void SetStatusBarText(int part, const std::string& text)
 {
-    if (HWND bar = Viewer().statusBar) {
-        ::SendMessageA(bar, SB_SETTEXTA, static_cast<WPARAM>(part),
-                       reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    HWND bar = Viewer().statusBar;
+    if (!bar) return;
+    ::SendMessageA(bar, SB_SETTEXTA, static_cast<WPARAM>(part),
+                   reinterpret_cast<LPARAM>(text.c_str()));
+    if (part < 0 || part >= kStatusBarPartCount) return;
+    g_texts[static_cast<size_t>(part)] = text;
+    // A text wider than its part (a long service name, more digits) moves the edges.
+    if (MeasureParts(bar, part)) ApplyPartLayout(bar, false);
+}
+
+void LayOutStatusBarParts()
+{
+    HWND bar = Viewer().statusBar;
+    if (!bar) return;
+    MeasureParts(bar, -1);
+    ApplyPartLayout(bar, false);
 }
 
 void ShowVolumeInStatusBar(int32_t volume)
@@ -109,7 +181,8 @@ void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint)
                                : buttonMessage == WM_RBUTTONDOWN ? StatusClickButton::Right
                                                                  : StatusClickButton::Middle;
     LPARAM position = MAKELPARAM(clientPoint.x, clientPoint.y);
-    switch (StatusBarClickAction(button, clientPoint.x, viewer.layout.metrics.frameWidth)) {
+    switch (StatusBarClickAction(button, clientPoint.x, viewer.layout.metrics.frameWidth,
+                                 g_edges)) {
         case StatusClickAction::ChannelMenu:
             ::PostMessageA(mainWindow, WM_SHOWCHANNELMENU, 0, 0);
             break;

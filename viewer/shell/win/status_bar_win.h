@@ -13,6 +13,9 @@ inline constexpr UINT kStatusTimerMs = 1000;
 
 // Creates the hidden bar with its nine parts and initial texts; returns its height.
 int CreateStatusBar(HWND mainWindow);
+// Sizes the parts from the extents of their texts in the bar's font for the bar's width (after
+// every size change).
+void LayOutStatusBarParts();
 // Part 1: the volume bar for the ten volume steps (any other value leaves the text), or the
 // muted text.
 void ShowVolumeInStatusBar(int32_t volume);

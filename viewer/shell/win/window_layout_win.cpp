@@ -203,7 +203,10 @@ void OnSize(int clientWidth, int clientHeight)
         ::ShowWindow(viewer.statusBar, viewer.layout.fullScreen ? SW_HIDE : SW_SHOW);
     }
     PlaceVideo();
-    if (viewer.statusBar) ::SendMessageA(viewer.statusBar, WM_SIZE, 0, 0);
+    if (viewer.statusBar) {
+        ::SendMessageA(viewer.statusBar, WM_SIZE, 0, 0);
+        LayOutStatusBarParts();
+    }
 }
 
 void OnWindowPosChanged(HWND)

@@ -39,15 +39,29 @@ class VideoDecoderStandin : public StandinFilter {
         t.subtype = MEDIASUBTYPE_YUY2;
         t.bFixedSizeSamples = TRUE;
         t.lSampleSize = kFrameWidth * kFrameHeight * 2;
+        BITMAPINFOHEADER bitmap{};
+        bitmap.biSize = sizeof bitmap;
+        bitmap.biWidth = kFrameWidth;
+        bitmap.biHeight = kFrameHeight;
+        bitmap.biPlanes = 1;
+        bitmap.biBitCount = 16;
+        bitmap.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
+        bitmap.biSizeImage = static_cast<DWORD>(t.lSampleSize);
+        // SATLYX_STANDIN_VIDEOINFO2=1: the VIDEOINFOHEADER2 block many deinterlacers connect with.
+        char videoInfo2[4] = {};
+        if (::GetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", videoInfo2, sizeof videoInfo2) &&
+            videoInfo2[0] == '1') {
+            VIDEOINFOHEADER2 info{};
+            info.AvgTimePerFrame = 400000;
+            info.dwPictAspectRatioX = 4;
+            info.dwPictAspectRatioY = 3;
+            info.bmiHeader = bitmap;
+            type.SetFormat(FORMAT_VideoInfo2, {reinterpret_cast<const uint8_t*>(&info), sizeof info});
+            return S_OK;
+        }
         VIDEOINFOHEADER info{};
         info.AvgTimePerFrame = 400000;
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kFrameWidth;
-        info.bmiHeader.biHeight = kFrameHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 16;
-        info.bmiHeader.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-        info.bmiHeader.biSizeImage = static_cast<DWORD>(t.lSampleSize);
+        info.bmiHeader = bitmap;
         type.SetFormat(FORMAT_VideoInfo,
                        {reinterpret_cast<const uint8_t*>(&info), sizeof info});
         return S_OK;

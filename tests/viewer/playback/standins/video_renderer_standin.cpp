@@ -211,12 +211,16 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
         BYTE* bytes = nullptr;
         if (FAILED(sample->GetPointer(&bytes))) return S_OK;
         const auto& type = input_->CurrentMediaType().Get();
-        if (type.formattype != FORMAT_VideoInfo || type.cbFormat < sizeof(VIDEOINFOHEADER)) {
-            return S_OK;
+        const BITMAPINFOHEADER* bitmap = nullptr;
+        if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+            bitmap = &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+        } else if (type.formattype == FORMAT_VideoInfo2 &&
+                   type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+            bitmap = &reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
         }
-        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-        const int width = info->bmiHeader.biWidth;
-        const int height = std::abs(info->bmiHeader.biHeight);
+        if (!bitmap) return S_OK;
+        const int width = bitmap->biWidth;
+        const int height = std::abs(bitmap->biHeight);
         if (width <= 0 || height <= 0 ||
             sample->GetActualDataLength() < static_cast<long>(width) * height * 2) {
             return S_OK;

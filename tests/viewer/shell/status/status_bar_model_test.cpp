@@ -128,5 +128,62 @@ TEST(StatusBarModelTest, ClickMapWithTheHalfFrameOffset)
     EXPECT_EQ(StatusBarClickAction(B::Left, 3, 7), A::ChannelMenu);
 }
 
+// Parts sized from what their texts need: the fixed layout while the texts fit it, wider parts
+// where they do not, and part 0 giving up its spare width before anything is cut.
+TEST(StatusBarModelTest, PartsFollowTheirTextsAndPartZeroGivesWayFirst)
+{
+    using Edges = std::array<int, kStatusBarPartCount>;
+    const Edges small = {100, 50, 14, 30, 60, 90, 90, 90, 90};
+    // Tahoma 8 point: wider bitrate and PID texts.
+    const Edges tahoma = {150, 62, 16, 30, 72, 112, 108, 101, 101};
+    struct Case {
+        const char* what;
+        Edges needed;
+        int barWidth;
+        Edges edges;
+    } cases[] = {
+        {"texts fit, wide bar", small, 1024, kStatusBarPartRightEdges},
+        {"texts fit, narrow bar: every spare pixel given up, the service whole, the right cut",
+         small, 500, {100, 150, 164, 194, 254, 344, 434, 524, 614}},
+        {"the smallest preset", small, 192, {100, 150, 164, 194, 254, 344, 434, 524, 614}},
+        {"Wine's Tahoma, a long service name: its end gives way to the values",
+         {170, 84, 16, 38, 76, 118, 102, 111, 111}, 768,
+         {112, 196, 212, 250, 326, 444, 546, 657, 768}},
+        {"texts fit, bar a little short: part 0 gives up 4", small, 768,
+         {188, 266, 284, 318, 380, 476, 572, 668, 768}},
+        {"wider texts, default size: part 0 to its text, then 6 from the volume", tahoma, 768,
+         {150, 222, 240, 274, 346, 458, 566, 667, 768}},
+        {"wider texts, a little more room: part 0 alone gives way", tahoma, 800,
+         {176, 254, 272, 306, 378, 490, 598, 699, 800}},
+        {"wider texts, room to spare", tahoma, 1024,
+         {192, 270, 288, 322, 394, 506, 614, 715, 816}},
+        {"long service name, room", {300, 1, 1, 1, 1, 1, 1, 1, 1}, 1200,
+         {300, 378, 396, 430, 492, 588, 684, 780, 880}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusBarPartLayout(c.needed, c.barWidth), c.edges) << c.what;
+    }
+}
+
+TEST(StatusBarModelTest, ClickMapFollowsTheRealEdges)
+{
+    using A = StatusClickAction;
+    const std::array<int, kStatusBarPartCount> edges = {150, 228, 246, 280, 352, 464, 572, 673, 774};
+    // h = 4: part 0 from 2 to 149 (exclusive 1 and 150), part 5 from 356 to 463.
+    const std::pair<int, A> cases[] = {
+        {1, A::DragWindow},     {2, A::ChannelMenu},    {149, A::ChannelMenu},
+        {150, A::DragWindow},   {153, A::DragWindow},   {154, A::VolumeDialog},
+        {300, A::Resynchronise}, {355, A::DragWindow},  {356, A::VideoMaximum},
+        {463, A::VideoMaximum}, {464, A::DragWindow},   {500, A::AudioMaximum},
+        {600, A::VideoMenu},    {700, A::AudioMenu},    {769, A::AudioMenu},
+        {770, A::DragWindow},
+    };
+    for (const auto& [x, action] : cases) {
+        EXPECT_EQ(StatusBarClickAction(StatusClickButton::Left, x, 8, edges), action) << x;
+    }
+    EXPECT_EQ(StatusBarClickAction(StatusClickButton::Right, 149, 8, edges), A::QuickGuide);
+    EXPECT_EQ(StatusBarClickAction(StatusClickButton::Right, 160, 8, edges), A::ContextMenu);
+}
+
 }  // namespace
 }  // namespace satlyx::viewer
