@@ -63,8 +63,17 @@ DWORD FfmpegProcess::Start(const std::wstring& program, const std::wstring& argu
     }
     ::SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
     ::SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                               nullptr);
+    // ffmpeg's own messages go to the file SATLYX_FFMPEG_LOG names, else nowhere.
+    wchar_t logPath[MAX_PATH] = {};
+    HANDLE nul = INVALID_HANDLE_VALUE;
+    if (::GetEnvironmentVariableW(L"SATLYX_FFMPEG_LOG", logPath, MAX_PATH) > 0) {
+        nul = ::CreateFileW(logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_ALWAYS, 0, nullptr);
+    }
+    if (nul == INVALID_HANDLE_VALUE) {
+        nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                            nullptr);
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

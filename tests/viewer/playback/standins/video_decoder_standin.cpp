@@ -128,7 +128,7 @@ class VideoDecoderStandin : public StandinFilter {
         const DWORD error = decoder_.Start(
             program,
             L"-hide_banner -nostdin -loglevel error -threads 1 -probesize 32768 -analyzeduration 0 "
-            L"-f mpeg2video -i pipe:0 -vsync 0 -s 720x576 -pix_fmt yuyv422 -f rawvideo "
+            L"-f mpegvideo -i pipe:0 -vsync 0 -s 720x576 -pix_fmt yuyv422 -f rawvideo "
             L"-flush_packets 1 pipe:1",
             kFrameBytes, [this](const uint8_t* frame, size_t size) { OnPicture(frame, size); },
             [this](bool clean, DWORD code) { OnDecoderEnded(clean, code); });
