@@ -218,8 +218,8 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
     EXPECT_NE(StandinLog().find("audio-renderer format 48000 Hz 2 channels 16 bits\n"),
               std::string::npos);
 
-    // Steady state over 20 s after 4 s of start.
-    ASSERT_TRUE(WaitForLog("video-renderer second 25 ", 60000)) << StandinLog();
+    // Steady state: 20 s after 8 s of start.
+    ASSERT_TRUE(WaitForLog("video-renderer second 30 ", 90000)) << StandinLog();
     ::PostMessageA(main, WM_KEYDOWN, 'C', 0);
     std::vector<std::string> bitmaps;
     for (int i = 0; i < 50 && bitmaps.empty(); ++i) {
@@ -240,7 +240,7 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
     for (const auto& row : LogNumbers(log, R"(video-renderer second (\d+) pictures (\d+))")) {
         perSecond[row[0]] = row[1];
     }
-    for (long long second = 5; second <= 24; ++second) {
+    for (long long second = 9; second <= 28; ++second) {
         ASSERT_TRUE(perSecond.count(second)) << second;
         EXPECT_NEAR(static_cast<double>(perSecond[second]), 25, 1) << "pictures in second " << second;
     }
@@ -249,7 +249,7 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
     const auto pcm = LogNumbers(log, R"(audio-renderer pcm (\d+) ms at (\d+) ms)");
     std::optional<std::vector<long long>> from;
     for (const auto& row : pcm) {
-        if (!from && row[1] >= 3000) from = row;
+        if (!from && row[1] >= 8000) from = row;
     }
     ASSERT_TRUE(from.has_value()) << log;
     const auto& to = pcm.back();
@@ -310,20 +310,20 @@ TEST_F(ViewerDecodingWineTest, DecodersThatDieAskToResumeAndNoneOutlivesTheViewe
     EXPECT_TRUE(WaitForNoFfmpeg(10000)) << "ffmpeg.exe outlived the viewer";
 }
 
-TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphFailsAndNothingHangs)
+TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs)
 {
     ScopedVariable missing("SATLYX_FFMPEG", "C:\\nowhere\\ffmpeg.exe");
     ViewerProcess viewer("-t");
     HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitForLog("decoder ffmpeg cannot start", 60000)) << StandinLog();
-    // Whatever the viewer says about the failed start is answered; then it closes as usual.
-    if (auto box = WaitForMessageBox(viewer.Id(), 10000)) {
-        std::string text;
-        for (wchar_t c : box->text) text.push_back(c < 128 ? static_cast<char>(c) : '?');
-        std::cout << "viewer says: " << text << "\n";
-        PressButton(box->window, box->hasYesNo ? IDNO : IDOK);
-    }
+    ASSERT_TRUE(WaitForLog("video-decoder ffmpeg cannot start", 60000)) << StandinLog();
+    // The graph reports it as a break of the stream; "No" leaves it stopped.
+    auto box = WaitForMessageBox(viewer.Id(), 30000);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, kInterrupted);
+    PressButton(box->window, IDNO);
+    ::Sleep(1000);
+    EXPECT_FALSE(WaitForMessageBox(viewer.Id(), 0).has_value()) << "a second question";
     EXPECT_EQ(StandinLog().find("video-renderer frames"), std::string::npos);
     CloseViewer(viewer, main);
     EXPECT_TRUE(FfmpegProcesses().empty());

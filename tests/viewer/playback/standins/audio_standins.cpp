@@ -81,12 +81,12 @@ class AudioDecoderStandin : public StandinFilter {
     {
         std::lock_guard state(StateLock());
         if (State() == State_Stopped && !pattern_) {
-            // ffmpeg starts with the first bytes, which tell the format; a missing one is said
-            // now, as the video decoder does.
+            // ffmpeg starts with the first bytes, which tell the format; a missing one is
+            // reported now, as the video decoder does.
             const std::wstring program = FfmpegPath();
             if (::GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
                 Log("audio-decoder ffmpeg cannot start (error 2): " + Narrow(program));
-                return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+                NotifyEvent(EC_ERRORABORT, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), 0);
             }
             std::lock_guard guard(lock_);
             undetected_.clear();

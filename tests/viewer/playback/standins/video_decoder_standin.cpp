@@ -67,10 +67,9 @@ class VideoDecoderStandin : public StandinFilter {
     HRESULT STDMETHODCALLTYPE Pause() override
     {
         std::lock_guard state(StateLock());
-        if (State() == State_Stopped && !pattern_) {
-            HRESULT hr = StartDecoder();
-            if (FAILED(hr)) return hr;
-        }
+        // Without a decoder the graph still starts, and reports the error as a break of the
+        // stream, which the viewer answers.
+        if (State() == State_Stopped && !pattern_) StartDecoder();
         HRESULT hr = StandinFilter::Pause();
         if (FAILED(hr)) decoder_.Stop();
         return hr;
@@ -135,6 +134,7 @@ class VideoDecoderStandin : public StandinFilter {
         if (error != 0) {
             Log("video-decoder ffmpeg cannot start (error " + std::to_string(error) + "): " +
                 Narrow(program));
+            NotifyEvent(EC_ERRORABORT, HRESULT_FROM_WIN32(error), 0);
             return HRESULT_FROM_WIN32(error);
         }
         Log("video-decoder ffmpeg started");

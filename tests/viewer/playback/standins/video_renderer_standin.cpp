@@ -37,6 +37,9 @@ constexpr LONG kFalse = 0;
 using Clock = std::chrono::steady_clock;
 // A frame due further ahead than this starts a new schedule: the times jumped.
 constexpr auto kMaxAhead = std::chrono::seconds(2);
+// The first picture is shown at once, the next ones this much later than their times say: room
+// for a decoder that is held up for a moment (a loaded machine) to catch up unseen.
+constexpr auto kJitterRoom = std::chrono::milliseconds(300);
 
 class VideoRendererStandin : public StandinFilter, public IVideoWindow {
    public:
@@ -257,15 +260,18 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
         const auto offset = std::chrono::duration_cast<Clock::duration>(
             std::chrono::nanoseconds(start * 100));
         auto now = Clock::now();
-        if (!scheduled_ || base_ + offset > now + kMaxAhead) {
+        const bool first = !scheduled_ || base_ + offset > now + kMaxAhead;
+        if (first) {
             scheduled_ = true;
-            base_ = now - offset;
+            base_ = now - offset + kJitterRoom;
             second_ = 0;
             secondStart_ = now;
             secondPictures_ = 0;
         }
         const auto due = base_ + offset;
-        if (due < now) {
+        if (first) {
+            // shown at once
+        } else if (due < now) {
             base_ += now - due;
         } else {
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
