@@ -1,6 +1,7 @@
-// vistrel.exe playing the simulator's programme through the decoding stand-ins (ffmpeg.exe): the
+// The decoding stand-ins: their ffmpeg.exe child on its own (the end of the input, a stop, a
+// crash, a missing program), and vistrel.exe playing the simulator's programme through them: the
 // snapshot against ffmpeg's own decode of the media, the rate of pictures and of sound, and the
-// decoder's ends (a stop, a crash, a missing ffmpeg.exe), none of which leaves ffmpeg running.
+// same ends in the viewer, none of which leaves an ffmpeg.exe running.
 
 #include <gtest/gtest.h>
 // clang-format off
@@ -8,6 +9,8 @@
 #include <tlhelp32.h>
 // clang-format on
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -180,6 +183,102 @@ Match NearestPicture(const std::string& bitmap, const std::string& media, int st
     return best;
 }
 
+// The child process on its own, fed the media's transport stream.
+class FfmpegProcessWineTest : public ::testing::Test {
+   protected:
+    void SetUp() override
+    {
+        media = Variable("SATLYX_TEST_MEDIA");
+        if (media.empty()) GTEST_SKIP() << "SATLYX_TEST_MEDIA names no media folder";
+        source = ReadWholeFile(media + "\\source.ts");
+        ASSERT_GT(source.size(), 1u << 20);
+        ended = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    void TearDown() override
+    {
+        if (ended) ::CloseHandle(ended);
+    }
+
+    DWORD Start(const std::wstring& program)
+    {
+        return child.Start(
+            program,
+            L"-hide_banner -nostdin -loglevel error -f mpegts -i pipe:0 -map 0:v:0 -vsync 0 "
+            L"-pix_fmt yuyv422 -f rawvideo pipe:1",
+            kFrameBytes, [this](const uint8_t*, size_t) { ++pictures; },
+            [this](bool isClean, DWORD code) {
+                clean = isClean;
+                exitCode = code;
+                ::SetEvent(ended);
+            });
+    }
+    bool Feed(size_t bytes)
+    {
+        for (size_t at = 0; at < bytes; at += 65536) {
+            const size_t n = std::min<size_t>(65536, bytes - at);
+            if (!child.Write(reinterpret_cast<const uint8_t*>(source.data()) + at, n)) return false;
+        }
+        return true;
+    }
+
+    std::string media;
+    std::string source;
+    HANDLE ended = nullptr;
+    standins::FfmpegProcess child;
+    std::atomic<long> pictures{0};
+    bool clean = false;
+    DWORD exitCode = 0;
+};
+
+TEST_F(FfmpegProcessWineTest, TheEndOfTheInputBringsEveryPictureAndACleanEnd)
+{
+    ASSERT_EQ(Start(standins::FfmpegPath()), 0u);
+    ASSERT_TRUE(Feed(source.size()));
+    child.CloseInput();
+    ASSERT_EQ(::WaitForSingleObject(ended, 120000), WAIT_OBJECT_0);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(pictures.load(), 750);
+    child.Stop();
+    EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+TEST_F(FfmpegProcessWineTest, AStopInTheMiddleReturnsAtOnceAndLeavesNoProcess)
+{
+    ASSERT_EQ(Start(standins::FfmpegPath()), 0u);
+    ASSERT_TRUE(Feed(4u << 20));
+    const DWORD start = ::GetTickCount();
+    child.Stop();
+    EXPECT_LT(::GetTickCount() - start, 5000u);
+    EXPECT_FALSE(child.Write(reinterpret_cast<const uint8_t*>(source.data()), 188));
+    EXPECT_EQ(::WaitForSingleObject(ended, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "no end is reported after a stop";
+    EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+TEST_F(FfmpegProcessWineTest, ACrashIsAnUncleanEndAndTheInputRefusesMore)
+{
+    ASSERT_EQ(Start(standins::FfmpegPath()), 0u);
+    ASSERT_TRUE(Feed(1u << 20));
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, child.ProcessId());
+    ASSERT_NE(process, nullptr);
+    ::TerminateProcess(process, 3);
+    ::CloseHandle(process);
+    ASSERT_EQ(::WaitForSingleObject(ended, 10000), WAIT_OBJECT_0);
+    EXPECT_FALSE(clean);
+    EXPECT_EQ(exitCode, 3u);
+    EXPECT_FALSE(Feed(1u << 20));
+    child.Stop();
+    EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+TEST_F(FfmpegProcessWineTest, AMissingProgramDoesNotStart)
+{
+    EXPECT_NE(Start(L"C:\\nowhere\\ffmpeg.exe"), 0u);
+    EXPECT_FALSE(child.Running());
+    EXPECT_FALSE(child.Write(reinterpret_cast<const uint8_t*>(source.data()), 188));
+    child.Stop();
+}
+
 class ViewerDecodingWineTest : public ::testing::Test {
    protected:
     void SetUp() override
@@ -257,6 +356,13 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
     ASSERT_GE(wallMs, 20000) << log;
     const double rate = 48000.0 * static_cast<double>(to[0] - (*from)[0]) / static_cast<double>(wallMs);
     EXPECT_NEAR(rate, 48000, 960) << "samples a second over " << wallMs << " ms";
+    long long fewest = 1000, most = 0;
+    for (long long second = 9; second <= 28; ++second) {
+        fewest = std::min(fewest, perSecond[second]);
+        most = std::max(most, perSecond[second]);
+    }
+    std::cout << "pictures a second in seconds 9 to 28: " << fewest << " to " << most
+              << "; sound: " << rate << " samples a second over " << wallMs << " ms\n";
     EXPECT_EQ(log.find("audio-renderer gap"), std::string::npos) << log;
 
     // The snapshot is a picture of the programme as ffmpeg decodes the media itself: the best
@@ -314,14 +420,16 @@ TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs
 {
     ScopedVariable missing("SATLYX_FFMPEG", "C:\\nowhere\\ffmpeg.exe");
     ViewerProcess viewer("-t");
-    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
-    ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitForLog("video-decoder ffmpeg cannot start", 60000)) << StandinLog();
-    // The graph reports it as a break of the stream; "No" leaves it stopped.
-    auto box = WaitForMessageBox(viewer.Id(), 30000);
+    // The graph reports it as a break of the stream as soon as it starts, before the main
+    // window shows; "No" leaves it stopped.
+    auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, kInterrupted);
+    EXPECT_NE(StandinLog().find("video-decoder ffmpeg cannot start"), std::string::npos)
+        << StandinLog();
     PressButton(box->window, IDNO);
+    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    ASSERT_NE(main, nullptr);
     ::Sleep(1000);
     EXPECT_FALSE(WaitForMessageBox(viewer.Id(), 0).has_value()) << "a second question";
     EXPECT_EQ(StandinLog().find("video-renderer frames"), std::string::npos);
