@@ -159,7 +159,12 @@ class DemultiplexerStandin : public StandinFilter,
             const bool isVideo = code >= 0xE0 && code <= 0xEF;
             const bool isAudio = (code >= 0xC0 && code <= 0xDF) || code == 0xBD;
             if ((isVideo || isAudio) && length >= 9) {
-                const size_t header = 9 + p[at + 8];
+                size_t header = 9 + p[at + 8];
+                // Dolby Digital in a private stream: the sub-stream id and the frame count and
+                // offset before the frames are the program stream's, not the decoder's.
+                if (code == 0xBD && header + 4 <= length && (p[at + header] & 0xF8) == 0x80) {
+                    header += 4;
+                }
                 if (header <= length) {
                     StandinOutput* out = isVideo ? video_ : audio_;
                     if (out) DeliverBytes(*out, p + at + header, length - header);

@@ -22,7 +22,11 @@ HRESULT PassOn(StandinFilter& filter, StandinOutput& output, IMediaSample* sampl
     BYTE* bytes = nullptr;
     if (FAILED(sample->GetPointer(&bytes))) return S_OK;
     long length = sample->GetActualDataLength();
-    filter.DeliverBytes(output, bytes, static_cast<size_t>(std::max(length, 0L)));
+    // The decoder's times go on to the renderer, which shows the pictures by them.
+    REFERENCE_TIME start = 0, stop = 0;
+    const HRESULT timed = sample->GetTime(&start, &stop);
+    filter.DeliverBytes(output, bytes, static_cast<size_t>(std::max(length, 0L)),
+                        SUCCEEDED(timed) ? &start : nullptr, timed == S_OK ? &stop : nullptr);
     return S_OK;
 }
 

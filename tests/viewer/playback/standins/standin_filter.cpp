@@ -51,6 +51,11 @@ HRESULT StandinInput::OnReceive(IMediaSample* sample)
     return owner_->OnSample(*this, sample);
 }
 
+HRESULT StandinInput::OnEndOfStream()
+{
+    return owner_->OnEndOfStream(*this);
+}
+
 StandinOutput::StandinOutput(StandinFilter* owner, const wchar_t* name)
     : OutputPin(owner, name), owner_(owner)
 {
@@ -98,7 +103,8 @@ HRESULT StandinFilter::OutputType(StandinOutput&, int position, framework::Media
     return S_OK;
 }
 
-HRESULT StandinFilter::DeliverBytes(StandinOutput& pin, const uint8_t* bytes, size_t size)
+HRESULT StandinFilter::DeliverBytes(StandinOutput& pin, const uint8_t* bytes, size_t size,
+                                    const REFERENCE_TIME* start, const REFERENCE_TIME* stop)
 {
     if (!pin.IsConnected() || State() == State_Stopped) return S_FALSE;
     framework::ComPtr<IMediaSample> sample;
@@ -108,7 +114,8 @@ HRESULT StandinFilter::DeliverBytes(StandinOutput& pin, const uint8_t* bytes, si
     size = std::min<size_t>(size, static_cast<size_t>(sample->GetSize()));
     std::memcpy(target, bytes, size);
     sample->SetActualDataLength(static_cast<long>(size));
-    sample->SetTime(nullptr, nullptr);
+    REFERENCE_TIME times[2] = {start ? *start : 0, stop ? *stop : 0};
+    sample->SetTime(start ? &times[0] : nullptr, start && stop ? &times[1] : nullptr);
     return pin.Deliver(sample.Get());
 }
 

@@ -26,6 +26,7 @@ class StandinInput : public framework::InputPin {
    protected:
     HRESULT CompleteConnect(IPin* peer) override;
     HRESULT OnReceive(IMediaSample* sample) override;
+    HRESULT OnEndOfStream() override;
 
    private:
     StandinFilter* owner_;
@@ -53,14 +54,17 @@ class StandinFilter : public framework::BaseFilter {
     const std::string& Role() const { return role_; }
 
     virtual HRESULT OnSample(StandinInput& pin, IMediaSample* sample) = 0;
+    // The end of the stream on an input; kept by default.
+    virtual HRESULT OnEndOfStream(StandinInput&) { return S_OK; }
     // The types an output pin offers; by default the type of the first input's connection.
     virtual HRESULT OutputType(StandinOutput& pin, int position, framework::MediaType& type);
     virtual long OutputBufferSize() const { return 1 << 20; }
     virtual HRESULT OutputPinInterface(StandinOutput&, REFIID, void**) { return E_NOINTERFACE; }
 
-    // One sample of these bytes on an output pin; dropped when the pin is not connected or the
-    // graph is stopping.
-    HRESULT DeliverBytes(StandinOutput& pin, const uint8_t* bytes, size_t size);
+    // One sample of these bytes on an output pin, with the times when given; dropped when the
+    // pin is not connected or the graph is stopping.
+    HRESULT DeliverBytes(StandinOutput& pin, const uint8_t* bytes, size_t size,
+                         const REFERENCE_TIME* start = nullptr, const REFERENCE_TIME* stop = nullptr);
 
    protected:
     StandinInput* AddInput(const wchar_t* name);

@@ -1,25 +1,33 @@
-// The video decoder stand-in: every MPEG picture start code in the elementary stream becomes one
-// 720 x 576 YUY2 frame, the known picture of its count (standin_frame.h).
+// The video decoder stand-in: ffmpeg.exe decodes the MPEG-2 elementary stream into 720 x 576
+// YUY2 frames, stamped 40 ms apart from the first. In the pattern mode every MPEG picture start
+// code becomes one frame, the known picture of its count (standin_frame.h).
 
 // clang-format off
 #include <windows.h>
 #include <strmif.h>
 // clang-format on
 #include <amvideo.h>
+#include <evcode.h>
 #include <dvdmedia.h>
 #include <uuids.h>
 
 #include <array>
 #include <mutex>
+#include <string>
 
+#include "ffmpeg_process.h"
 #include "standin_classes.h"
 #include "standin_filter.h"
 #include "standin_frame.h"
 #include "standin_log.h"
+#include "standin_mode.h"
 
 namespace satlyx::standins {
 
 namespace {
+
+constexpr REFERENCE_TIME kFrameTime = 400000;  // 25 pictures a second
+constexpr size_t kFrameBytes = static_cast<size_t>(kFrameWidth) * kFrameHeight * 2;
 
 class VideoDecoderStandin : public StandinFilter {
    public:
@@ -28,7 +36,9 @@ class VideoDecoderStandin : public StandinFilter {
     {
         AddInput(L"Video Input");
         output_ = AddOutput(L"Video Output");
-        for (int n = 0; n < kBandCount; ++n) frames_[static_cast<size_t>(n)] = StandinFrame(n);
+        if (pattern_) {
+            for (int n = 0; n < kBandCount; ++n) frames_[static_cast<size_t>(n)] = StandinFrame(n);
+        }
     }
 
     HRESULT OutputType(StandinOutput&, int position, framework::MediaType& type) override
@@ -68,11 +78,44 @@ class VideoDecoderStandin : public StandinFilter {
     }
     long OutputBufferSize() const override { return kFrameWidth * kFrameHeight * 2; }
 
+    HRESULT STDMETHODCALLTYPE Pause() override
+    {
+        std::lock_guard state(StateLock());
+        // Without a decoder the graph still starts, and reports the error as a break of the
+        // stream, which the viewer answers.
+        if (State() == State_Stopped && !pattern_) StartDecoder();
+        HRESULT hr = StandinFilter::Pause();
+        if (FAILED(hr)) decoder_.Stop();
+        return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE Stop() override
+    {
+        std::lock_guard state(StateLock());
+        // Stopped first, so that a picture on its way out is dropped and the allocator lets go
+        // of the reader thread; then ffmpeg ends and the reader with it.
+        HRESULT hr = StandinFilter::Stop();
+        decoder_.Stop();
+        return hr;
+    }
+
+    HRESULT OnEndOfStream(StandinInput&) override
+    {
+        if (pattern_) return output_->DeliverEndOfStream();
+        // The rest of the pictures come out, then the reader passes the end on.
+        decoder_.CloseInput();
+        return S_OK;
+    }
+
     HRESULT OnSample(StandinInput&, IMediaSample* sample) override
     {
         BYTE* bytes = nullptr;
         if (FAILED(sample->GetPointer(&bytes))) return S_OK;
         long length = sample->GetActualDataLength();
+        if (!pattern_) {
+            if (length > 0 && !decoder_.Write(bytes, static_cast<size_t>(length))) return S_FALSE;
+            return S_OK;
+        }
         std::lock_guard guard(lock_);
         for (long i = 0; i < length; ++i) {
             // The last three bytes seen carry start codes across sample boundaries.
@@ -89,6 +132,55 @@ class VideoDecoderStandin : public StandinFilter {
     }
 
    private:
+    HRESULT StartDecoder()
+    {
+        pictures_ = 0;
+        const std::wstring program = FfmpegPath();
+        // One thread and no probing, so that a picture comes out as soon as it is complete;
+        // every decoded picture is passed on as it is, none doubled or dropped for the rate.
+        const DWORD error = decoder_.Start(
+            program,
+            L"-hide_banner -nostdin -loglevel error -threads 1 -probesize 32768 -analyzeduration 0 "
+            L"-f mpegvideo -i pipe:0 -vsync 0 -s 720x576 -pix_fmt yuyv422 -f rawvideo "
+            L"-flush_packets 1 pipe:1",
+            kFrameBytes, [this](const uint8_t* frame, size_t size) { OnPicture(frame, size); },
+            [this](bool clean, DWORD code) { OnDecoderEnded(clean, code); });
+        if (error != 0) {
+            Log("video-decoder ffmpeg cannot start (error " + std::to_string(error) + "): " +
+                Narrow(program));
+            NotifyEvent(EC_ERRORABORT, HRESULT_FROM_WIN32(error), 0);
+            return HRESULT_FROM_WIN32(error);
+        }
+        Log("video-decoder ffmpeg started");
+        return S_OK;
+    }
+
+    void OnPicture(const uint8_t* frame, size_t size)
+    {
+        const REFERENCE_TIME start = pictures_ * kFrameTime;
+        const REFERENCE_TIME stop = start + kFrameTime;
+        DeliverBytes(*output_, frame, size, &start, &stop);
+        ++pictures_;
+        if (pictures_ == 1 || pictures_ % 100 == 0) {
+            Log("video-decoder pictures " + std::to_string(pictures_));
+        }
+    }
+
+    void OnDecoderEnded(bool clean, DWORD code)
+    {
+        if (clean) {
+            Log("video-decoder end of stream");
+            output_->DeliverEndOfStream();
+            return;
+        }
+        // A decoder that dies under a running graph is an error of the graph's, as with any
+        // filter that cannot go on.
+        Log("video-decoder ffmpeg ended with code " + std::to_string(code));
+        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+    }
+
+    const bool pattern_ = PatternMode();
+    FfmpegProcess decoder_;
     StandinOutput* output_;
     std::array<std::vector<uint8_t>, kBandCount> frames_;
     std::mutex lock_;

@@ -1,5 +1,8 @@
 // The video renderer stand-in: shows every YUY2 frame in a real window behind IVideoWindow, so
-// the viewer can own, place, show and hide it, and screenshots show the picture.
+// the viewer can own, place, show and hide it, and screenshots show the picture. Frames with
+// times are shown at their time, counted from the first one, and the pictures shown in each
+// second are logged; a frame that comes late is shown at once and moves the schedule back by
+// as much, so that a stream with some jitter settles into a steady rate.
 
 // clang-format off
 #include <windows.h>
@@ -11,7 +14,9 @@
 #include <uuids.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "capture/framework/win/module.h"
@@ -39,6 +44,13 @@ long long UnixMilliseconds()
     return static_cast<long long>(ticks / 10000 - 11644473600000ULL);
 }
 
+using Clock = std::chrono::steady_clock;
+// A frame due further ahead than this starts a new schedule: the times jumped.
+constexpr auto kMaxAhead = std::chrono::seconds(2);
+// The first picture is shown at once, the next ones this much later than their times say: room
+// for a decoder that is held up for a moment (a loaded machine) to catch up unseen.
+constexpr auto kJitterRoom = std::chrono::milliseconds(300);
+
 class VideoRendererStandin : public StandinFilter, public IVideoWindow {
    public:
     VideoRendererStandin(IUnknown* outer, const CLSID& clsid)
@@ -50,9 +62,11 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
                                     CW_USEDEFAULT, CW_USEDEFAULT, 720, 576, nullptr, nullptr,
                                     framework::ModuleInstance(), nullptr);
         if (window_) ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        stopping_ = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     ~VideoRendererStandin() override
     {
+        if (stopping_) ::CloseHandle(stopping_);
         if (window_) {
             ::SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
             ::DestroyWindow(window_);
@@ -71,13 +85,27 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
 
     HRESULT STDMETHODCALLTYPE Pause() override
     {
+        std::lock_guard state(StateLock());
         const bool starting = State() == State_Stopped;
+        if (starting) {
+            ::ResetEvent(stopping_);
+            scheduled_ = false;
+            secondPictures_ = 0;
+            second_ = 0;
+        }
         HRESULT hr = StandinFilter::Pause();
         // Like a real renderer's AutoShow: the window appears when the graph starts.
         if (SUCCEEDED(hr) && starting && autoShow_ && window_) {
             ::ShowWindowAsync(window_, SW_SHOWNA);
         }
         return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE Stop() override
+    {
+        // A frame waiting for its time lets go first.
+        ::SetEvent(stopping_);
+        return StandinFilter::Stop();
     }
 
     SATLYX_NO_DISPATCH
@@ -225,6 +253,8 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
             sample->GetActualDataLength() < static_cast<long>(width) * height * 2) {
             return S_OK;
         }
+        REFERENCE_TIME start = 0, stop = 0;
+        if (SUCCEEDED(sample->GetTime(&start, &stop)) && !WaitForTime(start)) return S_FALSE;
         {
             std::lock_guard guard(lock_);
             Convert(bytes, width, height);
@@ -240,6 +270,43 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
     }
 
    private:
+    // Waits until the frame's time; false when the graph stops meanwhile.
+    bool WaitForTime(REFERENCE_TIME start)
+    {
+        const auto offset = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::nanoseconds(start * 100));
+        auto now = Clock::now();
+        const bool first = !scheduled_ || base_ + offset > now + kMaxAhead;
+        if (first) {
+            scheduled_ = true;
+            base_ = now - offset + kJitterRoom;
+            second_ = 0;
+            secondStart_ = now;
+            secondPictures_ = 0;
+        }
+        const auto due = base_ + offset;
+        if (first) {
+            // shown at once
+        } else if (due < now) {
+            base_ += now - due;
+        } else {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
+            if (::WaitForSingleObject(stopping_, static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0) {
+                return false;
+            }
+            now = Clock::now();
+        }
+        // The pictures shown in each whole second since the first.
+        while (now - secondStart_ >= std::chrono::seconds(1)) {
+            Log("video-renderer second " + std::to_string(++second_) + " pictures " +
+                std::to_string(secondPictures_));
+            secondStart_ += std::chrono::seconds(1);
+            secondPictures_ = 0;
+        }
+        ++secondPictures_;
+        return true;
+    }
+
     static void RegisterWindowClass()
     {
         WNDCLASSA windowClass{};
@@ -331,6 +398,13 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     std::atomic<long> frames_{0};
+    HANDLE stopping_ = nullptr;
+    // Touched by the delivering thread only, and by Pause while nothing is delivered.
+    bool scheduled_ = false;
+    Clock::time_point base_;
+    Clock::time_point secondStart_;
+    long second_ = 0;
+    long secondPictures_ = 0;
 };
 
 }  // namespace

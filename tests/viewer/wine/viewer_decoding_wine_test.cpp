@@ -1,0 +1,441 @@
+// The decoding stand-ins: their ffmpeg.exe child on its own (the end of the input, a stop, a
+// crash, a missing program), and vistrel.exe playing the simulator's programme through them: the
+// snapshot against ffmpeg's own decode of the media, the rate of pictures and of sound, and the
+// same ends in the viewer, none of which leaves an ffmpeg.exe running.
+
+#include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/playback/standins/ffmpeg_process.h"
+#include "viewer/playback/snapshot_image.h"
+#include "viewer_driver_win.h"
+
+namespace satlyx::viewer::testing {
+namespace {
+
+constexpr DWORD kWindowWaitMs = 60000;
+constexpr DWORD kExitWaitMs = 30000;
+constexpr int kWidth = 720;
+constexpr int kHeight = 576;
+constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 2;
+const std::wstring kInterrupted =
+    L"Die Wiedergabe wurde unterbrochen.\n\nSoll versucht werden fortzusetzen?";
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Variable(const char* name)
+{
+    char value[MAX_PATH] = {};
+    ::GetEnvironmentVariableA(name, value, MAX_PATH);
+    return value;
+}
+
+std::string StandinLog()
+{
+    return ReadWholeFile(Variable("SATLYX_STANDIN_LOG"));
+}
+
+bool WaitForLog(const std::string& part, DWORD timeoutMs)
+{
+    const DWORD start = ::GetTickCount();
+    while (StandinLog().find(part) == std::string::npos) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::Sleep(200);
+    }
+    return true;
+}
+
+// The numbers of every log line that matches the pattern, one vector per line.
+std::vector<std::vector<long long>> LogNumbers(const std::string& log, const std::string& pattern)
+{
+    std::vector<std::vector<long long>> rows;
+    const std::regex line(pattern);
+    std::istringstream in(log);
+    for (std::string text; std::getline(in, text);) {
+        std::smatch match;
+        if (!std::regex_match(text, match, line)) continue;
+        std::vector<long long> row;
+        for (size_t i = 1; i < match.size(); ++i) row.push_back(std::stoll(match[i].str()));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> BitmapsIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = ::FindFirstFileA((folder + "*.bmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        found.push_back(folder + entry.cFileName);
+    } while (::FindNextFileA(search, &entry));
+    ::FindClose(search);
+    return found;
+}
+
+// The ffmpeg.exe processes of this prefix.
+std::vector<DWORD> FfmpegProcesses()
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32First(snapshot, &entry); more;
+         more = ::Process32Next(snapshot, &entry)) {
+        if (::lstrcmpiA(entry.szExeFile, "ffmpeg.exe") == 0) ids.push_back(entry.th32ProcessID);
+    }
+    ::CloseHandle(snapshot);
+    return ids;
+}
+
+bool WaitForNoFfmpeg(DWORD timeoutMs)
+{
+    const DWORD start = ::GetTickCount();
+    while (!FfmpegProcesses().empty()) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::Sleep(100);
+    }
+    return true;
+}
+
+// Sets an environment variable for the viewers started while it lives.
+class ScopedVariable {
+   public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name), old_(Variable(name))
+    {
+        ::SetEnvironmentVariableA(name, value.c_str());
+    }
+    ~ScopedVariable() { ::SetEnvironmentVariableA(name_, old_.empty() ? nullptr : old_.c_str()); }
+
+   private:
+    const char* name_;
+    std::string old_;
+};
+
+double Psnr(const std::string& bitmap, const std::vector<uint8_t>& reference)
+{
+    if (bitmap.size() != reference.size()) return 0;
+    double squares = 0;
+    for (size_t i = kBitmapHeaderSize; i < bitmap.size(); ++i) {
+        const double d = static_cast<uint8_t>(bitmap[i]) - static_cast<double>(reference[i]);
+        squares += d * d;
+    }
+    const double mean = squares / static_cast<double>(bitmap.size() - kBitmapHeaderSize);
+    return mean == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+struct Match {
+    double psnr = 0;
+    long picture = -1;
+    long pictures = 0;
+};
+
+// The picture of one video stream of the media (source.ts) that is nearest to the snapshot,
+// as ffmpeg decodes the file on its own.
+Match NearestPicture(const std::string& bitmap, const std::string& media, int stream)
+{
+    Match best;
+    HANDLE done = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    standins::FfmpegProcess decoder;
+    std::wstring source;
+    for (char c : media + "\\source.ts") source.push_back(static_cast<wchar_t>(c));
+    const DWORD error = decoder.Start(
+        standins::FfmpegPath(),
+        L"-hide_banner -nostdin -loglevel error -i \"" + source + L"\" -map 0:v:" +
+            std::to_wstring(stream) +
+            L" -vsync 0 -s 720x576 -pix_fmt yuyv422 -f rawvideo pipe:1",
+        kFrameBytes,
+        [&](const uint8_t* frame, size_t size) {
+            auto reference = EncodeSnapshotBitmap({frame, size}, kWidth, kHeight);
+            const double psnr = reference ? Psnr(bitmap, *reference) : 0;
+            if (psnr > best.psnr) best = {psnr, best.pictures, best.pictures};
+            ++best.pictures;
+        },
+        [&](bool, DWORD) { ::SetEvent(done); });
+    if (error == 0) {
+        decoder.CloseInput();
+        ::WaitForSingleObject(done, 180000);
+    }
+    decoder.Stop();
+    ::CloseHandle(done);
+    return best;
+}
+
+// The child process on its own, fed the media's transport stream.
+class FfmpegProcessWineTest : public ::testing::Test {
+   protected:
+    void SetUp() override
+    {
+        media = Variable("SATLYX_TEST_MEDIA");
+        if (media.empty()) GTEST_SKIP() << "SATLYX_TEST_MEDIA names no media folder";
+        source = ReadWholeFile(media + "\\source.ts");
+        ASSERT_GT(source.size(), 1u << 20);
+        ended = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    void TearDown() override
+    {
+        if (ended) ::CloseHandle(ended);
+    }
+
+    DWORD Start(const std::wstring& program)
+    {
+        return child.Start(
+            program,
+            L"-hide_banner -nostdin -loglevel error -f mpegts -i pipe:0 -map 0:v:0 -vsync 0 "
+            L"-pix_fmt yuyv422 -f rawvideo pipe:1",
+            kFrameBytes, [this](const uint8_t*, size_t) { ++pictures; },
+            [this](bool isClean, DWORD code) {
+                clean = isClean;
+                exitCode = code;
+                ::SetEvent(ended);
+            });
+    }
+    bool Feed(size_t bytes)
+    {
+        for (size_t at = 0; at < bytes; at += 65536) {
+            const size_t n = std::min<size_t>(65536, bytes - at);
+            if (!child.Write(reinterpret_cast<const uint8_t*>(source.data()) + at, n)) return false;
+        }
+        return true;
+    }
+
+    std::string media;
+    std::string source;
+    HANDLE ended = nullptr;
+    standins::FfmpegProcess child;
+    std::atomic<long> pictures{0};
+    bool clean = false;
+    DWORD exitCode = 0;
+};
+
+TEST_F(FfmpegProcessWineTest, TheEndOfTheInputBringsEveryPictureAndACleanEnd)
+{
+    ASSERT_EQ(Start(standins::FfmpegPath()), 0u);
+    ASSERT_TRUE(Feed(source.size()));
+    child.CloseInput();
+    ASSERT_EQ(::WaitForSingleObject(ended, 120000), WAIT_OBJECT_0);
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(pictures.load(), 750);
+    child.Stop();
+    EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+TEST_F(FfmpegProcessWineTest, AStopInTheMiddleReturnsAtOnceAndLeavesNoProcess)
+{
+    ASSERT_EQ(Start(standins::FfmpegPath()), 0u);
+    ASSERT_TRUE(Feed(4u << 20));
+    const DWORD start = ::GetTickCount();
+    child.Stop();
+    EXPECT_LT(::GetTickCount() - start, 5000u);
+    EXPECT_FALSE(child.Write(reinterpret_cast<const uint8_t*>(source.data()), 188));
+    EXPECT_EQ(::WaitForSingleObject(ended, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "no end is reported after a stop";
+    EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+TEST_F(FfmpegProcessWineTest, ACrashIsAnUncleanEndAndTheInputRefusesMore)
+{
+    ASSERT_EQ(Start(standins::FfmpegPath()), 0u);
+    ASSERT_TRUE(Feed(1u << 20));
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, child.ProcessId());
+    ASSERT_NE(process, nullptr);
+    ::TerminateProcess(process, 3);
+    ::CloseHandle(process);
+    ASSERT_EQ(::WaitForSingleObject(ended, 10000), WAIT_OBJECT_0);
+    EXPECT_FALSE(clean);
+    EXPECT_EQ(exitCode, 3u);
+    EXPECT_FALSE(Feed(1u << 20));
+    child.Stop();
+    EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+TEST_F(FfmpegProcessWineTest, AMissingProgramDoesNotStart)
+{
+    EXPECT_NE(Start(L"C:\\nowhere\\ffmpeg.exe"), 0u);
+    EXPECT_FALSE(child.Running());
+    EXPECT_FALSE(child.Write(reinterpret_cast<const uint8_t*>(source.data()), 188));
+    child.Stop();
+}
+
+class ViewerDecodingWineTest : public ::testing::Test {
+   protected:
+    void SetUp() override
+    {
+        receiver = SimulatedReceiver();
+        if (!receiver) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
+        if (Variable("SATLYX_STANDIN_LOG").empty()) GTEST_SKIP() << "SATLYX_STANDIN_LOG is not set";
+        ::DeleteFileA(Variable("SATLYX_STANDIN_LOG").c_str());
+        workFolder = DriverFolder() + "vistrel-work\\";
+        for (const std::string& path : BitmapsIn(workFolder)) ::DeleteFileA(path.c_str());
+        ASSERT_TRUE(WriteExistingSettings(receiver->first, receiver->second));
+    }
+    void TearDown() override { DeleteSettingsKey(); }
+
+    void CloseViewer(ViewerProcess& viewer, HWND main)
+    {
+        ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+    }
+
+    std::optional<std::pair<std::string, int>> receiver;
+    std::string workFolder;
+    ScopedVariable decoded{"SATLYX_STANDINS_PICTURE", "decoded"};
+};
+
+TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPicture)
+{
+    const std::string media = Variable("SATLYX_TEST_MEDIA");
+    ASSERT_FALSE(media.empty()) << "SATLYX_TEST_MEDIA names no media folder";
+    ASSERT_NE(::GetFileAttributesW(standins::FfmpegPath().c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no ffmpeg.exe (scripts/setup fetches it)";
+    ViewerProcess viewer("-t");
+    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForLog("video-renderer frames 1\n", 60000)) << StandinLog();
+    EXPECT_NE(StandinLog().find("audio-renderer format 48000 Hz 2 channels 16 bits\n"),
+              std::string::npos);
+
+    // Steady state: 20 s after 8 s of start.
+    ASSERT_TRUE(WaitForLog("video-renderer second 30 ", 90000)) << StandinLog();
+    ::PostMessageA(main, WM_KEYDOWN, 'C', 0);
+    std::vector<std::string> bitmaps;
+    for (int i = 0; i < 50 && bitmaps.empty(); ++i) {
+        ::Sleep(100);
+        bitmaps = BitmapsIn(workFolder);
+    }
+    ASSERT_EQ(bitmaps.size(), 1u);
+    ::Sleep(300);
+    const std::string bitmap = ReadWholeFile(bitmaps[0]);
+    const std::string log = StandinLog();
+    std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
+    ::CreateDirectoryA(shots.c_str(), nullptr);
+    EXPECT_TRUE(SaveScreenshot(main, shots + "decoded.bmp"));
+    CloseViewer(viewer, main);
+    EXPECT_TRUE(WaitForNoFfmpeg(10000)) << "ffmpeg.exe outlived the viewer";
+
+    std::map<long long, long long> perSecond;
+    for (const auto& row : LogNumbers(log, R"(video-renderer second (\d+) pictures (\d+))")) {
+        perSecond[row[0]] = row[1];
+    }
+    for (long long second = 9; second <= 28; ++second) {
+        ASSERT_TRUE(perSecond.count(second)) << second;
+        EXPECT_NEAR(static_cast<double>(perSecond[second]), 25, 1) << "pictures in second " << second;
+    }
+
+    // The sound: 48 kHz against the wall clock over at least 20 s, no hole between samples.
+    const auto pcm = LogNumbers(log, R"(audio-renderer pcm (\d+) ms at (\d+) ms)");
+    std::optional<std::vector<long long>> from;
+    for (const auto& row : pcm) {
+        if (!from && row[1] >= 8000) from = row;
+    }
+    ASSERT_TRUE(from.has_value()) << log;
+    const auto& to = pcm.back();
+    const long long wallMs = to[1] - (*from)[1];
+    ASSERT_GE(wallMs, 20000) << log;
+    const double rate = 48000.0 * static_cast<double>(to[0] - (*from)[0]) / static_cast<double>(wallMs);
+    EXPECT_NEAR(rate, 48000, 960) << "samples a second over " << wallMs << " ms";
+    long long fewest = 1000, most = 0;
+    for (long long second = 9; second <= 28; ++second) {
+        fewest = std::min(fewest, perSecond[second]);
+        most = std::max(most, perSecond[second]);
+    }
+    std::cout << "pictures a second in seconds 9 to 28: " << fewest << " to " << most
+              << "; sound: " << rate << " samples a second over " << wallMs << " ms\n";
+    EXPECT_EQ(log.find("audio-renderer gap"), std::string::npos) << log;
+
+    // The snapshot is a picture of the programme as ffmpeg decodes the media itself: the best
+    // of either aspect's video over the whole loop.
+    ASSERT_EQ(bitmap.size(), kBitmapHeaderSize + static_cast<size_t>(kWidth) * kHeight * 3);
+    Match best;
+    for (int stream = 0; stream < 2; ++stream) {
+        Match match = NearestPicture(bitmap, media, stream);
+        EXPECT_EQ(match.pictures, 750) << "stream " << stream;
+        if (match.psnr > best.psnr) best = match;
+    }
+    std::cout << "snapshot nearest picture " << best.picture << ": " << best.psnr << " dB\n";
+    EXPECT_GE(best.psnr, 30.0);
+}
+
+TEST_F(ViewerDecodingWineTest, DecodersThatDieAskToResumeAndNoneOutlivesTheViewer)
+{
+    ViewerProcess viewer("-t");
+    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForLog("video-renderer frames 50\n", 60000)) << StandinLog();
+    const auto children = FfmpegProcesses();
+    ASSERT_EQ(children.size(), 2u) << "one ffmpeg.exe for the picture, one for the sound";
+
+    // The decoders crash: the graph reports the break like any other.
+    for (DWORD id : children) {
+        HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, id);
+        ASSERT_NE(process, nullptr);
+        ::TerminateProcess(process, 3);
+        ::CloseHandle(process);
+    }
+    auto box = WaitForMessageBox(viewer.Id(), 30000);
+    ASSERT_TRUE(box.has_value()) << StandinLog();
+    EXPECT_EQ(box->text, kInterrupted);
+    EXPECT_NE(StandinLog().find("decoder ffmpeg ended with code 3\n"), std::string::npos);
+    EXPECT_TRUE(WaitForNoFfmpeg(10000)) << "the stopped graph kept an ffmpeg.exe";
+
+    // "Yes" runs the graph again with new decoders.
+    PressButton(box->window, IDYES);
+    const size_t before = LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size();
+    const DWORD start = ::GetTickCount();
+    while (LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size() < before + 2 &&
+           ::GetTickCount() - start < 60000) {
+        ::Sleep(200);
+    }
+    EXPECT_GE(LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size(), before + 2)
+        << "no pictures after resuming";
+    EXPECT_EQ(FfmpegProcesses().size(), 2u);
+
+    CloseViewer(viewer, main);
+    EXPECT_TRUE(WaitForNoFfmpeg(10000)) << "ffmpeg.exe outlived the viewer";
+}
+
+TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs)
+{
+    ScopedVariable missing("SATLYX_FFMPEG", "C:\\nowhere\\ffmpeg.exe");
+    ViewerProcess viewer("-t");
+    // The graph reports it as a break of the stream as soon as it starts, before the main
+    // window shows; "No" leaves it stopped.
+    auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, kInterrupted);
+    EXPECT_NE(StandinLog().find("video-decoder ffmpeg cannot start"), std::string::npos)
+        << StandinLog();
+    PressButton(box->window, IDNO);
+    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    ASSERT_NE(main, nullptr);
+    ::Sleep(1000);
+    EXPECT_FALSE(WaitForMessageBox(viewer.Id(), 0).has_value()) << "a second question";
+    EXPECT_EQ(StandinLog().find("video-renderer frames"), std::string::npos);
+    CloseViewer(viewer, main);
+    EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+}  // namespace
+}  // namespace satlyx::viewer::testing
