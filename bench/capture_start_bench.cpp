@@ -244,6 +244,9 @@ void Print(const char* name, const Figures& f)
                 name, Median(f.start), Median(f.startStep), Median(f.header), Median(beyond),
                 Median(f.switchAll), Median(f.stop), Median(f.zap), Median(f.restart),
                 Median(f.restartHeader));
+    std::printf("  per run, Run -> first sequence header / first sample (s):");
+    for (size_t i = 0; i < f.start.size(); ++i) std::printf(" %.2f/%.2f", f.header[i], f.start[i]);
+    std::printf("\n");
 }
 
 }  // namespace

@@ -365,22 +365,29 @@ TEST(CaptureCommand, UnreachableReceiverGivesOneLineAndExitCodeOne)
     EXPECT_EQ(ran.output, "satlyx-capture: the receiver 127.0.0.254 does not answer on port 9\n");
 }
 
+// The same answers whether the receiver closes its replies (the simulator does, with a
+// Content-Length) or leaves them open without a length, so that only silence ends them.
 TEST_F(LiveCapture, OneShotQueries)
 {
-    StartSimulator();
-    const std::string target = std::string(SATLYX_CAPTURE_BIN) + " --host " + sim_->Address() +
-                               " --web-port " + std::to_string(sim_->WebPort());
-    Ran list = RunCommand(target + " --list-channels");
-    ASSERT_EQ(list.exitCode, 0) << list.output;
-    EXPECT_TRUE(std::regex_search(list.output, std::regex("^1\t\\S", std::regex::multiline)))
-        << list.output;
-    Ran zap = RunCommand(target + " --zap 2");
-    ASSERT_EQ(zap.exitCode, 0) << zap.output;
-    EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 "))) << zap.output;
-    EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?2"));
-    Ran event = RunCommand(target + " --current-event");
-    EXPECT_EQ(event.exitCode, 0) << event.output;
-    EXPECT_FALSE(event.output.empty());
+    for (const std::vector<std::string>& faults :
+         {std::vector<std::string>{}, std::vector<std::string>{"--fault", "keep-open=1"}}) {
+        SCOPED_TRACE(faults.empty() ? "replies closed" : "replies left open");
+        StartSimulator(faults);
+        const std::string target = std::string(SATLYX_CAPTURE_BIN) + " --host " +
+                                   sim_->Address() + " --web-port " +
+                                   std::to_string(sim_->WebPort());
+        Ran list = RunCommand(target + " --list-channels");
+        ASSERT_EQ(list.exitCode, 0) << list.output;
+        EXPECT_TRUE(std::regex_search(list.output, std::regex("^1\t\\S", std::regex::multiline)))
+            << list.output;
+        Ran zap = RunCommand(target + " --zap 2");
+        ASSERT_EQ(zap.exitCode, 0) << zap.output;
+        EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 "))) << zap.output;
+        EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?2"));
+        Ran event = RunCommand(target + " --current-event");
+        EXPECT_EQ(event.exitCode, 0) << event.output;
+        EXPECT_FALSE(event.output.empty());
+    }
 }
 
 }  // namespace
