@@ -342,19 +342,23 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
         EXPECT_TRUE(WaitUntilGone(about, kSettleMs));
     }
 
-    // Clicks on the parts: the aspect part toggles 16:9 (a posted Tab), the video bitrate part
-    // asks whether to reset the maxima (Yes/No, "No" preselected, no icon).
-    auto clickPart = [&](int x) {
+    // Clicks on the parts where the bar shows them (the edges follow the texts): the aspect
+    // part toggles 16:9 (a posted Tab), the video bitrate part asks whether to reset the maxima
+    // (Yes/No, "No" preselected, no icon).
+    auto clickPart = [&](int part) {
+        auto r = StatusBarPartRect(bar, part);
+        ASSERT_TRUE(r.has_value()) << part;
+        const int x = (r->left + r->right) / 2 - frameWidth / 2;
         ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
                        MAKELPARAM(x, ClientRectOf(main).bottom - barHeight / 2));
     };
     const std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
     const std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
-    clickPart(310 - frameWidth / 2);
+    clickPart(3);
     EXPECT_EQ(WaitForStatusBarPart(bar, 3, other, kSettleMs), other);
-    clickPart(310 - frameWidth / 2);
+    clickPart(3);
     EXPECT_EQ(WaitForStatusBarPart(bar, 3, aspect, kSettleMs), aspect);
-    clickPart(430 - frameWidth / 2);
+    clickPart(5);
     auto question = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     ASSERT_TRUE(question.has_value());
     EXPECT_EQ(question->text.rfind(L"max. Video-Bitrate: ", 0), 0u);
