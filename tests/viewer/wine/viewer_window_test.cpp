@@ -371,7 +371,10 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
     // A left click on the volume part opens the volume strip over the click at the level of
     // the volume (0: level 10); leaving it over its frame closes it.
     RECT barRect = WindowRectOf(bar);
-    ::SetCursorPos(barRect.left + 230, barRect.top + barHeight / 2);
+    auto volumePart = StatusBarPartRect(bar, 1);
+    ASSERT_TRUE(volumePart.has_value());
+    ::SetCursorPos(barRect.left + (volumePart->left + volumePart->right) / 2,
+                   barRect.top + barHeight / 2);
     POINT cursor;
     ::GetCursorPos(&cursor);
     POINT client = cursor;
