@@ -370,15 +370,20 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
 
     // A left click on the volume part opens the volume strip over the click at the level of
     // the volume (0: level 10); leaving it over its frame closes it.
-    RECT barRect = WindowRectOf(bar);
     auto volumePart = StatusBarPartRect(bar, 1);
     ASSERT_TRUE(volumePart.has_value());
-    ::SetCursorPos(barRect.left + (volumePart->left + volumePart->right) / 2,
-                   barRect.top + barHeight / 2);
-    POINT cursor;
-    ::GetCursorPos(&cursor);
-    POINT client = cursor;
-    ::ScreenToClient(main, &client);
+    POINT client{(volumePart->left + volumePart->right) / 2 - frameWidth / 2,
+                 ClientRectOf(main).bottom - barHeight / 2};
+    POINT cursor = client;
+    ::ClientToScreen(main, &cursor);
+    const POINT target = cursor;
+    ::SetCursorPos(target.x, target.y);
+    // Wine moves the pointer through the X server: wait until the move is seen.
+    for (int i = 0; i < 50; ++i) {
+        ::GetCursorPos(&cursor);
+        if (cursor.x == target.x && cursor.y == target.y) break;
+        ::Sleep(20);
+    }
     ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
                    MAKELPARAM(client.x, client.y));
     HWND volume = WaitForDialogWithControl(viewer.Id(), 1001, L"msctls_trackbar32", kWindowWaitMs);
