@@ -385,7 +385,8 @@ TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
     stored.resize(16, '\0');
     EXPECT_TRUE(WaitFor([&] { return RegistryText("Address") == stored; }, kSwitchWaitMs))
         << RegistryText("Address");
-    EXPECT_FALSE(::IsWindow(dialog));
+    // The dialog ends right after those writes.
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kSwitchWaitMs));
     CloseViewer(main);
 }
 

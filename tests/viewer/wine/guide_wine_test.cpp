@@ -162,6 +162,7 @@ std::wstring ConfirmAndReadMessage(DWORD processId, HWND editor, bool* ownedByEd
     if (!box) return L"<no message>";
     if (ownedByEditor) *ownedByEditor = box->owner == editor;
     PressButton(box->window, IDOK);
+    WaitUntilGone(box->window, 5000);
     return box->text;
 }
 
@@ -268,7 +269,9 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
               L"Der Timer wurde erfolgreich hinzugef\u00fcgt.");
     EXPECT_TRUE(owned);
     auto second = WaitForMessageBox(viewer.Id(), 2000);
-    EXPECT_FALSE(second.has_value()) << "second message after a double click";
+    EXPECT_FALSE(second.has_value())
+        << "second message after a double click: "
+        << (second ? std::string(second->text.begin(), second->text.end()) : "");
     if (second) PressButton(second->window, IDOK);
     EXPECT_EQ(TimerFile(), before + FormatTimerEntry(timer).value_or("<not writable>"));
     EXPECT_NE(State().find("\"timer_reloads\":1"), std::string::npos) << State();

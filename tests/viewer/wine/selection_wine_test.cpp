@@ -212,9 +212,11 @@ class SelectionWineTest : public ::testing::Test {
         viewer_ = std::make_unique<ViewerProcess>("");
         main_ = WaitForMainWindow(viewer_->Id(), kWindowWaitMs);
         ASSERT_NE(main_, nullptr);
-        ASSERT_TRUE(WaitForLog(from, "web GET /cgi-bin/selectAudio"));
-        ASSERT_TRUE(WaitForLog(from, "web GET /cgi-bin/currentService"));
         statusBar_ = StatusBarOf(main_);
+        // The audio menu is the start's last request; the sub-service menu waits for its opening.
+        ASSERT_TRUE(WaitForLog(from, "web GET /cgi-bin/selectAudio"));
+        ::Sleep(500);
+        EXPECT_EQ(LogSince(from).find("/cgi-bin/getEIT"), std::string::npos) << LogSince(from);
     }
     DWORD Id() const { return viewer_->Id(); }
 

@@ -252,6 +252,20 @@ std::string WaitForStatusBarPart(HWND statusBar, int part, const std::string& ex
     }
 }
 
+std::optional<RECT> StatusBarPartRect(HWND statusBar, int part)
+{
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(statusBar, &processId);
+    RemoteBuffer buffer(processId, sizeof(RECT));
+    if (!buffer.Valid()) return std::nullopt;
+    if (!::SendMessageA(statusBar, SB_GETRECT, static_cast<WPARAM>(part), buffer.At())) {
+        return std::nullopt;
+    }
+    RECT r{};
+    if (!buffer.Read(&r, sizeof r)) return std::nullopt;
+    return r;
+}
+
 HWND VideoChildOf(HWND mainWindow)
 {
     for (HWND child = ::GetWindow(mainWindow, GW_CHILD); child;

@@ -65,6 +65,9 @@ HWND StatusBarOf(HWND mainWindow);
 // The text of a status bar part, read through a buffer in the viewer's process (SB_GETTEXT
 // cannot carry a pointer across processes).
 std::optional<std::string> ReadStatusBarPart(HWND statusBar, int part);
+// The rectangle of a status bar part in the bar's client coordinates (SB_GETRECT through a
+// buffer in the viewer's process).
+std::optional<RECT> StatusBarPartRect(HWND statusBar, int part);
 // Waits until a status bar part reads `expected`; the last text seen otherwise.
 std::string WaitForStatusBarPart(HWND statusBar, int part, const std::string& expected,
                                  DWORD timeoutMs);

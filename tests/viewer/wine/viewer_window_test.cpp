@@ -342,19 +342,23 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
         EXPECT_TRUE(WaitUntilGone(about, kSettleMs));
     }
 
-    // Clicks on the parts: the aspect part toggles 16:9 (a posted Tab), the video bitrate part
-    // asks whether to reset the maxima (Yes/No, "No" preselected, no icon).
-    auto clickPart = [&](int x) {
+    // Clicks on the parts where the bar shows them (the edges follow the texts): the aspect
+    // part toggles 16:9 (a posted Tab), the video bitrate part asks whether to reset the maxima
+    // (Yes/No, "No" preselected, no icon).
+    auto clickPart = [&](int part) {
+        auto r = StatusBarPartRect(bar, part);
+        ASSERT_TRUE(r.has_value()) << part;
+        const int x = (r->left + r->right) / 2 - frameWidth / 2;
         ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
                        MAKELPARAM(x, ClientRectOf(main).bottom - barHeight / 2));
     };
     const std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
     const std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
-    clickPart(310 - frameWidth / 2);
+    clickPart(3);
     EXPECT_EQ(WaitForStatusBarPart(bar, 3, other, kSettleMs), other);
-    clickPart(310 - frameWidth / 2);
+    clickPart(3);
     EXPECT_EQ(WaitForStatusBarPart(bar, 3, aspect, kSettleMs), aspect);
-    clickPart(430 - frameWidth / 2);
+    clickPart(5);
     auto question = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     ASSERT_TRUE(question.has_value());
     EXPECT_EQ(question->text.rfind(L"max. Video-Bitrate: ", 0), 0u);
@@ -366,12 +370,20 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
 
     // A left click on the volume part opens the volume strip over the click at the level of
     // the volume (0: level 10); leaving it over its frame closes it.
-    RECT barRect = WindowRectOf(bar);
-    ::SetCursorPos(barRect.left + 230, barRect.top + barHeight / 2);
-    POINT cursor;
-    ::GetCursorPos(&cursor);
-    POINT client = cursor;
-    ::ScreenToClient(main, &client);
+    auto volumePart = StatusBarPartRect(bar, 1);
+    ASSERT_TRUE(volumePart.has_value());
+    POINT client{(volumePart->left + volumePart->right) / 2 - frameWidth / 2,
+                 ClientRectOf(main).bottom - barHeight / 2};
+    POINT cursor = client;
+    ::ClientToScreen(main, &cursor);
+    const POINT target = cursor;
+    ::SetCursorPos(target.x, target.y);
+    // Wine moves the pointer through the X server: wait until the move is seen.
+    for (int i = 0; i < 50; ++i) {
+        ::GetCursorPos(&cursor);
+        if (cursor.x == target.x && cursor.y == target.y) break;
+        ::Sleep(20);
+    }
     ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
                    MAKELPARAM(client.x, client.y));
     HWND volume = WaitForDialogWithControl(viewer.Id(), 1001, L"msctls_trackbar32", kWindowWaitMs);

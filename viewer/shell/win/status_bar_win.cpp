@@ -139,6 +139,9 @@ void LayOutStatusBarParts()
     if (!bar) return;
     MeasureParts(bar, -1);
     ApplyPartLayout(bar, false);
+    // The bar moved with the window's new size: every part is drawn again, also when the edges
+    // stayed (Wine left the old picture in the first part).
+    ::InvalidateRect(bar, nullptr, TRUE);
 }
 
 void ShowVolumeInStatusBar(int32_t volume)
