@@ -435,7 +435,18 @@ TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs
     HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(StandinLog().find("video-renderer frames"), std::string::npos);
-    CloseViewer(viewer, main);
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    const auto exitCode = viewer.WaitForExit(kExitWaitMs);
+    if (!exitCode) {
+        std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
+        SaveScreenshot(main, shots + "without-ffmpeg.bmp");
+        if (auto open = WaitForMessageBox(viewer.Id(), 0)) {
+            std::string text;
+            for (wchar_t c : open->text) text.push_back(c < 128 ? static_cast<char>(c) : '?');
+            ADD_FAILURE() << "a message box is open at the close: " << text;
+        }
+    }
+    EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(FfmpegProcesses().empty());
 }
 
