@@ -435,8 +435,15 @@ TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs
     HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(StandinLog().find("video-renderer frames"), std::string::npos);
+    // A start of the graph on the way may still ask: "No" again, then it closes.
     ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-    const auto exitCode = viewer.WaitForExit(kExitWaitMs);
+    std::optional<DWORD> exitCode;
+    for (int tries = 0; tries < 15 && !(exitCode = viewer.WaitForExit(2000)); ++tries) {
+        if (auto open = WaitForMessageBox(viewer.Id(), 0)) {
+            PressButton(open->window, IDNO);
+            ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    }
     if (!exitCode) {
         std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
         SaveScreenshot(main, shots + "without-ffmpeg.bmp");
