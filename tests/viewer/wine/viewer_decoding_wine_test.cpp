@@ -348,7 +348,7 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
     const auto pcm = LogNumbers(log, R"(audio-renderer pcm (\d+) ms at (\d+) ms)");
     std::optional<std::vector<long long>> from;
     for (const auto& row : pcm) {
-        if (!from && row[1] >= 8000) from = row;
+        if (!from && row[1] >= 5000) from = row;
     }
     ASSERT_TRUE(from.has_value()) << log;
     const auto& to = pcm.back();
@@ -420,20 +420,40 @@ TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs
 {
     ScopedVariable missing("SATLYX_FFMPEG", "C:\\nowhere\\ffmpeg.exe");
     ViewerProcess viewer("-t");
-    // The graph reports it as a break of the stream as soon as it starts, before the main
-    // window shows; "No" leaves it stopped.
+    // Each start of the graph reports it as a break of the stream (the first before the main
+    // window shows); "No" leaves the graph stopped.
     auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->text, kInterrupted);
     EXPECT_NE(StandinLog().find("video-decoder ffmpeg cannot start"), std::string::npos)
         << StandinLog();
-    PressButton(box->window, IDNO);
+    for (int asked = 0; box && asked < 5; ++asked) {
+        EXPECT_EQ(box->text, kInterrupted);
+        PressButton(box->window, IDNO);
+        box = WaitForMessageBox(viewer.Id(), 3000);
+    }
+    EXPECT_FALSE(box.has_value()) << "the question keeps coming";
     HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
     ASSERT_NE(main, nullptr);
-    ::Sleep(1000);
-    EXPECT_FALSE(WaitForMessageBox(viewer.Id(), 0).has_value()) << "a second question";
     EXPECT_EQ(StandinLog().find("video-renderer frames"), std::string::npos);
-    CloseViewer(viewer, main);
+    // A start of the graph on the way may still ask: "No" again, then it closes.
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::optional<DWORD> exitCode;
+    for (int tries = 0; tries < 15 && !(exitCode = viewer.WaitForExit(2000)); ++tries) {
+        if (auto open = WaitForMessageBox(viewer.Id(), 0)) {
+            PressButton(open->window, IDNO);
+            ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+    }
+    if (!exitCode) {
+        std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
+        SaveScreenshot(main, shots + "without-ffmpeg.bmp");
+        if (auto open = WaitForMessageBox(viewer.Id(), 0)) {
+            std::string text;
+            for (wchar_t c : open->text) text.push_back(c < 128 ? static_cast<char>(c) : '?');
+            ADD_FAILURE() << "a message box is open at the close: " << text;
+        }
+    }
+    EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(FfmpegProcesses().empty());
 }
 

@@ -20,6 +20,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ffmpeg_process.h"
@@ -185,6 +186,39 @@ class AudioDecoderStandin : public StandinFilter {
     long long pcmBytes_ = 0;
 };
 
+// The wave-out functions, loaded when sound is first played: the pattern mode never loads the
+// sound system into the viewer.
+struct WaveOut {
+    decltype(&::waveOutOpen) open = nullptr;
+    decltype(&::waveOutPrepareHeader) prepare = nullptr;
+    decltype(&::waveOutUnprepareHeader) unprepare = nullptr;
+    decltype(&::waveOutWrite) write = nullptr;
+    decltype(&::waveOutReset) reset = nullptr;
+    decltype(&::waveOutClose) close = nullptr;
+};
+
+const WaveOut* LoadWaveOut()
+{
+    static const WaveOut functions = [] {
+        WaveOut f;
+        HMODULE winmm = ::LoadLibraryA("winmm.dll");
+        if (!winmm) return f;
+        auto load = [winmm](auto& target, const char* name) {
+            target = reinterpret_cast<std::remove_reference_t<decltype(target)>>(
+                reinterpret_cast<void*>(::GetProcAddress(winmm, name)));
+        };
+        load(f.open, "waveOutOpen");
+        load(f.prepare, "waveOutPrepareHeader");
+        load(f.unprepare, "waveOutUnprepareHeader");
+        load(f.write, "waveOutWrite");
+        load(f.reset, "waveOutReset");
+        load(f.close, "waveOutClose");
+        return f;
+    }();
+    const WaveOut& f = functions;
+    return f.open && f.prepare && f.unprepare && f.write && f.reset && f.close ? &f : nullptr;
+}
+
 // Plays PCM on the default sound device through the wave-out functions, keeping at most about a
 // second queued; without a device it stays silent.
 class SoundOutput {
@@ -194,7 +228,8 @@ class SoundOutput {
     bool Open(const WAVEFORMATEX& format)
     {
         Close();
-        if (::waveOutOpen(&device_, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+        wave_ = LoadWaveOut();
+        if (!wave_ || wave_->open(&device_, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
             device_ = nullptr;
             return false;
         }
@@ -211,9 +246,9 @@ class SoundOutput {
         block->bytes.assign(bytes, bytes + size);
         block->header.lpData = reinterpret_cast<LPSTR>(block->bytes.data());
         block->header.dwBufferLength = static_cast<DWORD>(size);
-        if (::waveOutPrepareHeader(device_, &block->header, sizeof block->header) != 0) return;
-        if (::waveOutWrite(device_, &block->header, sizeof block->header) != 0) {
-            ::waveOutUnprepareHeader(device_, &block->header, sizeof block->header);
+        if (wave_->prepare(device_, &block->header, sizeof block->header) != 0) return;
+        if (wave_->write(device_, &block->header, sizeof block->header) != 0) {
+            wave_->unprepare(device_, &block->header, sizeof block->header);
             return;
         }
         queued_ += size;
@@ -223,13 +258,13 @@ class SoundOutput {
     void Close()
     {
         if (!device_) return;
-        ::waveOutReset(device_);
+        wave_->reset(device_);
         for (auto& block : blocks_) {
-            ::waveOutUnprepareHeader(device_, &block->header, sizeof block->header);
+            wave_->unprepare(device_, &block->header, sizeof block->header);
         }
         blocks_.clear();
         queued_ = 0;
-        ::waveOutClose(device_);
+        wave_->close(device_);
         device_ = nullptr;
     }
 
@@ -242,12 +277,13 @@ class SoundOutput {
     void Reclaim()
     {
         while (!blocks_.empty() && (blocks_.front()->header.dwFlags & WHDR_DONE)) {
-            ::waveOutUnprepareHeader(device_, &blocks_.front()->header, sizeof(WAVEHDR));
+            wave_->unprepare(device_, &blocks_.front()->header, sizeof(WAVEHDR));
             queued_ -= blocks_.front()->bytes.size();
             blocks_.pop_front();
         }
     }
 
+    const WaveOut* wave_ = nullptr;
     HWAVEOUT device_ = nullptr;
     std::deque<std::unique_ptr<Block>> blocks_;
     size_t queued_ = 0;

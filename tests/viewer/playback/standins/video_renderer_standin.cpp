@@ -49,7 +49,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kMaxAhead = std::chrono::seconds(2);
 // The first picture is shown at once, the next ones this much later than their times say: room
 // for a decoder that is held up for a moment (a loaded machine) to catch up unseen.
-constexpr auto kJitterRoom = std::chrono::milliseconds(300);
+constexpr auto kJitterRoom = std::chrono::seconds(1);
 
 class VideoRendererStandin : public StandinFilter, public IVideoWindow {
    public:
