@@ -153,10 +153,15 @@ def check(case, work, sim, problems):
             # 20 s less the workers' 3.5 s pause: at least 8 s of pictures arrive at 25/s.
             if video and int(video[0].get("nb_read_frames", 0)) < case["seconds"] * 10:
                 problems.append("PS: only %s pictures" % video[0].get("nb_read_frames"))
+        # The first sample after a start is a short one, so the picture comes sooner.
+        first = True
         for size, *_ in read_samples(os.path.join(work, "PS.samples")):
-            if size not in (0, 147456):
+            if size == 0:
+                continue
+            if size != 147456 and not (first and size == 65536):
                 problems.append("PS: a sample of %d bytes" % size)
                 break
+            first = False
 
     if "V_ES" in case["pins"]:
         path = os.path.join(work, "V_ES.bin")
