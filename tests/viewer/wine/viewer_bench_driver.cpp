@@ -16,25 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/viewer/playback/standins/first_frame_log.h"
 #include "viewer_driver_win.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
 constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
-constexpr char kFrameMarker[] = "video-renderer first frame at ";
 constexpr DWORD kPictureWaitMs = 60000;
 // A user watches a moment before the next key.
 constexpr DWORD kWatchMs = 1500;
-
-long long UnixMilliseconds()
-{
-    FILETIME now;
-    ::GetSystemTimeAsFileTime(&now);
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    return static_cast<long long>(ticks / 10000 - 11644473600000ULL);
-}
 
 std::string LogPath()
 {
@@ -50,8 +41,8 @@ std::vector<long long> FirstFrames()
     std::vector<long long> times;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind(kFrameMarker, 0) == 0) {
-            times.push_back(std::atoll(line.c_str() + sizeof kFrameMarker - 1));
+        if (line.rfind(standins::kFirstFrameMarker, 0) == 0) {
+            times.push_back(std::atoll(line.c_str() + sizeof standins::kFirstFrameMarker - 1));
         }
     }
     return times;
@@ -102,7 +93,7 @@ int Run(int switches, const std::string& viewerOptions)
         return 1;
     }
     ::DeleteFileA(LogPath().c_str());
-    const long long launched = UnixMilliseconds();
+    const long long launched = standins::UnixMilliseconds();
     ViewerProcess viewer(viewerOptions);
     if (!viewer.Started()) {
         std::fprintf(stderr, "viewer_bench_driver: vistrel.exe did not start\n");
@@ -123,7 +114,7 @@ int Run(int switches, const std::string& viewerOptions)
     int result = 0;
     for (int i = 0; i < switches; ++i) {
         ::Sleep(kWatchMs);
-        const long long pressed = UnixMilliseconds();
+        const long long pressed = standins::UnixMilliseconds();
         PostKey(main, i % 2 == 0 ? VK_F5 : VK_F7);
         const long long shown = WaitForFirstFrame(static_cast<size_t>(i) + 2);
         if (shown == 0) {

@@ -147,7 +147,7 @@ class AudioDecoderStandin : public StandinFilter {
                 format +
                 L" -i pipe:0 -f s16le -acodec pcm_s16le -ar 48000 -ac 2 -flush_packets 1 pipe:1",
             kPcmChunk, [this](const uint8_t* pcm, size_t size) { OnPcm(pcm, size); },
-            [this](bool clean, DWORD code) { OnDecoderEnded(clean, code); });
+            [this](bool clean, DWORD code) { DecoderEnded(*output_, clean, code); });
         if (error != 0) {
             Log("audio-decoder ffmpeg cannot start (error " + std::to_string(error) + "): " +
                 Narrow(program));
@@ -165,17 +165,6 @@ class AudioDecoderStandin : public StandinFilter {
         pcmBytes_ += static_cast<long long>(size);
         const REFERENCE_TIME stop = pcmBytes_ * 10'000'000LL / (kPcmRate * kPcmFrameBytes);
         DeliverBytes(*output_, pcm, size, &start, &stop);
-    }
-
-    void OnDecoderEnded(bool clean, DWORD code)
-    {
-        if (clean) {
-            Log("audio-decoder end of stream");
-            output_->DeliverEndOfStream();
-            return;
-        }
-        Log("audio-decoder ffmpeg ended with code " + std::to_string(code));
-        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
     }
 
     const bool pattern_ = PatternMode();

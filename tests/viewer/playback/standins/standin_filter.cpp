@@ -1,7 +1,10 @@
 #include "standin_filter.h"
 
+#include <evcode.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "capture/framework/win/com_ptr.h"
 #include "standin_log.h"
@@ -134,6 +137,17 @@ StandinOutput* StandinFilter::AddOutput(const wchar_t* name)
     StandinOutput* raw = pin.get();
     AddPin(std::move(pin));
     return raw;
+}
+
+void StandinFilter::DecoderEnded(StandinOutput& output, bool clean, DWORD code)
+{
+    if (clean) {
+        Log(role_ + " end of stream");
+        output.DeliverEndOfStream();
+        return;
+    }
+    Log(role_ + " ffmpeg ended with code " + std::to_string(code));
+    NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
 }
 
 }  // namespace satlyx::standins

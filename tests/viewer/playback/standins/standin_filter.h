@@ -67,6 +67,10 @@ class StandinFilter : public framework::BaseFilter {
                          const REFERENCE_TIME* start = nullptr, const REFERENCE_TIME* stop = nullptr);
 
    protected:
+    // A decoder's ffmpeg has ended: a clean end is the end of the stream on `output`, any other
+    // an error of the graph's, as with any filter that cannot go on.
+    void DecoderEnded(StandinOutput& output, bool clean, DWORD code);
+
     StandinInput* AddInput(const wchar_t* name);
     StandinOutput* AddOutput(const wchar_t* name);
     StandinInput* FirstInput() const { return firstInput_; }

@@ -144,7 +144,7 @@ class VideoDecoderStandin : public StandinFilter {
             L"-f mpegvideo -i pipe:0 -vsync 0 -s 720x576 -pix_fmt yuyv422 -f rawvideo "
             L"-flush_packets 1 pipe:1",
             kFrameBytes, [this](const uint8_t* frame, size_t size) { OnPicture(frame, size); },
-            [this](bool clean, DWORD code) { OnDecoderEnded(clean, code); });
+            [this](bool clean, DWORD code) { DecoderEnded(*output_, clean, code); });
         if (error != 0) {
             Log("video-decoder ffmpeg cannot start (error " + std::to_string(error) + "): " +
                 Narrow(program));
@@ -164,19 +164,6 @@ class VideoDecoderStandin : public StandinFilter {
         if (pictures_ == 1 || pictures_ % 100 == 0) {
             Log("video-decoder pictures " + std::to_string(pictures_));
         }
-    }
-
-    void OnDecoderEnded(bool clean, DWORD code)
-    {
-        if (clean) {
-            Log("video-decoder end of stream");
-            output_->DeliverEndOfStream();
-            return;
-        }
-        // A decoder that dies under a running graph is an error of the graph's, as with any
-        // filter that cannot go on.
-        Log("video-decoder ffmpeg ended with code " + std::to_string(code));
-        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
     }
 
     const bool pattern_ = PatternMode();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "capture/framework/win/module.h"
+#include "tests/viewer/playback/standins/first_frame_log.h"
 #include "standin_classes.h"
 #include "standin_filter.h"
 #include "standin_log.h"
@@ -33,16 +34,6 @@ constexpr char kWindowClass[] = "SATLYX stand-in video";
 // The automation booleans of IVideoWindow.
 constexpr LONG kTrue = -1;
 constexpr LONG kFalse = 0;
-
-// Wall-clock milliseconds since 1970, the clock a benchmark outside Wine also reads.
-long long UnixMilliseconds()
-{
-    FILETIME now;
-    ::GetSystemTimeAsFileTime(&now);
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    return static_cast<long long>(ticks / 10000 - 11644473600000ULL);
-}
 
 using Clock = std::chrono::steady_clock;
 // A frame due further ahead than this starts a new schedule: the times jumped.
@@ -261,7 +252,7 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
         }
         const long frames = ++frames_;
         // When this renderer showed its first picture, for scripts/bench-viewer.
-        if (frames == 1) Log("video-renderer first frame at " + std::to_string(UnixMilliseconds()));
+        if (frames == 1) Log(kFirstFrameMarker + std::to_string(UnixMilliseconds()));
         if (frames == 1 || frames % 50 == 0) {
             Log("video-renderer frames " + std::to_string(frames));
         }
