@@ -7,65 +7,20 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include "common/net/socket.h"
 #include "viewer/receiver/request_engine.h"
-#include "viewer_driver_win.h"
+#include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
-constexpr DWORD kWindowWaitMs = 60000;
-constexpr DWORD kExitWaitMs = 30000;
 constexpr DWORD kSwitchWaitMs = 30000;
 constexpr char kHanseEins[] = "6dca:00c00000:0437:0001:1:0";
 constexpr char kHanseZwei[] = "6dcb:00c00000:0437:0001:1:0";
 constexpr char kMutedText[] = "  Vol:      X";
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string SimulatorLog(const char* name = "viewer-wine-sim.log")
-{
-    return ReadWholeFile(DriverFolder() + "..\\" + name);
-}
-
-std::string StandinLog()
-{
-    char path[MAX_PATH] = {};
-    ::GetEnvironmentVariableA("SATLYX_STANDIN_LOG", path, MAX_PATH);
-    return ReadWholeFile(path);
-}
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, DWORD timeoutMs)
-{
-    for (DWORD waited = 0;; waited += 100) {
-        if (condition()) return true;
-        if (waited >= timeoutMs) return false;
-        ::Sleep(100);
-    }
-}
 
 // The last volume the stand-in renderer was given, or "none".
 std::string LastRendererVolume()
@@ -76,74 +31,6 @@ std::string LastRendererVolume()
     if (at == std::string::npos) return "none";
     at += marker.size();
     return log.substr(at, log.find('\n', at) - at);
-}
-
-void WriteText(HKEY key, const char* name, const std::string& text, DWORD size)
-{
-    std::string bytes = text;
-    bytes.resize(size, '\0');
-    ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()), size);
-}
-
-// An earlier run's settings: the simulator as receiver, no quick guide, favourites 5 and 7.
-void WriteSettings(const std::string& address, int webPort)
-{
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                &key, nullptr),
-              ERROR_SUCCESS);
-    WriteText(key, "Address", address, 16);
-    DWORD port = static_cast<DWORD>(webPort);
-    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
-    WriteText(key, "QuickEPG", "No", 4);
-    WriteText(key, "FavoriteData5", kHanseZwei, 64);
-    WriteText(key, "FavoriteName5", "Hanse Zwei", 64);
-    WriteText(key, "FavoriteData7", kHanseEins, 64);
-    WriteText(key, "FavoriteName7", "Hanse Eins", 64);
-    ::RegCloseKey(key);
-}
-
-// Every value of the settings key by name.
-std::map<std::string, std::string> RegistryValues()
-{
-    std::map<std::string, std::string> values;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return values;
-    }
-    for (DWORD index = 0;; ++index) {
-        char name[256];
-        DWORD nameLength = sizeof name;
-        BYTE data[8192];
-        DWORD dataLength = sizeof data;
-        DWORD type = 0;
-        if (::RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &dataLength) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        values[std::string(name, nameLength)] =
-            std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), dataLength);
-    }
-    ::RegCloseKey(key);
-    return values;
-}
-
-std::string RegistryText(const char* name)
-{
-    auto values = RegistryValues();
-    auto found = values.find(name);
-    return found == values.end() ? "" : found->second.substr(found->second.find(':') + 1);
-}
-
-std::optional<std::pair<std::string, int>> SecondReceiver()
-{
-    const char* place = std::getenv("VISTREL_TEST_RECEIVER2");
-    if (!place) return std::nullopt;
-    std::string text(place);
-    size_t colon = text.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    return std::make_pair(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
 }
 
 // A visible popup menu window of the process.
@@ -158,69 +45,26 @@ HWND VisibleMenuOf(DWORD processId)
     return nullptr;
 }
 
-class CommandsWineTest : public ::testing::Test {
+class CommandsWineTest : public ViewerWineFixture {
    protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
-    static void TearDownTestSuite() { net::StopSocketLibrary(); }
-
     void SetUp() override
     {
-        receiver_ = SimulatedReceiver();
-        if (!receiver_) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
-        SetText(access_.Address, receiver_->first);
-        access_.WebPort = receiver_->second;
+        ViewerWineFixture::SetUp();
+        if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
         // A known start: the receiver on and showing Hanse Eins, no faults.
-        Simulator("/sim/fault?clear=1");
-        ASSERT_TRUE(engine_.SendReceiverRequest(RequestKind::Wakeup).has_value());
-        ASSERT_TRUE(engine_.SendReceiverRequest(RequestKind::SwitchService, kHanseEins).has_value());
-        WriteSettings(receiver_->first, receiver_->second);
+        ResetReceiver(kHanseEins);
+        // An earlier run's settings with favourites 5 and 7.
+        SettingsForReceiver()
+            .Text("FavoriteData5", kHanseZwei, 64)
+            .Text("FavoriteName5", "Hanse Zwei", 64)
+            .Text("FavoriteData7", kHanseEins, 64)
+            .Text("FavoriteName7", "Hanse Eins", 64);
     }
-    void TearDown() override
-    {
-        if (receiver_) Simulator("/sim/fault?clear=1");
-        ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
-    }
-
-    std::string Simulator(const std::string& path)
-    {
-        auto reply = engine_.SendReceiverRequest(RequestKind::GetFile, path);
-        return reply ? std::string(reply->Text()) : std::string("no reply");
-    }
-    std::string CurrentService()
-    {
-        std::string state = Simulator("/sim/state");
-        size_t at = state.find("\"service\":\"");
-        if (at == std::string::npos) return state;
-        at += 11;
-        return state.substr(at, state.find('"', at) - at);
-    }
-    HWND Start()
-    {
-        viewer_ = std::make_unique<ViewerProcess>("");
-        return WaitForMainWindow(viewer_->Id(), kWindowWaitMs);
-    }
-    void CloseViewer(HWND main)
-    {
-        ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-        EXPECT_EQ(viewer_->WaitForExit(kExitWaitMs), 0u);
-    }
-    std::string Screenshots()
-    {
-        std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
-        ::CreateDirectoryA(shots.c_str(), nullptr);
-        return shots;
-    }
-
-    std::optional<std::pair<std::string, int>> receiver_;
-    ViewerSettings access_ = DefaultViewerSettings();
-    UploadBuffer upload_;
-    ReceiverRequestEngine engine_{access_, upload_};
-    std::unique_ptr<ViewerProcess> viewer_;
 };
 
 TEST_F(CommandsWineTest, FavouriteKeysDeinterlacerAndEscape)
 {
-    HWND main = Start();
+    HWND main = StartViewer();
     ASSERT_NE(main, nullptr);
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr);
@@ -273,7 +117,9 @@ TEST_F(CommandsWineTest, FavouriteKeysDeinterlacerAndEscape)
 
     // Escape on the full screen only leaves it; the second one closes the viewer.
     PostKey(main, VK_RETURN);
-    ::Sleep(1000);
+    EXPECT_TRUE(WaitFor([&] { return (::GetWindowLongA(main, GWL_STYLE) & WS_DLGFRAME) == 0; },
+                        5000))
+        << "not on the full screen";
     PostKey(main, VK_ESCAPE);
     EXPECT_FALSE(viewer_->WaitForExit(2000).has_value()) << "Escape closed the full screen viewer";
     EXPECT_NE(::GetWindowLongA(main, GWL_STYLE) & WS_DLGFRAME, 0) << "still on the full screen";
@@ -283,7 +129,7 @@ TEST_F(CommandsWineTest, FavouriteKeysDeinterlacerAndEscape)
 
 TEST_F(CommandsWineTest, PowerCommandsAskThenSendAndClose)
 {
-    HWND main = Start();
+    HWND main = StartViewer();
     ASSERT_NE(main, nullptr);
     PostCommand(main, 4013);
     auto box = WaitForMessageBox(viewer_->Id(), kWindowWaitMs);
@@ -305,7 +151,7 @@ TEST_F(CommandsWineTest, PowerCommandsAskThenSendAndClose)
     // Standby asks nothing.
     ASSERT_TRUE(engine_.SendReceiverRequest(RequestKind::Wakeup).has_value());
     const size_t standbysBefore = CountOf(SimulatorLog(), "web GET /cgi-bin/admin?command=standby");
-    main = Start();
+    main = StartViewer();
     ASSERT_NE(main, nullptr);
     PostCommand(main, 4015);
     EXPECT_EQ(viewer_->WaitForExit(kExitWaitMs), 0u);
@@ -315,7 +161,7 @@ TEST_F(CommandsWineTest, PowerCommandsAskThenSendAndClose)
 
 TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
 {
-    HWND main = Start();
+    HWND main = StartViewer();
     ASSERT_NE(main, nullptr);
 
     // The owner-drawn context menu at the cursor, over the picture.
@@ -324,8 +170,8 @@ TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
     ::PostMessageA(main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
     HWND menu = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (menu = VisibleMenuOf(viewer_->Id())) != nullptr; }, 10000));
-    ::Sleep(700);
-    EXPECT_TRUE(SaveScreenshot(nullptr, Screenshots() + "context-menu.bmp"));
+    WaitUntilPainted(menu);
+    EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("context-menu.bmp")));
     ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_TRUE(WaitFor([&] { return VisibleMenuOf(viewer_->Id()) == nullptr; }, 10000));
 
@@ -336,8 +182,7 @@ TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
     const std::wstring port = std::to_wstring(receiver_->second);
     EXPECT_EQ(ControlText(dialog, 1006), port);
     EXPECT_EQ(ControlText(dialog, 1001), L"root");
-    ::Sleep(500);
-    EXPECT_TRUE(SaveScreenshot(dialog, Screenshots() + "settings-dialog.bmp"));
+    EXPECT_TRUE(SavePaintedScreenshot(dialog, "settings-dialog.bmp"));
 
     // Port 70000: message 101 and the old port back. The text is set from a thread of its own,
     // because the dialog answers it only after the message box.
@@ -363,9 +208,9 @@ TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
     EXPECT_EQ(RegistryValues(), before);
 
     // A new address: playback restarts against the second receiver and the address is stored.
-    auto second = SecondReceiver();
+    auto second = SecondSimulatedReceiver();
     if (!second) {
-        CloseViewer(main);
+        CloseViewer();
         GTEST_SKIP() << "VISTREL_TEST_RECEIVER2 names no second simulator";
     }
     PostKey(main, 'E');
@@ -377,9 +222,8 @@ TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
     PressButton(dialog, 1005);
     EXPECT_TRUE(WaitUntilGone(dialog, kSwitchWaitMs));
     EXPECT_TRUE(WaitFor(
-        [] { return SimulatorLog("viewer-wine-sim2.log").find("stream ") != std::string::npos; },
-        kSwitchWaitMs))
-        << SimulatorLog("viewer-wine-sim2.log");
+        [] { return SecondSimulatorLog().find("stream ") != std::string::npos; }, kSwitchWaitMs))
+        << SecondSimulatorLog();
     // The registry is written after the restart.
     std::string stored = second->first;
     stored.resize(16, '\0');
@@ -387,7 +231,7 @@ TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
         << RegistryText("Address");
     // The dialog ends right after those writes.
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kSwitchWaitMs));
-    CloseViewer(main);
+    CloseViewer();
 }
 
 }  // namespace

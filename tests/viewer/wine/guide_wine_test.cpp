@@ -7,10 +7,8 @@
 
 #include <commctrl.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "common/net/socket.h"
 #include "common/text/ansi_text.h"
 #include "viewer/guide/epg_overview.h"
 #include "viewer/guide/event_details.h"
@@ -19,48 +17,13 @@
 #include "viewer/guide/timer_update.h"
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
-#include "viewer_driver_win.h"
+#include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
 constexpr DWORD kWaitMs = 60000;
 constexpr int kListId = 1000;
-
-std::optional<std::pair<std::string, int>> SimulatedReceiver()
-{
-    const char* place = std::getenv("VISTREL_TEST_RECEIVER");
-    if (!place) return std::nullopt;
-    std::string text(place);
-    size_t colon = text.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    return std::make_pair(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));
-}
-
-// Lets the viewer finish painting before the picture is taken.
-bool SavePaintedScreenshot(HWND window, const std::string& path)
-{
-    ::Sleep(1500);
-    return SaveScreenshot(window, path);
-}
-
-void WriteSettings(const std::string& address, int webPort)
-{
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                &key, nullptr),
-              ERROR_SUCCESS);
-    char text[16] = {};
-    address.copy(text, sizeof text - 1);
-    ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
-    DWORD port = static_cast<DWORD>(webPort);
-    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
-    // No quick guide over the picture after the start.
-    ::RegSetValueExA(key, "QuickEPG", 0, REG_SZ, reinterpret_cast<const BYTE*>("No\0"), 4);
-    ::RegCloseKey(key);
-}
 
 std::wstring Wide(const std::string& ansi)
 {
@@ -71,40 +34,19 @@ std::wstring Wide(const std::string& ansi)
     return wide;
 }
 
-class GuideWineTest : public ::testing::Test {
+class GuideWineTest : public ViewerWineFixture {
    protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
-    static void TearDownTestSuite() { net::StopSocketLibrary(); }
-    void TearDown() override { ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath); }
-
-    void Connect(const std::pair<std::string, int>& receiver)
-    {
-        SetText(access_.Address, receiver.first);
-        access_.WebPort = receiver.second;
-    }
-    std::string Body(RequestKind kind, std::string_view argument = {})
-    {
-        auto reply = engine_.SendReceiverRequest(kind, argument);
-        if (!reply) return "<no reply>";
-        std::string text(reply->Text());
-        size_t end = text.find("\r\n\r\n");
-        return end == std::string::npos ? text : text.substr(end + 4);
-    }
-    std::string TimerFile() { return Body(RequestKind::GetFile, kTimerFilePath); }
-    std::string State() { return Body(RequestKind::GetFile, "/sim/state"); }
+    std::string TimerFile() { return SimulatorBody(std::string(kTimerFilePath)); }
+    std::string State() { return SimulatorBody("/sim/state"); }
     bool SetFault(const std::string& assignment)
     {
-        return Body(RequestKind::GetFile, "/sim/fault?" + assignment) == "ok\n";
+        return SimulatorBody("/sim/fault?" + assignment) == "ok\n";
     }
     static bool LocalTimerFileLeft()
     {
-        return ::GetFileAttributesA((DriverFolder() + "vistrel-work\\timer.epl").c_str()) !=
+        return ::GetFileAttributesA((WorkFolder() + "timer.epl").c_str()) !=
                INVALID_FILE_ATTRIBUTES;
     }
-
-    ViewerSettings access_ = DefaultViewerSettings();
-    UploadBuffer upload_;
-    ReceiverRequestEngine engine_{access_, upload_};
 };
 
 // Opens the details of a row and then the timer editor; returns the editor.
@@ -168,12 +110,8 @@ std::wstring ConfirmAndReadMessage(DWORD processId, HWND editor, bool* ownedByEd
 
 TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
 {
-    auto receiver = SimulatedReceiver();
-    if (!receiver) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
-    Connect(*receiver);
+    if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
     ASSERT_TRUE(SetFault("clear"));
-    std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
-    ::CreateDirectoryA(shots.c_str(), nullptr);
 
     // What the receiver itself lists for its current service.
     auto guideReply = engine_.SendReceiverRequest(RequestKind::CurrentEpg, "");
@@ -183,9 +121,9 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     StreamInfo service = ParseStreamInfo(
         engine_.SendReceiverRequest(RequestKind::StreamInfoPage)->Text());
 
-    WriteSettings(receiver->first, receiver->second);
-    ViewerProcess viewer("");
-    HWND main = WaitForMainWindow(viewer.Id(), kWaitMs);
+    SettingsForReceiver();
+    ViewerProcess& viewer = LaunchViewer();
+    HWND main = main_ = WaitForMainWindow(viewer.Id(), kWaitMs);
     if (!main) {
         auto box = WaitForMessageBox(viewer.Id(), 100);
         FAIL() << "no main window; message: "
@@ -214,7 +152,7 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 0);
     EXPECT_EQ(ControlText(overview, 1001), Wide(service.Name));
     EXPECT_NE(ControlText(overview, 1002).find(L" - "), std::wstring::npos);
-    EXPECT_TRUE(SavePaintedScreenshot(overview, shots + "guide-overview.bmp"));
+    EXPECT_TRUE(SavePaintedScreenshot(overview, "guide-overview.bmp"));
 
     // Double click: the details of that event.
     const int row = 1;
@@ -234,7 +172,7 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     EXPECT_EQ(ControlText(details, 1001), Wide(shown.shortText));
     EXPECT_EQ(ControlText(details, 1006), Wide(service.Name));
     EXPECT_FALSE(::IsWindowVisible(overview));
-    EXPECT_TRUE(SavePaintedScreenshot(details, shots + "guide-details.bmp"));
+    EXPECT_TRUE(SavePaintedScreenshot(details, "guide-details.bmp"));
 
     // "Add timer" double-clicked: one editor, with a weekday disabling the date pickers.
     DoubleClickButton(details, 1017);
@@ -251,7 +189,7 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     ::SendMessageA(::GetDlgItem(editor, 1000), BM_CLICK, 0, 0);
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(editor, 1012)));
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(editor, 1015)));
-    EXPECT_TRUE(SavePaintedScreenshot(editor, shots + "timer-editor.bmp"));
+    EXPECT_TRUE(SavePaintedScreenshot(editor, "timer-editor.bmp"));
     ::SendMessageA(::GetDlgItem(editor, 1000), BM_CLICK, 0, 0);
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(editor, 1012)));
     ::SendMessageA(::GetDlgItem(editor, 1000), BM_CLICK, 0, 0);  // Monday stays checked
@@ -307,8 +245,7 @@ TEST_F(GuideWineTest, GuideDetailsAndTimersAgainstTheSimulator)
     ASSERT_TRUE(WaitForDialogWithControl(viewer.Id(), kListId, L"SysListView32", kWaitMs));
     PressButton(overview, 1007);
     ASSERT_TRUE(WaitUntilGone(overview, kWaitMs));
-    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_EQ(viewer.WaitForExit(30000), 0u);
+    CloseViewer();
 }
 
 }  // namespace

@@ -4,21 +4,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "common/net/socket.h"
 #include "viewer/receiver/request_engine.h"
-#include "viewer_driver_win.h"
+#include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
-constexpr DWORD kWindowWaitMs = 60000;
-constexpr DWORD kExitWaitMs = 30000;
 constexpr DWORD kRequestWaitMs = 30000;
 
 constexpr char kHanseEins[] = "6dca:00c00000:0437:0001:1:0";
@@ -51,59 +45,15 @@ constexpr UINT kShowVideoMenu = 0x8003;
 constexpr UINT kShowAudioMenu = 0x8004;
 constexpr UINT_PTR kReminderTimer = 2;
 
-void WriteText(HKEY key, const char* name, const std::string& text, DWORD size)
-{
-    std::string bytes = text;
-    bytes.resize(size, '\0');
-    ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()), size);
-}
-
-// Settings of an earlier run: the simulator as receiver, no quick guide after switches, the
-// dialogs stay open after a switch.
-void WriteSettings(const std::string& address, int webPort)
-{
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                &key, nullptr),
-              ERROR_SUCCESS);
-    WriteText(key, "Address", address, 16);
-    DWORD port = static_cast<DWORD>(webPort);
-    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
-    WriteText(key, "QuickEPG", "No", 4);
-    WriteText(key, "CloseAfterZap", "No", 4);
-    ::RegCloseKey(key);
-}
-
-std::string SimulatorLog()
-{
-    std::ifstream in(DriverFolder() + "..\\viewer-wine-sim.log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The log lines written since `from` (a size of the log taken before).
-std::string LogSince(size_t from)
-{
-    std::string log = SimulatorLog();
-    return from < log.size() ? log.substr(from) : std::string();
-}
-
+// The simulator's log since `from` holds the line within the time.
 bool WaitForLog(size_t from, const std::string& line, DWORD timeoutMs = kRequestWaitMs)
 {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
-        if (LogSince(from).find(line) != std::string::npos) return true;
-        ::Sleep(100);
-    }
-    return false;
+    return WaitForSimulatorLog(from, line, timeoutMs);
 }
 
-std::string ScreenshotPath(const char* name)
+std::string LogSince(size_t from)
 {
-    std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
-    ::CreateDirectoryA(shots.c_str(), nullptr);
-    return shots + name;
+    return SimulatorLogSince(from);
 }
 
 // A popup menu of the process, once it is shown.
@@ -143,7 +93,7 @@ void ScreenshotMenu(DWORD processId, HWND main, UINT request, const char* file)
     ::PostMessageA(main, request, 0, 0);
     HWND menu = WaitForPopupMenu(processId, 10000);
     ASSERT_NE(menu, nullptr) << file;
-    ::Sleep(300);
+    WaitUntilPainted(menu);
     EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath(file)));
     ::PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
     ::PostMessageA(main, WM_CANCELMODE, 0, 0);
@@ -166,20 +116,15 @@ bool NoMessageBoxFor(DWORD processId, DWORD ms)
     return !WaitForMessageBox(processId, ms).has_value();
 }
 
-class SelectionWineTest : public ::testing::Test {
+class SelectionWineTest : public ViewerWineFixture {
    protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
-    static void TearDownTestSuite() { net::StopSocketLibrary(); }
-
     void SetUp() override
     {
-        auto receiver = SimulatedReceiver();
-        if (!receiver) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
-        SetText(access_.Address, receiver->first);
-        access_.WebPort = receiver->second;
-        Simulator("/sim/fault?clear");
-        ASSERT_TRUE(engine_.SendReceiverRequest(RequestKind::Wakeup).has_value());
-        WriteSettings(receiver->first, receiver->second);
+        ViewerWineFixture::SetUp();
+        if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
+        ResetReceiver();
+        // The dialogs stay open after a switch.
+        SettingsForReceiver().Text("CloseAfterZap", "No", 4);
     }
     void TearDown() override
     {
@@ -187,44 +132,23 @@ class SelectionWineTest : public ::testing::Test {
             ::PostMessageA(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
             EXPECT_EQ(viewer_->WaitForExit(kExitWaitMs), 0u);
         }
-        engine_.SendReceiverRequest(RequestKind::Wakeup);
-        ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
+        if (HaveReceiver()) engine_.SendReceiverRequest(RequestKind::Wakeup);
+        ViewerWineFixture::TearDown();
     }
 
-    std::string Simulator(const std::string& path)
-    {
-        auto reply = engine_.SendReceiverRequest(RequestKind::GetFile, path);
-        return reply ? std::string(reply->Text()) : std::string("no reply");
-    }
-    std::string CurrentService()
-    {
-        std::string state = Simulator("/sim/state");
-        size_t at = state.find("\"service\":\"");
-        if (at == std::string::npos) return state;
-        at += 11;
-        return state.substr(at, state.find('"', at) - at);
-    }
     // The viewer started with the receiver showing `serviceKey`, once its menus are built.
     void StartViewerOn(const char* serviceKey)
     {
         ASSERT_TRUE(engine_.SendReceiverRequest(RequestKind::SwitchService, serviceKey).has_value());
         size_t from = SimulatorLog().size();
-        viewer_ = std::make_unique<ViewerProcess>("");
-        main_ = WaitForMainWindow(viewer_->Id(), kWindowWaitMs);
-        ASSERT_NE(main_, nullptr);
+        ASSERT_NE(StartViewer(), nullptr);
         statusBar_ = StatusBarOf(main_);
         // The audio menu is the start's last request; the sub-service menu waits for its opening.
         ASSERT_TRUE(WaitForLog(from, "web GET /cgi-bin/selectAudio"));
         ::Sleep(500);
         EXPECT_EQ(LogSince(from).find("/cgi-bin/getEIT"), std::string::npos) << LogSince(from);
     }
-    DWORD Id() const { return viewer_->Id(); }
 
-    ViewerSettings access_ = DefaultViewerSettings();
-    UploadBuffer upload_;
-    ReceiverRequestEngine engine_{access_, upload_};
-    std::unique_ptr<ViewerProcess> viewer_;
-    HWND main_ = nullptr;
     HWND statusBar_ = nullptr;
 };
 
@@ -316,8 +240,7 @@ TEST_F(SelectionWineTest, TransponderChannelsSwitchWithoutARequest)
     EXPECT_EQ(ListBoxSelectedText(dialog, kKeys), L"6dca:00c00000:0437:0001:1:0");
     EXPECT_EQ(ListBoxSelectedText(dialog, kVideoPids), L"0065");
     EXPECT_EQ(ListBoxSelectedText(dialog, kAudioPids), L"0066");
-    ::Sleep(500);
-    EXPECT_TRUE(SaveScreenshot(dialog, ScreenshotPath("transponder-dialog.bmp")));
+    EXPECT_TRUE(SavePaintedScreenshot(dialog, "transponder-dialog.bmp"));
 
     PressButton(dialog, kSwitch);
     EXPECT_EQ(AnswerMessageBox(Id()),
@@ -486,8 +409,7 @@ TEST_F(SelectionWineTest, ReminderInOneMinuteFiresWithTheUsersText)
 
     setText(kReminderMinutes, L"1");
     setText(kReminderText, L"Film %s beginnt %d%%");
-    ::Sleep(300);
-    EXPECT_TRUE(SaveScreenshot(dialog, ScreenshotPath("reminder-dialog.bmp")));
+    EXPECT_TRUE(SavePaintedScreenshot(dialog, "reminder-dialog.bmp"));
     PressButton(dialog, kReminderConfirm);
     EXPECT_EQ(AnswerMessageBox(Id()), L"Die Benachrichtigung erfolgt in 1 Minuten.");
     EXPECT_TRUE(WaitUntilGone(dialog, 5000));

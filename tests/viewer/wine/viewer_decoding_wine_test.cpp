@@ -22,48 +22,16 @@
 
 #include "tests/viewer/playback/standins/ffmpeg_process.h"
 #include "viewer/playback/snapshot_image.h"
-#include "viewer_driver_win.h"
+#include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr DWORD kWindowWaitMs = 60000;
-constexpr DWORD kExitWaitMs = 30000;
 constexpr int kWidth = 720;
 constexpr int kHeight = 576;
 constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 2;
 const std::wstring kInterrupted =
     L"Die Wiedergabe wurde unterbrochen.\n\nSoll versucht werden fortzusetzen?";
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Variable(const char* name)
-{
-    char value[MAX_PATH] = {};
-    ::GetEnvironmentVariableA(name, value, MAX_PATH);
-    return value;
-}
-
-std::string StandinLog()
-{
-    return ReadWholeFile(Variable("SATLYX_STANDIN_LOG"));
-}
-
-bool WaitForLog(const std::string& part, DWORD timeoutMs)
-{
-    const DWORD start = ::GetTickCount();
-    while (StandinLog().find(part) == std::string::npos) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        ::Sleep(200);
-    }
-    return true;
-}
 
 // The numbers of every log line that matches the pattern, one vector per line.
 std::vector<std::vector<long long>> LogNumbers(const std::string& log, const std::string& pattern)
@@ -79,19 +47,6 @@ std::vector<std::vector<long long>> LogNumbers(const std::string& log, const std
         rows.push_back(row);
     }
     return rows;
-}
-
-std::vector<std::string> BitmapsIn(const std::string& folder)
-{
-    std::vector<std::string> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = ::FindFirstFileA((folder + "*.bmp").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do {
-        found.push_back(folder + entry.cFileName);
-    } while (::FindNextFileA(search, &entry));
-    ::FindClose(search);
-    return found;
 }
 
 // The ffmpeg.exe processes of this prefix.
@@ -279,28 +234,18 @@ TEST_F(FfmpegProcessWineTest, AMissingProgramDoesNotStart)
     child.Stop();
 }
 
-class ViewerDecodingWineTest : public ::testing::Test {
+class ViewerDecodingWineTest : public ViewerWineFixture {
    protected:
     void SetUp() override
     {
-        receiver = SimulatedReceiver();
-        if (!receiver) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
-        if (Variable("SATLYX_STANDIN_LOG").empty()) GTEST_SKIP() << "SATLYX_STANDIN_LOG is not set";
-        ::DeleteFileA(Variable("SATLYX_STANDIN_LOG").c_str());
-        workFolder = DriverFolder() + "vistrel-work\\";
-        for (const std::string& path : BitmapsIn(workFolder)) ::DeleteFileA(path.c_str());
-        ASSERT_TRUE(WriteExistingSettings(receiver->first, receiver->second));
-    }
-    void TearDown() override { DeleteSettingsKey(); }
-
-    void CloseViewer(ViewerProcess& viewer, HWND main)
-    {
-        ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+        ViewerWineFixture::SetUp();
+        if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
+        if (StandinLogPath().empty()) GTEST_SKIP() << "SATLYX_STANDIN_LOG is not set";
+        ::DeleteFileA(StandinLogPath().c_str());
+        ClearBitmaps(WorkFolder());
+        ASSERT_TRUE(SettingsForReceiver().Written());
     }
 
-    std::optional<std::pair<std::string, int>> receiver;
-    std::string workFolder;
     ScopedVariable decoded{"SATLYX_STANDINS_PICTURE", "decoded"};
 };
 
@@ -310,29 +255,21 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
     ASSERT_FALSE(media.empty()) << "SATLYX_TEST_MEDIA names no media folder";
     ASSERT_NE(::GetFileAttributesW(standins::FfmpegPath().c_str()), INVALID_FILE_ATTRIBUTES)
         << "no ffmpeg.exe (scripts/setup fetches it)";
-    ViewerProcess viewer("-t");
-    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    HWND main = StartViewer("-t");
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitForLog("video-renderer frames 1\n", 60000)) << StandinLog();
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 1\n", 60000)) << StandinLog();
     EXPECT_NE(StandinLog().find("audio-renderer format 48000 Hz 2 channels 16 bits\n"),
               std::string::npos);
 
     // Steady state: 20 s after 8 s of start.
-    ASSERT_TRUE(WaitForLog("video-renderer second 30 ", 90000)) << StandinLog();
+    ASSERT_TRUE(WaitForStandinLog("video-renderer second 30 ", 90000)) << StandinLog();
     ::PostMessageA(main, WM_KEYDOWN, 'C', 0);
-    std::vector<std::string> bitmaps;
-    for (int i = 0; i < 50 && bitmaps.empty(); ++i) {
-        ::Sleep(100);
-        bitmaps = BitmapsIn(workFolder);
-    }
+    std::vector<std::string> bitmaps = WaitForBitmaps(WorkFolder(), 5000);
     ASSERT_EQ(bitmaps.size(), 1u);
-    ::Sleep(300);
-    const std::string bitmap = ReadWholeFile(bitmaps[0]);
+    const std::string bitmap = ReadClosedFile(bitmaps[0]);
     const std::string log = StandinLog();
-    std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
-    ::CreateDirectoryA(shots.c_str(), nullptr);
-    EXPECT_TRUE(SaveScreenshot(main, shots + "decoded.bmp"));
-    CloseViewer(viewer, main);
+    EXPECT_TRUE(SaveScreenshot(main, ScreenshotPath("decoded.bmp")));
+    CloseViewer();
     EXPECT_TRUE(WaitForNoFfmpeg(10000)) << "ffmpeg.exe outlived the viewer";
 
     std::map<long long, long long> perSecond;
@@ -380,10 +317,8 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
 
 TEST_F(ViewerDecodingWineTest, DecodersThatDieAskToResumeAndNoneOutlivesTheViewer)
 {
-    ViewerProcess viewer("-t");
-    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
-    ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitForLog("video-renderer frames 50\n", 60000)) << StandinLog();
+    ASSERT_NE(StartViewer("-t"), nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50\n", 60000)) << StandinLog();
     const auto children = FfmpegProcesses();
     ASSERT_EQ(children.size(), 2u) << "one ffmpeg.exe for the picture, one for the sound";
 
@@ -394,7 +329,7 @@ TEST_F(ViewerDecodingWineTest, DecodersThatDieAskToResumeAndNoneOutlivesTheViewe
         ::TerminateProcess(process, 3);
         ::CloseHandle(process);
     }
-    auto box = WaitForMessageBox(viewer.Id(), 30000);
+    auto box = WaitForMessageBox(Id(), 30000);
     ASSERT_TRUE(box.has_value()) << StandinLog();
     EXPECT_EQ(box->text, kInterrupted);
     EXPECT_NE(StandinLog().find("decoder ffmpeg ended with code 3\n"), std::string::npos);
@@ -403,23 +338,21 @@ TEST_F(ViewerDecodingWineTest, DecodersThatDieAskToResumeAndNoneOutlivesTheViewe
     // "Yes" runs the graph again with new decoders.
     PressButton(box->window, IDYES);
     const size_t before = LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size();
-    const DWORD start = ::GetTickCount();
-    while (LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size() < before + 2 &&
-           ::GetTickCount() - start < 60000) {
-        ::Sleep(200);
-    }
+    WaitFor([&] { return LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size() >=
+                         before + 2; },
+            60000, 200);
     EXPECT_GE(LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size(), before + 2)
         << "no pictures after resuming";
     EXPECT_EQ(FfmpegProcesses().size(), 2u);
 
-    CloseViewer(viewer, main);
+    CloseViewer();
     EXPECT_TRUE(WaitForNoFfmpeg(10000)) << "ffmpeg.exe outlived the viewer";
 }
 
 TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs)
 {
     ScopedVariable missing("SATLYX_FFMPEG", "C:\\nowhere\\ffmpeg.exe");
-    ViewerProcess viewer("-t");
+    ViewerProcess& viewer = LaunchViewer("-t");
     // Each start of the graph reports it as a break of the stream (the first before the main
     // window shows); "No" leaves the graph stopped.
     auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
@@ -445,8 +378,7 @@ TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs
         }
     }
     if (!exitCode) {
-        std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
-        SaveScreenshot(main, shots + "without-ffmpeg.bmp");
+        SaveScreenshot(main, ScreenshotPath("without-ffmpeg.bmp"));
         if (auto open = WaitForMessageBox(viewer.Id(), 0)) {
             std::string text;
             for (wchar_t c : open->text) text.push_back(c < 128 ? static_cast<char>(c) : '?');

@@ -5,70 +5,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/net/socket.h"
 #include "tests/viewer/playback/standins/standin_frame.h"
 #include "viewer/playback/snapshot_image.h"
 #include "viewer/receiver/request_engine.h"
-#include "viewer_driver_win.h"
+#include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr DWORD kWindowWaitMs = 60000;
-constexpr DWORD kExitWaitMs = 30000;
 constexpr char kCaptureClass[] = "{B0380267-8077-48E1-AAA7-ABA456C200C5}";
 const std::wstring kInterrupted =
     L"Die Wiedergabe wurde unterbrochen.\n\nSoll versucht werden fortzusetzen?";
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string StandinLogPath()
-{
-    char path[MAX_PATH] = {};
-    ::GetEnvironmentVariableA("SATLYX_STANDIN_LOG", path, MAX_PATH);
-    return path;
-}
-
-std::string StandinLog()
-{
-    return ReadWholeFile(StandinLogPath());
-}
-
-std::string SimulatorLog()
-{
-    return ReadWholeFile(DriverFolder() + "..\\viewer-wine-sim.log");
-}
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-// Waits until the text appears in the stand-ins' log.
-bool WaitForLog(const std::string& part, DWORD timeoutMs)
-{
-    DWORD start = ::GetTickCount();
-    while (StandinLog().find(part) == std::string::npos) {
-        if (::GetTickCount() - start > timeoutMs) return false;
-        ::Sleep(200);
-    }
-    return true;
-}
 
 // The highest frame count the renderer logged.
 long RenderedFrames()
@@ -82,33 +32,15 @@ long RenderedFrames()
     return frames;
 }
 
-// One request to the simulator's own control pages.
-void SimulatorRequest(const std::pair<std::string, int>& receiver, const std::string& path)
+// Whether the bitmap is exactly one of the stand-in's pictures.
+bool IsStandinPicture(const std::string& bitmap)
 {
-    ViewerSettings access = DefaultViewerSettings();
-    SetText(access.Address, receiver.first);
-    access.WebPort = receiver.second;
-    UploadBuffer upload;
-    ReceiverRequestEngine engine(access, upload);
-    ASSERT_TRUE(engine.SendReceiverRequest(RequestKind::GetFile, path).has_value()) << path;
-}
-
-std::vector<std::string> BitmapsIn(const std::string& folder)
-{
-    std::vector<std::string> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = ::FindFirstFileA((folder + "*.bmp").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do {
-        found.push_back(folder + entry.cFileName);
-    } while (::FindNextFileA(search, &entry));
-    ::FindClose(search);
-    return found;
-}
-
-void ClearBitmaps(const std::string& folder)
-{
-    for (const std::string& path : BitmapsIn(folder)) ::DeleteFileA(path.c_str());
+    for (long picture = 0; picture < standins::kBandCount; ++picture) {
+        auto expected = EncodeSnapshotBitmap(standins::StandinFrame(picture),
+                                             standins::kFrameWidth, standins::kFrameHeight);
+        if (expected && std::string(expected->begin(), expected->end()) == bitmap) return true;
+    }
+    return false;
 }
 
 // Calls an export of outside-standins.dll in this process: the registration is the prefix's.
@@ -123,44 +55,35 @@ HRESULT CallStandinExport(const char* name)
     return hr;
 }
 
-class ViewerPlaybackWineTest : public ::testing::Test {
+class ViewerPlaybackWineTest : public ViewerWineFixture {
    protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
-    static void TearDownTestSuite() { net::StopSocketLibrary(); }
     void SetUp() override
     {
-        receiver = SimulatedReceiver();
-        if (!receiver) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
+        ViewerWineFixture::SetUp();
+        if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
         if (StandinLogPath().empty()) GTEST_SKIP() << "SATLYX_STANDIN_LOG is not set";
         ::DeleteFileA(StandinLogPath().c_str());
-        workFolder = DriverFolder() + "vistrel-work\\";
-        ClearBitmaps(workFolder);
-        ASSERT_TRUE(WriteExistingSettings(receiver->first, receiver->second));
-    }
-    void TearDown() override
-    {
-        if (receiver) SimulatorRequest(*receiver, "/sim/fault?clear=1");
-        DeleteSettingsKey();
+        ClearBitmaps(WorkFolder());
+        ASSERT_TRUE(SettingsForReceiver().Written());
     }
 
-    void CloseViewer(ViewerProcess& viewer, HWND main)
+    // Key 'C': the one bitmap it saves into the working folder, once written.
+    std::string Snapshot()
     {
-        ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-        EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
+        ::PostMessageA(Main(), WM_KEYDOWN, 'C', 0);
+        std::vector<std::string> bitmaps = WaitForBitmaps(WorkFolder(), 5000);
+        EXPECT_EQ(bitmaps.size(), 1u);
+        return bitmaps.size() == 1 ? ReadClosedFile(bitmaps[0]) : std::string();
     }
-
-    std::optional<std::pair<std::string, int>> receiver;
-    std::string workFolder;
 };
 
 TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
 {
     // Every stream connection breaks off after about five seconds of programme.
-    SimulatorRequest(*receiver, "/sim/fault?drop-after=2500000");
-    ViewerProcess viewer("-t");
-    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    ASSERT_NE(Simulator("/sim/fault?drop-after=2500000"), "no reply");
+    HWND main = StartViewer("-t");
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitForLog("video-renderer frames 50", 30000)) << StandinLog();
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50", 30000)) << StandinLog();
 
     // The topology the stand-ins saw, connection by connection.
     const std::string log = StandinLog();
@@ -190,30 +113,14 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
     EXPECT_EQ(CountOf(log, " connect "), 7u);
 
     // Key 'C': a bitmap of the stand-in's picture in the working folder.
-    ::PostMessageA(main, WM_KEYDOWN, 'C', 0);
-    std::vector<std::string> bitmaps;
-    for (int i = 0; i < 50 && bitmaps.empty(); ++i) {
-        ::Sleep(100);
-        bitmaps = BitmapsIn(workFolder);
-    }
-    ASSERT_EQ(bitmaps.size(), 1u);
-    ::Sleep(300);
-    std::string bitmap = ReadWholeFile(bitmaps[0]);
+    std::string bitmap = Snapshot();
     ASSERT_EQ(bitmap.size(), 1'244'214u);
-    bool matches = false;
-    for (long picture = 0; picture < standins::kBandCount && !matches; ++picture) {
-        auto expected = EncodeSnapshotBitmap(standins::StandinFrame(picture),
-                                             standins::kFrameWidth, standins::kFrameHeight);
-        matches = expected && std::string(expected->begin(), expected->end()) == bitmap;
-    }
-    EXPECT_TRUE(matches) << "the snapshot is not one of the stand-in's pictures";
+    EXPECT_TRUE(IsStandinPicture(bitmap)) << "the snapshot is not one of the stand-in's pictures";
 
-    std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
-    ::CreateDirectoryA(shots.c_str(), nullptr);
-    EXPECT_TRUE(SaveScreenshot(main, shots + "playing.bmp"));
+    EXPECT_TRUE(SavePaintedScreenshot(main, "playing.bmp"));
 
     // The stream breaks off: exactly one question; "Yes" asks the receiver for the streams again.
-    auto box = WaitForMessageBox(viewer.Id(), 30000);
+    auto box = WaitForMessageBox(Id(), 30000);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, kInterrupted);
     EXPECT_TRUE(box->hasYesNo);
@@ -222,14 +129,13 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
     const long framesBefore = RenderedFrames();
     PressButton(box->window, IDYES);
     ::Sleep(1000);
-    EXPECT_FALSE(WaitForMessageBox(viewer.Id(), 0).has_value()) << "a second question";
-    DWORD start = ::GetTickCount();
-    while (RenderedFrames() < framesBefore + 50 && ::GetTickCount() - start < 20000) ::Sleep(200);
+    EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value()) << "a second question";
+    WaitFor([&] { return RenderedFrames() >= framesBefore + 50; }, 20000, 200);
     EXPECT_GE(RenderedFrames(), framesBefore + 50) << "no frames after resuming";
     EXPECT_GT(CountOf(SimulatorLog(), "stream TCP"), streamsBefore);
 
     // It breaks off again: "No" leaves the graph stopped, nothing is asked of the streams.
-    box = WaitForMessageBox(viewer.Id(), 30000);
+    box = WaitForMessageBox(Id(), 30000);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, kInterrupted);
     PressButton(box->window, IDNO);
@@ -239,9 +145,9 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
     ::Sleep(3000);
     EXPECT_EQ(CountOf(SimulatorLog(), "stream TCP"), streamsAfterNo);
     EXPECT_EQ(RenderedFrames(), framesAfterNo);
-    EXPECT_FALSE(WaitForMessageBox(viewer.Id(), 0).has_value());
+    EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value());
 
-    CloseViewer(viewer, main);
+    CloseViewer();
     EXPECT_NE(StandinLog().find("video-renderer visible 0"), std::string::npos);
 }
 
@@ -250,39 +156,24 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
 TEST_F(ViewerPlaybackWineTest, SnapshotOfAVideoInfo2Frame)
 {
     ::SetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", "1");
-    ViewerProcess viewer("-t");
+    LaunchViewer("-t");
     ::SetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", nullptr);
-    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
-    ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitForLog("video-renderer frames 1\n", 30000)) << StandinLog();
+    main_ = WaitForMainWindow(Id(), kWindowWaitMs);
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 1\n", 30000)) << StandinLog();
     ::Sleep(500);
 
-    ::PostMessageA(main, WM_KEYDOWN, 'C', 0);
-    std::vector<std::string> bitmaps;
-    for (int i = 0; i < 50 && bitmaps.empty(); ++i) {
-        ::Sleep(100);
-        bitmaps = BitmapsIn(workFolder);
-    }
-    ASSERT_EQ(bitmaps.size(), 1u);
-    ::Sleep(300);
-    std::string bitmap = ReadWholeFile(bitmaps[0]);
+    std::string bitmap = Snapshot();
     EXPECT_EQ(bitmap.size(), 1'244'214u);
-    bool matches = false;
-    for (long picture = 0; picture < standins::kBandCount && !matches; ++picture) {
-        auto expected = EncodeSnapshotBitmap(standins::StandinFrame(picture),
-                                             standins::kFrameWidth, standins::kFrameHeight);
-        matches = expected && std::string(expected->begin(), expected->end()) == bitmap;
-    }
-    EXPECT_TRUE(matches) << "the snapshot is not one of the stand-in's pictures";
-    CloseViewer(viewer, main);
+    EXPECT_TRUE(IsStandinPicture(bitmap)) << "the snapshot is not one of the stand-in's pictures";
+    CloseViewer();
 }
 
 TEST_F(ViewerPlaybackWineTest, WithoutCaptureTheDeinterlacerFeedsTheRendererAndCShowsMessage20)
 {
-    ViewerProcess viewer("-c -t");
-    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
+    HWND main = StartViewer("-c -t");
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitForLog("video-renderer frames 1\n", 30000)) << StandinLog();
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 1\n", 30000)) << StandinLog();
     std::string log = StandinLog();
     EXPECT_NE(log.find("video-renderer connect Input from {64DAD9C2-7D8A-478F-9BDC-A29ECEDFEC19} "
                        "Output\n"),
@@ -290,15 +181,15 @@ TEST_F(ViewerPlaybackWineTest, WithoutCaptureTheDeinterlacerFeedsTheRendererAndC
     EXPECT_EQ(log.find("sample-grabber"), std::string::npos);
 
     ::PostMessageA(main, WM_KEYDOWN, 'C', 0);
-    auto box = WaitForMessageBox(viewer.Id(), 10000);
+    auto box = WaitForMessageBox(Id(), 10000);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text,
               L"ScreenCapture wurde durch die Startoption \"-c\" deaktiviert.\n\nDie Funktion "
               L"steht daher momentan nicht zur Verf\u00fcgung!");
     PressButton(box->window, IDOK);
     ::Sleep(500);
-    EXPECT_TRUE(BitmapsIn(workFolder).empty());
-    CloseViewer(viewer, main);
+    EXPECT_TRUE(BitmapsIn(WorkFolder()).empty());
+    CloseViewer();
 }
 
 // Registers the stand-ins under the system components' identifiers for as long as it lives.
@@ -321,10 +212,8 @@ TEST_F(ViewerPlaybackWineTest, WithoutTheOutsideFiltersTheSystemGraphPlays)
 {
     SystemComponentsRegistered system;
     ASSERT_TRUE(system.Registered());
-    ViewerProcess viewer("-t");
-    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
-    ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitForLog("video-renderer frames 1\n", 30000)) << StandinLog();
+    ASSERT_NE(StartViewer("-t"), nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 1\n", 30000)) << StandinLog();
     std::string log = StandinLog();
     EXPECT_NE(log.find("demultiplexer map Video 224\n"), std::string::npos);
     EXPECT_NE(log.find("demultiplexer map Audio 192\n"), std::string::npos);
@@ -332,13 +221,13 @@ TEST_F(ViewerPlaybackWineTest, WithoutTheOutsideFiltersTheSystemGraphPlays)
                        "Output\n"),
               std::string::npos);
     EXPECT_EQ(log.find("command"), std::string::npos);
-    CloseViewer(viewer, main);
+    CloseViewer();
 }
 
 TEST_F(ViewerPlaybackWineTest, WithNeitherGraphMessage1010EndsTheViewer)
 {
     ASSERT_TRUE(SUCCEEDED(CallStandinExport("DllUnregisterServer")));
-    ViewerProcess viewer("");
+    ViewerProcess& viewer = LaunchViewer();
     auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     bool restored = SUCCEEDED(CallStandinExport("DllRegisterServer"));
     ASSERT_TRUE(box.has_value());

@@ -10,86 +10,15 @@
 #include <optional>
 #include <string>
 
-#include "common/net/socket.h"
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/receiver/upload_buffer.h"
-#include "viewer/shell/settings/viewer_settings.h"
-#include "viewer_driver_win.h"
+#include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
-constexpr DWORD kWindowWaitMs = 60000;
-constexpr DWORD kExitWaitMs = 30000;
 constexpr DWORD kSettleMs = 3000;
-
-// The receiver simulator at "address:port" (VISTREL_TEST_RECEIVER), or an address where nobody
-// answers (then the viewer shows message 7 first).
-std::pair<std::string, int> Receiver()
-{
-    if (const char* place = std::getenv("VISTREL_TEST_RECEIVER")) {
-        std::string text(place);
-        size_t colon = text.find(':');
-        if (colon != std::string::npos) {
-            return {text.substr(0, colon), std::atoi(text.c_str() + colon + 1)};
-        }
-    }
-    return {"127.0.0.1", 1};
-}
-
-bool HaveSimulator()
-{
-    return std::getenv("VISTREL_TEST_RECEIVER") != nullptr;
-}
-
-// A settings key as an earlier run leaves it, with the receiver and the window position.
-void WriteSettings(uint32_t windowPosition)
-{
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                &key, nullptr),
-              ERROR_SUCCESS);
-    auto [address, port] = Receiver();
-    char text[16] = {};
-    address.copy(text, sizeof text - 1);
-    ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), 16);
-    DWORD number = static_cast<DWORD>(port);
-    ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
-    number = windowPosition;
-    ::RegSetValueExA(key, "WindowPosition", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                     4);
-    // No quick guide after the start: its modal window would hold the main window for 5 s.
-    ::RegSetValueExA(key, "QuickEPG", 0, REG_SZ, reinterpret_cast<const BYTE*>("No\0"), 4);
-    ::RegCloseKey(key);
-}
-
-// Waits for the visible main window; without a simulator message 7 comes first and is confirmed.
-HWND StartedMainWindow(const ViewerProcess& viewer)
-{
-    if (!HaveSimulator()) {
-        auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
-        if (!box) return nullptr;
-        PressButton(box->window, IDOK);
-        if (!CancelSettingsDialog(viewer.Id(), kWindowWaitMs)) return nullptr;
-    }
-    return WaitForMainWindow(viewer.Id(), kWindowWaitMs);
-}
-
-void CloseViewer(ViewerProcess& viewer, HWND main)
-{
-    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
-}
-
-std::string ScreenshotPath(const char* name)
-{
-    std::string folder = DriverFolder() + "..\\viewer-screenshots\\";
-    ::CreateDirectoryA(folder.c_str(), nullptr);
-    return folder + name;
-}
 
 int Width(const RECT& r)
 {
@@ -101,18 +30,36 @@ int Height(const RECT& r)
     return r.bottom - r.top;
 }
 
-class ViewerWindowTest : public ::testing::Test {
+class ViewerWindowTest : public ViewerWineFixture {
    protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
-    static void TearDownTestSuite() { net::StopSocketLibrary(); }
     void SetUp() override
     {
+        ViewerWineFixture::SetUp();
         frameWidth = 2 * (::GetSystemMetrics(SM_CXFRAME) + ::GetSystemMetrics(SM_CXBORDER));
         frameHeight = 2 * (::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYBORDER));
         screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
         screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
     }
-    void TearDown() override { ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath); }
+
+    // A settings key as an earlier run leaves it, with the receiver (without a simulator an
+    // address where nobody answers, so that message 7 comes first) and the window position.
+    void WriteSettings(uint32_t windowPosition)
+    {
+        ASSERT_TRUE(SettingsForReceiver().Number("WindowPosition", windowPosition).Written());
+    }
+
+    // The main window once it shows; without a simulator message 7 comes first and is confirmed.
+    HWND StartedMainWindow()
+    {
+        LaunchViewer();
+        if (!HaveReceiver()) {
+            auto box = WaitForMessageBox(Id(), kWindowWaitMs);
+            if (!box) return nullptr;
+            PressButton(box->window, IDOK);
+            if (!CancelSettingsDialog(Id(), kWindowWaitMs)) return nullptr;
+        }
+        return main_ = WaitForMainWindow(Id(), kWindowWaitMs);
+    }
 
     // The window and client sizes of a picture size with or without the bar, and the bar's
     // visibility.
@@ -174,8 +121,7 @@ class ViewerWindowTest : public ::testing::Test {
 TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutRules)
 {
     WriteSettings(0xFC180032);  // left edge -1000 (a screen to the left), top edge 50
-    ViewerProcess viewer("");
-    HWND main = StartedMainWindow(viewer);
+    HWND main = StartedMainWindow();
     ASSERT_NE(main, nullptr);
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr);
@@ -189,7 +135,7 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
     EXPECT_EQ(WindowRectOf(main).left, 0);
     EXPECT_EQ(WindowRectOf(main).top, 50);
     ExpectPicture(main, 768, 576, true);
-    ::Sleep(500);
+    WaitUntilPainted(main);
     EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("main-window.bmp")));
 
     struct Preset {
@@ -201,9 +147,8 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
         SendCommand(main, p.command);
         ExpectPicture(main, p.width, p.height, true);
         ExpectCentred(main);
-        ::Sleep(300);
-        EXPECT_TRUE(SaveScreenshot(
-            main, ScreenshotPath(("main-window-" + std::to_string(p.width) + ".bmp").c_str())));
+        EXPECT_TRUE(
+            SavePaintedScreenshot(main, "main-window-" + std::to_string(p.width) + ".bmp"));
         SendCommand(main, 4005);
         ExpectPicture(main, p.width, p.height, false);
         SendCommand(main, 4005);  // already off: nothing
@@ -252,7 +197,7 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
     EXPECT_EQ(ClientRectOf(main).bottom, screenHeight);
     EXPECT_FALSE(::IsWindowVisible(bar));
     ExpectVideo(main, false);
-    ::Sleep(300);
+    WaitUntilPainted(main);
     EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("full-screen.bmp")));
     SendKey(main, VK_TAB);
     EXPECT_EQ(ReadStatusBarPart(bar, 3), " 16:9");
@@ -263,27 +208,21 @@ TEST_F(ViewerWindowTest, PresetsStatusBarFullScreenAndWideFormatFollowTheLayoutR
     EXPECT_EQ(ReadStatusBarPart(bar, 3), "  4:3");
     ExpectVideo(main, false);
 
-    CloseViewer(viewer, main);
+    CloseViewer();
 }
 
 TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
 {
     WriteSettings(0xFFFFFFFF);
-    ViewerProcess viewer("");
-    HWND main = StartedMainWindow(viewer);
+    HWND main = StartedMainWindow();
     ASSERT_NE(main, nullptr);
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr);
 
     // The service the receiver shows, as the viewer read it at startup.
     StreamInfo info;
-    if (HaveSimulator()) {
-        ViewerSettings access = DefaultViewerSettings();
-        SetText(access.Address, Receiver().first);
-        access.WebPort = Receiver().second;
-        UploadBuffer upload;
-        ReceiverRequestEngine engine(access, upload);
-        ASSERT_TRUE(ReadStreamInfo(engine, info));
+    if (HaveReceiver()) {
+        ASSERT_TRUE(ReadStreamInfo(engine_, info));
         ServiceStatusTexts texts = StatusTextsFor(info);
         EXPECT_EQ(ReadStatusBarPart(bar, 0), texts.service);
         EXPECT_EQ(ReadStatusBarPart(bar, 7), texts.videoPid);
@@ -301,7 +240,7 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
     EXPECT_EQ(video.rfind(" Video: ", 0), 0u) << video;
     EXPECT_TRUE(video.ends_with("KBit/s")) << video;
     EXPECT_EQ(audio.rfind("  Audio: ", 0), 0u) << audio;
-    if (HaveSimulator() && VideoChildOf(main)) {
+    if (HaveReceiver() && VideoChildOf(main)) {
         // Streaming through a real graph: the timer shows non-zero bitrates within seconds.
         auto kbits = [&](int part, const char* prefix) {
             std::string text = ReadStatusBarPart(bar, part).value_or("");
@@ -322,7 +261,7 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
     int barHeight = Height(WindowRectOf(bar));
     for (UINT close : {static_cast<UINT>(WM_COMMAND), static_cast<UINT>(WM_RBUTTONUP)}) {
         PostCommand(main, 4008);
-        HWND about = WaitForDialogWithControl(viewer.Id(), 1000, L"Edit", kWindowWaitMs);
+        HWND about = WaitForDialogWithControl(Id(), 1000, L"Edit", kWindowWaitMs);
         ASSERT_NE(about, nullptr);
         RECT r = WindowRectOf(about);
         EXPECT_EQ(r.left, owner.left + (Width(owner) - Width(r)) / 2);
@@ -333,7 +272,7 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
         EXPECT_EQ(std::wstring(text).rfind(L"Vistrel zeigt", 0), 0u);
         for (int link : {1001, 1002, 1003}) EXPECT_NE(::GetDlgItem(about, link), nullptr);
         if (close == WM_COMMAND) {
-            ::Sleep(500);
+            WaitUntilPainted(about);
             EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("about-dialog.bmp")));
             ::PostMessageA(about, WM_COMMAND, IDCANCEL, 0);
         } else {
@@ -359,7 +298,7 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
     clickPart(3);
     EXPECT_EQ(WaitForStatusBarPart(bar, 3, aspect, kSettleMs), aspect);
     clickPart(5);
-    auto question = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+    auto question = WaitForMessageBox(Id(), kWindowWaitMs);
     ASSERT_TRUE(question.has_value());
     EXPECT_EQ(question->text.rfind(L"max. Video-Bitrate: ", 0), 0u);
     EXPECT_TRUE(question->text.ends_with(L" KBit/s\n\nDie Messwerte zur\u00fccksetzen?"));
@@ -386,18 +325,18 @@ TEST_F(ViewerWindowTest, StatusBarTextsAndTheAboutAndVolumeDialogs)
     }
     ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
                    MAKELPARAM(client.x, client.y));
-    HWND volume = WaitForDialogWithControl(viewer.Id(), 1001, L"msctls_trackbar32", kWindowWaitMs);
+    HWND volume = WaitForDialogWithControl(Id(), 1001, L"msctls_trackbar32", kWindowWaitMs);
     ASSERT_NE(volume, nullptr);
     RECT strip = WindowRectOf(volume);
     EXPECT_EQ(strip.left, cursor.x - Width(strip) / 2);
     EXPECT_EQ(strip.top, cursor.y - Height(strip) + 5);
     EXPECT_EQ(::SendDlgItemMessageA(volume, 1001, 0x400 /* TBM_GETPOS */, 0, 0), 10);
-    ::Sleep(500);
+    WaitUntilPainted(volume);
     EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("volume-dialog.bmp")));
     ::PostMessageA(volume, WM_NCMOUSEMOVE, HTBORDER, 0);
     EXPECT_TRUE(WaitUntilGone(volume, kSettleMs));
 
-    CloseViewer(viewer, main);
+    CloseViewer();
 }
 
 }  // namespace

@@ -12,14 +12,11 @@
 #include "viewer/receiver/request_engine.h"
 #include "viewer/shell/settings/settings_schema.h"
 #include "viewer/shell/win/dpapi_password_protector_win.h"
-#include "viewer_driver_win.h"
+#include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
-constexpr DWORD kWindowWaitMs = 60000;
-constexpr DWORD kExitWaitMs = 30000;
 constexpr DWORD kStartupFailure = static_cast<DWORD>(-1);
 
 const std::wstring kCaption = L" Vistrel";
@@ -31,16 +28,6 @@ const std::wstring kUsage =
     L"-d\tEinstellungen aus der Registry l\u00f6schen\n"
     L"-t\tTCP statt UDP-Streaming verwenden";
 
-bool SettingsKeyExists()
-{
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    ::RegCloseKey(key);
-    return true;
-}
-
 struct RegistryValue {
     DWORD type = 0;
     std::string bytes;
@@ -49,7 +36,7 @@ struct RegistryValue {
 std::optional<RegistryValue> ReadValue(std::string_view name)
 {
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     RegistryValue value;
@@ -83,28 +70,14 @@ void ExpectMessageAndConfirm(const ViewerProcess& viewer, const std::wstring& te
     PressButton(box->window, IDOK);
 }
 
-// The viewer's own close by default; a plain WM_CLOSE (the taskbar, taskkill) takes the same way.
-void CloseViewer(ViewerProcess& viewer, UINT message = WM_SYSCOMMAND)
-{
-    HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
-    ASSERT_NE(main, nullptr);
-    ::PostMessageA(main, message, message == WM_SYSCOMMAND ? SC_CLOSE : 0, 0);
-    EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
-}
-
-class ViewerWineTest : public ::testing::Test {
-   protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(net::StartSocketLibrary()); }
-    static void TearDownTestSuite() { net::StopSocketLibrary(); }
-    void TearDown() override { DeleteSettingsKey(); }
-};
+class ViewerWineTest : public ViewerWineFixture {};
 
 TEST_F(ViewerWineTest, UsageTextIsShownAndNothingElseHappens)
 {
-    WriteExistingSettings("127.0.0.1", 80);
+    ExistingSettings("127.0.0.1", 80);
     for (const char* arguments : {"-?", "/? -d -a"}) {
         SCOPED_TRACE(arguments);
-        ViewerProcess viewer(arguments);
+        ViewerProcess& viewer = LaunchViewer(arguments);
         ASSERT_TRUE(viewer.Started());
         ExpectMessageAndConfirm(viewer, kUsage, false);
         EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
@@ -114,7 +87,7 @@ TEST_F(ViewerWineTest, UsageTextIsShownAndNothingElseHappens)
 
 TEST_F(ViewerWineTest, DeletingTheSettingsReportsSuccessThenFailure)
 {
-    WriteExistingSettings("127.0.0.1", 80);
+    ExistingSettings("127.0.0.1", 80);
     {
         ViewerProcess viewer("-d -a");
         ExpectMessageAndConfirm(viewer, L"Die Einstellungen wurden gel\u00f6scht.", false);
@@ -132,10 +105,10 @@ TEST_F(ViewerWineTest, DeletingTheSettingsReportsSuccessThenFailure)
 TEST_F(ViewerWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
 {
     DeleteSettingsKey();
-    ViewerProcess first("");
+    ViewerProcess& first = LaunchViewer();
     // The first run shows the settings dialog before the main window.
     ASSERT_TRUE(CancelSettingsDialog(first.Id(), kWindowWaitMs));
-    ASSERT_NE(WaitForMainWindow(first.Id(), kWindowWaitMs), nullptr);
+    ASSERT_NE(main_ = WaitForMainWindow(first.Id(), kWindowWaitMs), nullptr);
 
     DpapiPasswordProtector protector;
     for (const SettingField& field : SettingsSchema()) {
@@ -170,7 +143,7 @@ TEST_F(ViewerWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
         EXPECT_EQ(second.WaitForExit(kExitWaitMs), kStartupFailure);
     }
 
-    CloseViewer(first);
+    CloseViewer();
     auto position = ReadValue("WindowPosition");
     ASSERT_TRUE(position.has_value());
     EXPECT_NE(position->bytes, std::string(4, '\xFF'));  // recorded when the viewer closed
@@ -183,9 +156,9 @@ TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
     ASSERT_TRUE(probe.Bind(net::kLoopback, 0));
     uint16_t port = probe.LocalPort().value_or(0);
     probe.Close();
-    WriteExistingSettings("127.0.0.1", port);
+    ExistingSettings("127.0.0.1", port);
 
-    ViewerProcess viewer("");
+    ViewerProcess& viewer = LaunchViewer();
     auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text,
@@ -196,11 +169,9 @@ TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
 
     // The first thing a user sees: the startup screen, with the message moved aside.
     ::SetWindowPos(box->window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    ::Sleep(1000);
-    std::string shots = DriverFolder() + "..\\viewer-screenshots\\";
-    ::CreateDirectoryA(shots.c_str(), nullptr);
-    EXPECT_TRUE(SaveScreenshot(box->owner, shots + "startup-progress.bmp"));
-    EXPECT_TRUE(SaveScreenshot(nullptr, shots + "startup-screen.bmp"));
+    WaitUntilPainted(box->window);
+    EXPECT_TRUE(SavePaintedScreenshot(box->owner, "startup-progress.bmp"));
+    EXPECT_TRUE(SaveScreenshot(nullptr, ScreenshotPath("startup-screen.bmp")));
 
     // From now on anything the viewer sends to that port would be seen here.
     net::Socket listener = net::Socket::OpenTcp();
@@ -209,7 +180,7 @@ TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
     PressButton(box->window, IDOK);
     // Then the settings dialog, before the main window; cancelled, it sends nothing either.
     ASSERT_TRUE(CancelSettingsDialog(viewer.Id(), kWindowWaitMs));
-    CloseViewer(viewer);
+    CloseViewer();
     EXPECT_EQ(listener.WaitReadable(500), net::WaitResult::Timeout) << "a request reached the port";
 }
 
@@ -250,7 +221,7 @@ TEST_F(ViewerWineTest, TextsComeFromTheResourceLibraryWithAFallbackForMissingOne
                                 false);
         EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), 0u);
     }
-    WriteExistingSettings("127.0.0.1", 80);
+    ExistingSettings("127.0.0.1", 80);
     {
         ViewerProcess viewer("-d");
         ExpectMessageAndConfirm(viewer, L"The settings were deleted.", false);
@@ -260,30 +231,23 @@ TEST_F(ViewerWineTest, TextsComeFromTheResourceLibraryWithAFallbackForMissingOne
 
 TEST_F(ViewerWineTest, ReceiverWokenAtStartIsSentBackToStandbyAtExit)
 {
-    auto receiver = SimulatedReceiver();
-    if (!receiver) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
+    if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
 
-    ViewerSettings access = DefaultViewerSettings();
-    SetText(access.Address, receiver->first);
-    access.WebPort = receiver->second;
-    UploadBuffer upload;
-    ReceiverRequestEngine engine(access, upload);
     auto powerState = [&] {
-        auto reply = engine.SendReceiverRequest(RequestKind::GetFile, "/sim/state");
+        auto reply = engine_.SendReceiverRequest(RequestKind::GetFile, "/sim/state");
         if (!reply) return std::string("no reply");
         std::string text(reply->Text());
         return text.find("\"power\":\"on\"") != std::string::npos        ? std::string("on")
                : text.find("\"power\":\"standby\"") != std::string::npos ? std::string("standby")
                                                                          : text;
     };
-    ASSERT_TRUE(engine.SendReceiverRequest(RequestKind::Standby).has_value());
+    ASSERT_TRUE(engine_.SendReceiverRequest(RequestKind::Standby).has_value());
     ASSERT_EQ(powerState(), "standby");
 
-    WriteExistingSettings(receiver->first, receiver->second);
-    ViewerProcess viewer("");
-    ASSERT_NE(WaitForMainWindow(viewer.Id(), kWindowWaitMs), nullptr);
+    SettingsForReceiver();
+    ASSERT_NE(StartViewer(), nullptr);
     EXPECT_EQ(powerState(), "on");  // the wake-up request arrived
-    CloseViewer(viewer, WM_CLOSE);
+    CloseViewer(WM_CLOSE);
     EXPECT_EQ(powerState(), "standby");  // and the standby request at exit
 }
 
