@@ -22,7 +22,6 @@
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
 constexpr DWORD kPictureWaitMs = 60000;
 // A user watches a moment before the next key.
 constexpr DWORD kWatchMs = 1500;
@@ -70,7 +69,7 @@ bool WriteBenchSettings(const std::string& address, int port)
 {
     if (!WriteExistingSettings(address, port)) return false;
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
         return false;
     }
     WriteText(key, "FavoriteData5", "6dcb:00c00000:0437:0001:1:0", 64);

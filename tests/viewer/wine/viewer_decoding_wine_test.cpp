@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/viewer/playback/standins/ffmpeg_process.h"
@@ -305,9 +306,14 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
     // The snapshot is a picture of the programme as ffmpeg decodes the media itself: the best
     // of either aspect's video over the whole loop.
     ASSERT_EQ(bitmap.size(), kBitmapHeaderSize + static_cast<size_t>(kWidth) * kHeight * 3);
+    // The viewer is closed: both streams are decoded at once.
+    Match matches[2];
+    std::thread second([&] { matches[1] = NearestPicture(bitmap, media, 1); });
+    matches[0] = NearestPicture(bitmap, media, 0);
+    second.join();
     Match best;
     for (int stream = 0; stream < 2; ++stream) {
-        Match match = NearestPicture(bitmap, media, stream);
+        const Match& match = matches[stream];
         EXPECT_EQ(match.pictures, 750) << "stream " << stream;
         if (match.psnr > best.psnr) best = match;
     }

@@ -530,21 +530,17 @@ bool DoubleClickListViewRow(HWND list, int row)
     return true;
 }
 
-namespace {
-constexpr char kKeyPath[] = "Software\\Corvanex\\Vistrel";
-}  // namespace
-
 void DeleteSettingsKey()
 {
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKeyPath);
 }
 
 bool WriteExistingSettings(const std::string& address, int webPort)
 {
     DeleteSettingsKey();
     HKEY key = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                          nullptr) != ERROR_SUCCESS) {
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                          &key, nullptr) != ERROR_SUCCESS) {
         return false;
     }
     char text[16] = {};

@@ -137,8 +137,9 @@ bool SaveScreenshot(HWND window, const std::string& path);
 // The folder the driver runs from, with a trailing backslash.
 std::string DriverFolder();
 
-// The viewer's settings key: removed, or written as an earlier run leaves it with the receiver
-// at the given place.
+// The viewer's settings key (under HKEY_CURRENT_USER): removed, or written as an earlier run
+// leaves it with the receiver at the given place and no quick guide after the start.
+inline constexpr char kSettingsKeyPath[] = "Software\\Corvanex\\Vistrel";
 void DeleteSettingsKey();
 bool WriteExistingSettings(const std::string& address, int webPort);
 // The receiver simulator at "address:port" (VISTREL_TEST_RECEIVER), started by the test script.

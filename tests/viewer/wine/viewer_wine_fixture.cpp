@@ -161,16 +161,12 @@ bool SavePaintedScreenshot(HWND window, const std::string& name)
 
 ExistingSettings::ExistingSettings(const std::string& address, int webPort)
 {
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKeyPath);
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
-                          &key_, nullptr) != ERROR_SUCCESS) {
+    if (!WriteExistingSettings(address, webPort) ||
+        ::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_WRITE, &key_) !=
+            ERROR_SUCCESS) {
         key_ = nullptr;
         ADD_FAILURE() << "the settings key cannot be written";
-        return;
     }
-    Text("Address", address, 16);
-    Number("WebPort", static_cast<DWORD>(webPort));
-    Text("QuickEPG", "No", 4);
 }
 
 ExistingSettings::~ExistingSettings()

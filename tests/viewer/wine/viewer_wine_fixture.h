@@ -21,7 +21,6 @@ namespace satlyx::viewer::testing {
 
 constexpr DWORD kWindowWaitMs = 60000;
 constexpr DWORD kExitWaitMs = 30000;
-constexpr char kSettingsKeyPath[] = "Software\\Corvanex\\Vistrel";
 
 // Polls until the condition holds; false when it still does not after the time. The condition is
 // asked once more at the end, so a slow machine loses no last chance.
@@ -69,9 +68,8 @@ void WaitUntilPainted(HWND window);
 // Saves a screenshot of the window (null: the screen) once it has painted.
 bool SavePaintedScreenshot(HWND window, const std::string& name);
 
-// The settings key as an earlier run leaves it: the receiver at the given place and no quick
-// guide after the start (its modal window would hold the main window for 5 s). A test adds the
-// values it is about; the key is written and closed when the object goes.
+// The settings key as an earlier run leaves it (WriteExistingSettings); a test adds the values it
+// is about. The key is closed when the object goes.
 class ExistingSettings {
    public:
     ExistingSettings(const std::string& address, int webPort);
