@@ -122,7 +122,6 @@ class ViewerWineFixture : public ::testing::Test {
     HWND StartViewer(const std::string& arguments = "");
     // Starts it without waiting for a window (for message boxes before the main window).
     ViewerProcess& LaunchViewer(const std::string& arguments = "");
-    ViewerProcess& Viewer() { return *viewer_; }
     DWORD Id() const { return viewer_->Id(); }
     HWND Main() const { return main_; }
     // Closes the viewer the way its own close does (or with a plain WM_CLOSE) and expects it to
