@@ -14,7 +14,7 @@
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/receiver/upload_buffer.h"
-#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/settings/viewer_settings.h"
 #include "viewer_driver_win.h"
 
 namespace satlyx::viewer::testing {

@@ -9,7 +9,7 @@
 #include "viewer/channels/channel_list_loading.h"
 #include "viewer/channels/win/channel_switch_win.h"
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/settings/settings_persistence.h"
+#include "viewer/settings/settings_persistence.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"

@@ -6,7 +6,7 @@
 #include <commctrl.h>
 
 #include "viewer/playback/win/direct_show_framework_win.h"
-#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"

@@ -14,7 +14,7 @@
 #include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/settings/settings_dialog_model.h"
+#include "viewer/settings/settings_dialog_model.h"
 #include "viewer/shell/status/status_bar_model.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"

@@ -9,11 +9,11 @@
 #include "viewer/receiver/upload_buffer.h"
 #include "viewer/playback/playback_graph.h"
 #include "viewer/shell/layout/window_geometry.h"
-#include "viewer/shell/settings/settings_persistence.h"
-#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/settings/settings_persistence.h"
+#include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/startup/command_line.h"
-#include "viewer/shell/win/dpapi_password_protector_win.h"
-#include "viewer/shell/win/registry_settings_store_win.h"
+#include "viewer/settings/win/dpapi_password_protector_win.h"
+#include "viewer/settings/win/registry_settings_store_win.h"
 
 namespace satlyx::viewer {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/settings/viewer_settings.h"
 
 namespace satlyx::viewer {
 

@@ -1,6 +1,6 @@
-#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/settings/viewer_settings.h"
 
-#include "viewer/shell/settings/settings_schema.h"
+#include "viewer/settings/settings_schema.h"
 
 namespace satlyx::viewer {
 

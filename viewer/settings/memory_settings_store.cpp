@@ -1,4 +1,4 @@
-#include "viewer/shell/settings/memory_settings_store.h"
+#include "viewer/settings/memory_settings_store.h"
 
 #include <algorithm>
 

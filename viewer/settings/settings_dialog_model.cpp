@@ -1,8 +1,8 @@
-#include "viewer/shell/settings/settings_dialog_model.h"
+#include "viewer/settings/settings_dialog_model.h"
 
 #include <optional>
 
-#include "viewer/shell/settings/settings_persistence.h"
+#include "viewer/settings/settings_persistence.h"
 
 namespace satlyx::viewer {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "viewer/shell/settings/settings_store.h"
-#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/settings/settings_store.h"
+#include "viewer/settings/viewer_settings.h"
 
 namespace satlyx::viewer {
 

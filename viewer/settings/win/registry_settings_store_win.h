@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "viewer/shell/settings/settings_store.h"
+#include "viewer/settings/settings_store.h"
 
 namespace satlyx::viewer {
 

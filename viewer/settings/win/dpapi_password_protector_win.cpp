@@ -1,4 +1,4 @@
-#include "viewer/shell/win/dpapi_password_protector_win.h"
+#include "viewer/settings/win/dpapi_password_protector_win.h"
 
 #include <wincrypt.h>
 

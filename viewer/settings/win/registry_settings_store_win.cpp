@@ -1,4 +1,4 @@
-#include "viewer/shell/win/registry_settings_store_win.h"
+#include "viewer/settings/win/registry_settings_store_win.h"
 
 #include <vector>
 

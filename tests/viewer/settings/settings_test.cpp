@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer/shell/settings/memory_settings_store.h"
-#include "viewer/shell/settings/settings_persistence.h"
-#include "viewer/shell/settings/settings_schema.h"
+#include "viewer/settings/memory_settings_store.h"
+#include "viewer/settings/settings_persistence.h"
+#include "viewer/settings/settings_schema.h"
 
 namespace satlyx::viewer {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer/shell/settings/memory_settings_store.h"
-#include "viewer/shell/settings/settings_dialog_model.h"
-#include "viewer/shell/settings/settings_persistence.h"
+#include "viewer/settings/memory_settings_store.h"
+#include "viewer/settings/settings_dialog_model.h"
+#include "viewer/settings/settings_persistence.h"
 
 namespace satlyx::viewer {
 namespace {

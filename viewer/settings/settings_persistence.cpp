@@ -1,10 +1,10 @@
-#include "viewer/shell/settings/settings_persistence.h"
+#include "viewer/settings/settings_persistence.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/bytes/byte_order.h"
-#include "viewer/shell/settings/settings_schema.h"
+#include "viewer/settings/settings_schema.h"
 
 namespace satlyx::viewer {
 

@@ -1,4 +1,4 @@
-#include "viewer/shell/settings/settings_schema.h"
+#include "viewer/settings/settings_schema.h"
 
 #include <array>
 #include <type_traits>

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "viewer/shell/settings/settings_store.h"
+#include "viewer/settings/settings_store.h"
 
 namespace satlyx::viewer {
 
