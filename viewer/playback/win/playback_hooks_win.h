@@ -7,7 +7,7 @@
 #include <string>
 
 #include "viewer/playback/playback_graph.h"
-#include "viewer/shell/commands/restart_guard.h"
+#include "viewer/playback/restart_guard.h"
 
 namespace satlyx::viewer {
 

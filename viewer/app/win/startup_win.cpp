@@ -1,16 +1,16 @@
-#include "viewer/shell/win/startup_win.h"
+#include "viewer/app/win/startup_win.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include "common/net/socket.h"
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/startup/startup_rules.h"
-#include "viewer/shell/win/main_window_win.h"
+#include "viewer/app/startup_rules.h"
+#include "viewer/app/win/main_window_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/progress_dialog_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
-#include "viewer/shell/win/system_power_win.h"
+#include "viewer/app/win/system_power_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {

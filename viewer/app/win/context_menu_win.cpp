@@ -1,4 +1,4 @@
-#include "viewer/shell/win/context_menu_win.h"
+#include "viewer/app/win/context_menu_win.h"
 
 #include <algorithm>
 #include <string>

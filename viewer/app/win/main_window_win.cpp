@@ -1,4 +1,4 @@
-#include "viewer/shell/win/main_window_win.h"
+#include "viewer/app/win/main_window_win.h"
 
 #include <shellapi.h>
 
@@ -9,10 +9,10 @@
 #include "viewer/guide/win/reminder_win.h"
 #include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/startup/startup_rules.h"
+#include "viewer/app/startup_rules.h"
 #include "viewer/shell/win/about_dialog_win.h"
-#include "viewer/shell/win/commands_win.h"
-#include "viewer/shell/win/context_menu_win.h"
+#include "viewer/app/win/commands_win.h"
+#include "viewer/app/win/context_menu_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/status_bar_win.h"

@@ -1,4 +1,4 @@
-#include "viewer/shell/win/playback_commands_win.h"
+#include "viewer/app/win/playback_commands_win.h"
 
 #include "viewer/playback/win/playback_hooks_win.h"
 #include "viewer/receiver/power_commands.h"

@@ -1,12 +1,11 @@
-// The key table in both display modes, the volume steps with their limits and the restart guard.
+// The key table in both display modes and the volume steps with their limits.
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "viewer/shell/commands/key_table.h"
-#include "viewer/shell/commands/restart_guard.h"
-#include "viewer/shell/commands/volume_step.h"
+#include "viewer/app/key_table.h"
+#include "viewer/app/volume_step.h"
 
 namespace satlyx::viewer {
 namespace {
@@ -116,37 +115,6 @@ TEST(VolumeStepTest, StepsAndLimits)
         EXPECT_EQ(VolumeAfterStep(c.current, c.delta), c.expected)
             << c.current << " delta " << c.delta;
     }
-}
-
-TEST(RestartGuardTest, DefersEventsAndCloseUntilTheOutermostRestartEnds)
-{
-    RestartGuard guard;
-    EXPECT_FALSE(guard.Busy());
-    EXPECT_FALSE(guard.DeferGraphEvent());
-    EXPECT_FALSE(guard.DeferClose());
-
-    guard.Begin();
-    guard.Begin();  // a restart inside a dialog's restart
-    EXPECT_TRUE(guard.Busy());
-    EXPECT_TRUE(guard.DeferGraphEvent());
-    EXPECT_TRUE(guard.DeferGraphEvent());
-    RestartGuard::Deferred inner = guard.End();
-    EXPECT_FALSE(inner.graphEvent);
-    EXPECT_TRUE(guard.Busy());
-    EXPECT_TRUE(guard.DeferClose());
-    RestartGuard::Deferred outer = guard.End();
-    EXPECT_TRUE(outer.graphEvent);
-    EXPECT_TRUE(outer.close);
-    EXPECT_FALSE(guard.Busy());
-
-    // Nothing is carried over into the next restart, and an unmatched end is harmless.
-    guard.Begin();
-    RestartGuard::Deferred next = guard.End();
-    EXPECT_FALSE(next.graphEvent);
-    EXPECT_FALSE(next.close);
-    RestartGuard::Deferred stray = guard.End();
-    EXPECT_FALSE(stray.graphEvent);
-    EXPECT_FALSE(guard.Busy());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "viewer/shell/win/startup_win.h"
+#include "viewer/app/win/startup_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {

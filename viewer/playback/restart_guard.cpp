@@ -1,4 +1,4 @@
-#include "viewer/shell/commands/restart_guard.h"
+#include "viewer/playback/restart_guard.h"
 
 namespace satlyx::viewer {
 

@@ -1,4 +1,4 @@
-#include "viewer/shell/commands/volume_step.h"
+#include "viewer/app/volume_step.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "viewer/shell/startup/startup_rules.h"
+#include "viewer/app/startup_rules.h"
 
 namespace satlyx::viewer {
 

@@ -1,4 +1,4 @@
-#include "viewer/shell/startup/message_format.h"
+#include "viewer/shell/messages/message_format.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "viewer/shell/win/system_power_win.h"
+#include "viewer/app/win/system_power_win.h"
 
 #include <windows.h>
 

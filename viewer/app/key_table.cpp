@@ -1,4 +1,4 @@
-#include "viewer/shell/commands/key_table.h"
+#include "viewer/app/key_table.h"
 
 namespace satlyx::viewer {
 
