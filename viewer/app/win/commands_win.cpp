@@ -1,13 +1,16 @@
 #include "viewer/app/win/commands_win.h"
 
-#include "viewer/playback/win/playback_hooks_win.h"
-#include "viewer/resources/resource_ids.h"
 #include "viewer/app/key_table.h"
 #include "viewer/app/volume_step.h"
-#include "viewer/shell/status/status_bar_model.h"
 #include "viewer/app/win/context_menu_win.h"
 #include "viewer/app/win/playback_commands_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/channels/win/selection_menus_win.h"
+#include "viewer/channels/win/transponder_dialog_win.h"
+#include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/guide/win/reminder_win.h"
+#include "viewer/playback/win/playback_win.h"
+#include "viewer/resources/resource_ids.h"
+#include "viewer/shell/status/status_bar_model.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 #include "viewer/shell/win/window_layout_win.h"
@@ -28,7 +31,7 @@ void ToggleDeinterlacer()
 
 void OpenQuickGuide(HWND window)
 {
-    const TransponderPids& pids = Viewer().transponderPids;
+    const TransponderPids& pids = CurrentTransponderPids();
     // A transponder channel plays without the receiver's switch: its guide would be another's.
     if (pids.video != 0 && pids.audio != 0) return;
     ShowQuickGuide(window);

@@ -17,6 +17,10 @@ inline constexpr UINT WM_SHOWAUDIOMENU = 0x8004;
 bool HandleCommandMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                           LRESULT& result);
 
+// Keys of the main window; false when the key is not handled.
+bool HandleMainWindowKey(HWND window, WPARAM key);
+// Mute toggle (the middle mouse button).
+void ToggleMute(HWND window);
 // One volume step as a wheel notch with `wheelDelta` (unmuting first).
 void StepVolume(HWND window, int wheelDelta);
 

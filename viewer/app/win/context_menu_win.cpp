@@ -5,7 +5,6 @@
 
 #include "viewer/channels/channel_dialog_model.h"
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {

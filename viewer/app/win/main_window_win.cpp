@@ -4,17 +4,17 @@
 
 #include <string>
 
+#include "viewer/app/startup_rules.h"
+#include "viewer/app/win/commands_win.h"
+#include "viewer/app/win/context_menu_win.h"
+#include "viewer/app/win/settings_dialog_win.h"
 #include "viewer/channels/win/channel_dialog_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
 #include "viewer/guide/win/reminder_win.h"
-#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
-#include "viewer/app/startup_rules.h"
 #include "viewer/shell/win/about_dialog_win.h"
-#include "viewer/app/win/commands_win.h"
-#include "viewer/app/win/context_menu_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 #include "viewer/shell/win/window_layout_win.h"
@@ -72,7 +72,7 @@ bool OnCommand(HWND window, int command)
             ToggleFullScreenMode(window);
             return true;
         case IDM_CHANNELS:
-            ShowChannelDialog(window);
+            ShowChannelDialog(window, SetFavouriteMenuEntry);
             return true;
         case IDM_PROGRAMME_GUIDE:
             OpenProgrammeGuide(window);
@@ -103,7 +103,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     switch (message) {
         case WM_CREATE:
-            OnMainWindowCreate(window);
+            OnMainWindowCreate(window, PlaceVideoWindow, GetCaptureParameter);
             PrepareContextMenu();
             break;
         case WM_SYSCOMMAND:

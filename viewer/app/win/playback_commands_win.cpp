@@ -1,10 +1,12 @@
 #include "viewer/app/win/playback_commands_win.h"
 
-#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/channels/win/channel_switch_win.h"
+#include "viewer/channels/win/selection_menus_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/receiver/power_commands.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/sync_dialog_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {

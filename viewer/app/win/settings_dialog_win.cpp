@@ -11,13 +11,16 @@
 #include <cstdio>
 #include <string>
 
-#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/app/win/settings_dialog_win.h"
+#include "viewer/channels/win/selection_menus_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/settings/settings_dialog_model.h"
 #include "viewer/shell/status/status_bar_model.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -139,7 +142,7 @@ class ViewerSettingsEffects : public SettingsDialogEffects {
         Playback().Run();
         // The service texts only: the picture format and the video placement stay. A transponder
         // channel keeps its own texts: the receiver's would name the service it is tuned to.
-        const TransponderPids& pids = viewer.transponderPids;
+        const TransponderPids& pids = CurrentTransponderPids();
         const bool transponderChannel = pids.video != 0 || pids.audio != 0;
         if (!transponderChannel && ReadStreamInfo(viewer.receiver, viewer.streamInfo)) {
             ServiceStatusTexts texts = StatusTextsFor(viewer.streamInfo);

@@ -4,14 +4,17 @@
 #include <shellapi.h>
 
 #include "common/net/socket.h"
-#include "viewer/resources/resource_ids.h"
 #include "viewer/app/startup_rules.h"
 #include "viewer/app/win/main_window_win.h"
+#include "viewer/app/win/system_power_win.h"
+#include "viewer/channels/win/selection_menus_win.h"
+#include "viewer/playback/win/playback_win.h"
+#include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/progress_dialog_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
-#include "viewer/app/win/system_power_win.h"
+#include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/window_layout_win.h"
 
 namespace satlyx::viewer {
 

@@ -9,8 +9,8 @@
 #include "viewer/guide/reminder.h"
 #include "viewer/guide/win/reminder_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {

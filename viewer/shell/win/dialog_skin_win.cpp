@@ -2,7 +2,6 @@
 
 #include "viewer/shell/layout/window_geometry.h"
 #include "viewer/shell/skin/skin_rules.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {

@@ -7,7 +7,6 @@
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/receiver/upload_buffer.h"
-#include "viewer/playback/playback_graph.h"
 #include "viewer/shell/layout/window_geometry.h"
 #include "viewer/settings/settings_persistence.h"
 #include "viewer/settings/viewer_settings.h"
@@ -36,9 +35,6 @@ struct ViewerState {
     HWND statusBar = nullptr;
     // Submenu 0 of menu 1, held for the whole run.
     HMENU ContextMenu = nullptr;
-    // A transponder channel's identifiers, handed to the capture filter on restarts; every
-    // switch to another service clears them.
-    TransponderPids transponderPids;
 
     StartupOptions options;
     ViewerSettings settings = DefaultViewerSettings();

@@ -8,7 +8,7 @@
 
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/skin/skin_rules.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {

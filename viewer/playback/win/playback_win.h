@@ -14,6 +14,27 @@ namespace satlyx::viewer {
 // The graph, held for the whole run.
 PlaybackGraph& Playback();
 
+// A transponder channel's identifiers, handed to the capture filter on restarts; every switch to
+// another service clears them.
+TransponderPids& CurrentTransponderPids();
+
+// Builds the graph with `messageOwner` as owner of its messages, showing the startup steps 502,
+// 503, 505, 504 and 506; false after it has shown its own failure message.
+bool BuildPlaybackGraph(HWND messageOwner);
+// IMediaControl::Run; its result is not used.
+void StartPlayback();
+// The close steps: stop the graph and wait, hide and detach the video window, release every
+// interface and filter, shut COM down.
+void ReleasePlaybackGraph();
+// Places the video window by the placement rule for a main window kept at `width` x `height`;
+// nothing while there is no video window or the viewer is closing.
+void PlaceVideoWindow(int width, int height, bool countStatusBar);
+// The capture filter's GetParameter for a numeric code; false without a graph or when the filter
+// answers with an error, and then the outputs keep what they held.
+bool GetCaptureParameter(int code, long long& first, long long& second);
+// The audio renderer's volume in hundredths of a decibel (-10000 silent); false without a graph.
+bool SetPlaybackVolume(long volume);
+
 // Whether a playback restart runs, and what waits for its end.
 RestartGuard& Restarts();
 
@@ -47,8 +68,6 @@ void RestoreVolume();
 // Reads the stream information; when it came, the picture format, the video layout and the
 // service texts of the status bar follow it.
 void RefreshServiceDisplay();
-// The favourite switch of the F keys: the whole restart with the service text.
-void SwitchToFavourite(HWND owner, const std::string& serviceText);
 // WM_GRAPHEVENT: every queued event fetched and freed; a broken stream asks whether to resume.
 void OnGraphEvent(HWND mainWindow);
 // Key 'C': the grabber's last frame as a bitmap file in the working folder, with the asterisk

@@ -1,14 +1,13 @@
 // The shell's playback entry points: building, starting and releasing the graph, placing the
 // video window and the capture filter's parameters.
 
-#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/playback/win/playback_win.h"
 
 #include <commctrl.h>
 
 #include "viewer/playback/win/direct_show_framework_win.h"
 #include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -105,6 +104,12 @@ PlaybackGraph& Playback()
     static ShellPlaybackMessages messages;
     static PlaybackGraph graph(framework, messages);
     return graph;
+}
+
+TransponderPids& CurrentTransponderPids()
+{
+    static TransponderPids pids;
+    return pids;
 }
 
 bool BuildPlaybackGraph(HWND messageOwner)
