@@ -224,9 +224,6 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
                 default:
                     return FALSE;
             }
-        case WM_DRAWITEM:
-            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
         case WM_CTLCOLORSTATIC:
             // The port box keeps the system's colours, also while it is disabled.
             if (reinterpret_cast<HWND>(lParam) == ::GetDlgItem(dialog, IDC_SETTINGS_PORT)) {
@@ -236,9 +233,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

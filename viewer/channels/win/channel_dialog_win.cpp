@@ -321,15 +321,10 @@ INT_PTR CALLBACK ChannelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
                 return TRUE;
             }
             break;
-        case WM_DRAWITEM:
-            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

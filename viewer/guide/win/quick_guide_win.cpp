@@ -68,9 +68,7 @@ INT_PTR CALLBACK QuickGuideProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

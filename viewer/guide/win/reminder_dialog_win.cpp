@@ -130,15 +130,10 @@ INT_PTR CALLBACK ReminderDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
                 default: break;
             }
             return TRUE;
-        case WM_DRAWITEM:
-            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

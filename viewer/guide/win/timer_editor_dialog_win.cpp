@@ -176,15 +176,10 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 return TRUE;
             }
             break;
-        case WM_DRAWITEM:
-            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

@@ -86,9 +86,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 #pragma once
-// The skin every viewer dialog applies: button regions for the dialog id, the bitmap buttons,
-// centring over the owner, and the skin's share of a dialog procedure's messages.
+// The skin every viewer dialog applies: button regions for the dialog id, centring over the
+// owner, and the skin's share of every dialog procedure.
 
 #include <windows.h>
 
 namespace satlyx::viewer {
 
 void ApplyButtonRegions(int dialogId, HWND dialog);
-void DrawBitmapButton(const DRAWITEMSTRUCT& item);
 void CenterOverOwner(HWND dialog, HWND owner);
-// True with `result` set when the skin handled the message.
-bool HandleDialogSkinMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
-                             INT_PTR& result);
+// The skin's share of a dialog procedure, which handles its own controls and then returns this:
+// the bitmap buttons, the textured colours, dragging, snapping, the mouse's volume and mute
+// passed on to the main window, and closing. FALSE for anything else.
+INT_PTR SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The pattern brush of the dialog background (bitmap 2), made once for the run.
 HBRUSH SkinBackgroundBrush();

@@ -1,5 +1,6 @@
 #pragma once
-// The shell's global state: one instance for the whole run, used on the GUI thread only.
+// The viewer's state every part shares: one instance for the whole run, used on the GUI thread
+// only.
 
 #include <windows.h>
 

@@ -96,9 +96,7 @@ INT_PTR CALLBACK VolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace
