@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog's rules apart from its controls: the check of the port while it is typed,
-// and what confirming applies, in which order, through the effects the shell carries out.
+// and what confirming applies, in which order, through the effects the program carries out.
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-// The shell's playback entry points: building, starting and releasing the graph, placing the
+// The playback's entry points: building, starting and releasing the graph, placing the
 // video window and the capture filter's parameters.
 
 #include "viewer/playback/win/playback_win.h"
