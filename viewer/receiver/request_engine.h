@@ -11,7 +11,7 @@
 #include "viewer/receiver/receiver_reply.h"
 #include "viewer/receiver/request_kind.h"
 #include "viewer/receiver/upload_buffer.h"
-#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/settings/viewer_settings.h"
 
 namespace satlyx::viewer {
 

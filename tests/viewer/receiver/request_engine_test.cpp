@@ -7,7 +7,7 @@
 
 #include "loopback_peer.h"
 #include "viewer/receiver/request_text.h"
-#include "viewer/shell/settings/settings_schema.h"
+#include "viewer/settings/settings_schema.h"
 
 namespace satlyx::viewer {
 namespace {

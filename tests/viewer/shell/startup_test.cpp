@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "viewer/shell/startup/command_line.h"
-#include "viewer/shell/startup/message_format.h"
-#include "viewer/shell/startup/startup_rules.h"
+#include "viewer/shell/messages/message_format.h"
 
 namespace satlyx::viewer {
 namespace {
@@ -45,19 +44,6 @@ TEST(CommandLineTest, TokensAreFoundAnywhereInTheirOrderOfPrecedence)
         EXPECT_EQ(parsed.options.CaptureEnabled, c.capture);
         EXPECT_EQ(parsed.options.UdpStreaming, c.udp);
     }
-}
-
-TEST(StartupRulesTest, PriorityAndWindowPosition)
-{
-    EXPECT_EQ(StartupPriority(0), PriorityChange::Unchanged);
-    EXPECT_EQ(StartupPriority(1), PriorityChange::High);
-    EXPECT_EQ(StartupPriority(2), PriorityChange::Realtime);
-    EXPECT_EQ(StartupPriority(3), PriorityChange::Unchanged);
-    EXPECT_EQ(StartupPriority(-1), PriorityChange::Unchanged);
-
-    EXPECT_EQ(PackWindowPosition(100, 50), 0x00640032u);
-    EXPECT_EQ(PackWindowPosition(-1000, 20), 0xFC180014u);
-    EXPECT_EQ(PackWindowPosition(0x12345, -1), 0x2345FFFFu);
 }
 
 struct FormatCase {

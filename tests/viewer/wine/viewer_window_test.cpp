@@ -13,6 +13,7 @@
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/receiver/upload_buffer.h"
+#include "viewer/settings/viewer_settings.h"
 #include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {

@@ -10,8 +10,8 @@
 
 #include "common/net/socket.h"
 #include "viewer/receiver/request_engine.h"
-#include "viewer/shell/settings/settings_schema.h"
-#include "viewer/shell/win/dpapi_password_protector_win.h"
+#include "viewer/settings/settings_schema.h"
+#include "viewer/settings/win/dpapi_password_protector_win.h"
 #include "viewer_wine_fixture.h"
 
 namespace satlyx::viewer::testing {

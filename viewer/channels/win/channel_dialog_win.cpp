@@ -9,9 +9,9 @@
 #include "viewer/channels/channel_list_loading.h"
 #include "viewer/channels/win/channel_switch_win.h"
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/settings/settings_persistence.h"
+#include "viewer/settings/settings_persistence.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -35,6 +35,7 @@ ChannelHistory& History()
 }
 
 struct ChannelDialogState {
+    FavouriteMenuEntrySetter setFavouriteMenuEntry = nullptr;
     std::unique_ptr<ChannelDialogModel> model;
     HWND tooltip = nullptr;
 };
@@ -255,7 +256,7 @@ void AssignFavourite(HWND dialog, ChannelDialogState& state, int position)
     auto index = static_cast<size_t>(position - 1);
     SetText(viewer.settings.FavoriteData[index], plan->key);
     SetText(viewer.settings.FavoriteName[index], plan->name);
-    SetFavouriteMenuEntry(plan->menuId, plan->menuText);
+    state.setFavouriteMenuEntry(plan->menuId, plan->menuText);
     UpdateFavouriteTooltip(dialog, state, position, plan->name);
     viewer.persistence.WriteFavorite(viewer.settings, position);
     ShowMessageWithArg(dialog, kMessageFavouriteAssigned, kMessageCaption, kStyleInformation,
@@ -320,22 +321,18 @@ INT_PTR CALLBACK ChannelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
                 return TRUE;
             }
             break;
-        case WM_DRAWITEM:
-            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace
 
-void ShowChannelDialog(HWND owner)
+void ShowChannelDialog(HWND owner, FavouriteMenuEntrySetter setFavouriteMenuEntry)
 {
     ChannelDialogState state;
+    state.setFavouriteMenuEntry = setFavouriteMenuEntry;
     ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_CHANNELS), owner,
                       ChannelDialogProc, reinterpret_cast<LPARAM>(&state));
 }

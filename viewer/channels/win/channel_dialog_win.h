@@ -4,9 +4,14 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace satlyx::viewer {
 
+// Shows a favourite just assigned in the main window's context menu.
+using FavouriteMenuEntrySetter = void (*)(int menuId, const std::string& text);
+
 // Modal over `owner`; returns when the dialog is closed.
-void ShowChannelDialog(HWND owner);
+void ShowChannelDialog(HWND owner, FavouriteMenuEntrySetter setFavouriteMenuEntry);
 
 }  // namespace satlyx::viewer

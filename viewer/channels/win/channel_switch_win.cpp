@@ -1,8 +1,10 @@
 #include "viewer/channels/win/channel_switch_win.h"
 
 #include "viewer/channels/channel_dialog_model.h"
-#include "viewer/playback/win/playback_hooks_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/channels/win/selection_menus_win.h"
+#include "viewer/playback/win/playback_win.h"
+#include "viewer/receiver/power_commands.h"
+#include "viewer/shell/win/sync_dialog_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -17,7 +19,7 @@ bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternati
 {
     ViewerState& viewer = Viewer();
     PlaybackRestart restart;
-    viewer.transponderPids = {};
+    CurrentTransponderPids() = {};
     ::ShowWindow(dialog, SW_HIDE);
     OpenSyncDialog();
     StopAndWait();
@@ -36,6 +38,26 @@ bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternati
     restart.End();
     if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, kQuickGuideKey, 0);
     return accepted;
+}
+
+void SwitchToFavourite(HWND owner, const std::string& serviceText)
+{
+    ViewerState& viewer = Viewer();
+    PlaybackRestart restart;
+    OpenSyncDialog();
+    CurrentTransponderPids() = {};
+    StopAndWait();
+    // The reply is not looked at: the graph is rebuilt and started whatever the receiver said.
+    SwitchToService(viewer.receiver, serviceText);
+    RebuildPlaybackGraph(owner);
+    Playback().Run();
+    CloseSyncDialog();
+    RestoreVolume();
+    RefreshServiceDisplay();
+    RebuildAudioMenu(owner);
+    // The quick guide asks the receiver itself, so it opens after the restart.
+    restart.End();
+    if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, 'Q', 0);
 }
 
 }  // namespace satlyx::viewer

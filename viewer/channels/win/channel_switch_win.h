@@ -1,5 +1,5 @@
 #pragma once
-// The playback restart around a switch from the channel dialog.
+// The playback restart around a switch: from the channel dialog and by the favourite keys.
 
 #include <windows.h>
 
@@ -12,5 +12,7 @@ namespace satlyx::viewer {
 // service display, rebuilds the audio menu and opens the quick guide when that is on. The dialog
 // stays hidden. True when the receiver accepted the switch.
 bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternativeAudioDecoder);
+// The favourite switch of the F keys: the whole restart with the service text.
+void SwitchToFavourite(HWND owner, const std::string& serviceText);
 
 }  // namespace satlyx::viewer

@@ -9,12 +9,13 @@
 #include "viewer/channels/audio_menu.h"
 #include "viewer/channels/channel_dialog_model.h"
 #include "viewer/channels/sub_services.h"
-#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/receiver/power_commands.h"
 #include "viewer/receiver/receiver_text.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/status_bar_win.h"
+#include "viewer/shell/win/sync_dialog_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -118,7 +119,7 @@ std::optional<std::string> ReplyText(RequestKind kind, std::string_view argument
 
 bool TransponderChannelPlays()
 {
-    const TransponderPids& pids = Viewer().transponderPids;
+    const TransponderPids& pids = CurrentTransponderPids();
     return pids.video != 0 || pids.audio != 0;
 }
 
@@ -143,7 +144,7 @@ void RebuildSubServiceMenu()
 {
     SubServiceMenu& model = TheSubServiceMenu();
     const ViewerState& viewer = Viewer();
-    const TransponderPids& pids = viewer.transponderPids;
+    const TransponderPids& pids = CurrentTransponderPids();
     if (pids.video != 0 && pids.audio != 0) {
         model.ShowUnavailable();
     } else {

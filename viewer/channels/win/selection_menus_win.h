@@ -8,8 +8,14 @@ namespace satlyx::viewer {
 // The audio menu from the receiver's audio page, or "nicht verfügbar" when `unavailable`;
 // message 16 (owned by `owner`) when the track playing is Dolby Digital.
 void BuildAudioMenu(bool unavailable, HWND owner);
+// The audio menu rebuilt from the receiver with `owner` for its messages, after a start or a
+// switch.
+void RebuildAudioMenu(HWND owner);
 // The sub-service menu from the receiver's EIT, as it is about to open; kept as it was when the
 // receiver does not answer.
 void RebuildSubServiceMenu();
+// Context menu commands 50001-50005 (audio tracks) and 60001-60020 (sub-services).
+void OnAudioCommand(HWND owner, int command);
+void OnSubServiceCommand(HWND owner, int command);
 
 }  // namespace satlyx::viewer

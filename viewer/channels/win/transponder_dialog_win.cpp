@@ -8,10 +8,13 @@
 
 #include "viewer/channels/transponder_channels.h"
 #include "viewer/channels/win/selection_menus_win.h"
-#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/channels/win/transponder_dialog_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/status_bar_win.h"
+#include "viewer/shell/win/sync_dialog_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -142,7 +145,7 @@ void SwitchTransponderChannel(HWND dialog, TransponderDialogState& state)
             break;
     }
     ViewerState& viewer = Viewer();
-    viewer.transponderPids = {plan.videoPid, plan.audioPid};
+    CurrentTransponderPids() = {plan.videoPid, plan.audioPid};
     History().RecordSwitch(kSlots, plan.position);
 
     // Stop and Run pump this thread's messages: a close request or a graph event waits for the end.
@@ -153,7 +156,7 @@ void SwitchTransponderChannel(HWND dialog, TransponderDialogState& state)
     viewer.options.AlternativeAudioDecoder = Checked(dialog, IDC_TRANSPONDER_ALT_AUDIO);
     RebuildPlaybackGraph(dialog);
     // No request to the receiver: it keeps its tuning and the filter streams the other PIDs.
-    Playback().SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(viewer.transponderPids));
+    Playback().SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(CurrentTransponderPids()));
     Playback().Run();
     BuildAudioMenu(true, dialog);
     CloseSyncDialog();
@@ -214,15 +217,10 @@ INT_PTR CALLBACK TransponderDialogProc(HWND dialog, UINT message, WPARAM wParam,
                 default: break;
             }
             return TRUE;
-        case WM_DRAWITEM:
-            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 #include "viewer/guide/guide_clock.h"
 #include "viewer/guide/win/guide_controls_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -86,8 +87,8 @@ bool FillEpgList(HWND dialog)
 {
     const ViewerState& viewer = Viewer();
     // A transponder channel played with its own PIDs is not the receiver's current service.
-    std::string query = EpgQueryFor(static_cast<int>(viewer.transponderPids.video),
-                                    static_cast<int>(viewer.transponderPids.audio),
+    std::string query = EpgQueryFor(static_cast<int>(CurrentTransponderPids().video),
+                                    static_cast<int>(CurrentTransponderPids().audio),
                                     viewer.streamInfo.Reference);
     auto reply = Viewer().receiver.SendReceiverRequest(RequestKind::CurrentEpg, query);
     if (!reply) return false;
@@ -199,15 +200,10 @@ INT_PTR CALLBACK EpgOverviewProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             }
             break;
         }
-        case WM_DRAWITEM:
-            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

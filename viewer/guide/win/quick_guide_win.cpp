@@ -4,10 +4,12 @@
 
 #include "viewer/guide/now_next.h"
 #include "viewer/guide/win/guide_controls_win.h"
+#include "viewer/guide/win/guide_dialogs_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/receiver/receiver_text.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -66,16 +68,14 @@ INT_PTR CALLBACK QuickGuideProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace
 
 void ShowQuickGuide(HWND owner)
 {
-    const TransponderPids& pids = Viewer().transponderPids;
+    const TransponderPids& pids = CurrentTransponderPids();
     if (pids.video != 0 && pids.audio != 0) return;
     ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_QUICK_GUIDE), owner,
                       QuickGuideProc, 0);

@@ -1,10 +1,12 @@
 #pragma once
-// The reminder's timer: timer 2 of the main window.
+// The reminder: its dialog and timer 2 of the main window.
 
 #include <windows.h>
 
 namespace satlyx::viewer {
 
+// Key 'W': the reminder dialog, modal over `owner`.
+void ShowReminderDialog(HWND owner);
 // Timer 2 fired: the box with the user's text, owned by the main window.
 void OnReminderTimer(HWND mainWindow);
 

@@ -11,8 +11,8 @@
 #include "viewer/guide/win/guide_controls_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -176,15 +176,10 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 return TRUE;
             }
             break;
-        case WM_DRAWITEM:
-            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The building blocks of every playback restart, the favourite switch and the graph events.
+// The building blocks of every playback restart and the graph events.
 
-#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/receiver/power_commands.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/window_layout_win.h"
 
 namespace satlyx::viewer {
 
@@ -48,7 +49,7 @@ bool RebuildPlaybackGraph(HWND owner)
 
 void HandOverTransponderPids()
 {
-    const TransponderPids& pids = Viewer().transponderPids;
+    const TransponderPids& pids = CurrentTransponderPids();
     if (pids.video == 0 && pids.audio == 0) return;
     Playback().SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(pids));
 }
@@ -71,26 +72,6 @@ void RefreshServiceDisplay()
     SetStatusBarText(8, texts.audioPid);
 }
 
-void SwitchToFavourite(HWND owner, const std::string& serviceText)
-{
-    ViewerState& viewer = Viewer();
-    PlaybackRestart restart;
-    OpenSyncDialog();
-    viewer.transponderPids = {};
-    StopAndWait();
-    // The reply is not looked at: the graph is rebuilt and started whatever the receiver said.
-    SwitchToService(viewer.receiver, serviceText);
-    RebuildPlaybackGraph(owner);
-    Playback().Run();
-    CloseSyncDialog();
-    RestoreVolume();
-    RefreshServiceDisplay();
-    RebuildAudioMenu(owner);
-    // The quick guide asks the receiver itself, so it opens after the restart.
-    restart.End();
-    if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, 'Q', 0);
-}
-
 void OnGraphEvent(HWND mainWindow)
 {
     // Handled when the running restart ends.
@@ -104,7 +85,7 @@ void OnGraphEvent(HWND mainWindow)
                 return ShowMessage(mainWindow, kMessagePlaybackInterrupted, kMessageCaption,
                                    kStyleQuestion) == kAnswerYes;
             },
-            Viewer().transponderPids);
+            CurrentTransponderPids());
     });
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "viewer/playback/snapshot_image.h"
-#include "viewer/playback/win/playback_hooks_win.h"
+#include "viewer/playback/win/playback_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 

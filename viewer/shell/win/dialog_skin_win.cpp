@@ -2,7 +2,6 @@
 
 #include "viewer/shell/layout/window_geometry.h"
 #include "viewer/shell/skin/skin_rules.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -25,6 +24,23 @@ HRGN LoadRegion(int regionId)
     if (!data) return nullptr;
     return ::ExtCreateRegion(nullptr, ::SizeofResource(program, found),
                              static_cast<const RGNDATA*>(data));
+}
+
+// The owner-drawn buttons: the control's picture, pressed or not, with magenta transparent.
+void DrawBitmapButton(const DRAWITEMSTRUCT& item)
+{
+    int bitmapId =
+        ButtonBitmapId(static_cast<int>(item.CtlID), (item.itemState & ODS_SELECTED) != 0);
+    HBITMAP picture = ::LoadBitmapA(Viewer().programInstance, MAKEINTRESOURCEA(bitmapId));
+    if (!picture) return;
+    LayoutSize size = ButtonBitmapSize(bitmapId);
+    HDC memory = ::CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = ::SelectObject(memory, picture);
+    ::TransparentBlt(item.hDC, 0, 0, size.width, size.height, memory, 0, 0, size.width, size.height,
+                     kTransparentColor);
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+    ::DeleteObject(picture);
 }
 
 }  // namespace
@@ -74,22 +90,6 @@ void ApplyButtonRegions(int dialogId, HWND dialog)
     }
 }
 
-void DrawBitmapButton(const DRAWITEMSTRUCT& item)
-{
-    int bitmapId =
-        ButtonBitmapId(static_cast<int>(item.CtlID), (item.itemState & ODS_SELECTED) != 0);
-    HBITMAP picture = ::LoadBitmapA(Viewer().programInstance, MAKEINTRESOURCEA(bitmapId));
-    if (!picture) return;
-    LayoutSize size = ButtonBitmapSize(bitmapId);
-    HDC memory = ::CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = ::SelectObject(memory, picture);
-    ::TransparentBlt(item.hDC, 0, 0, size.width, size.height, memory, 0, 0, size.width, size.height,
-                     kTransparentColor);
-    ::SelectObject(memory, old);
-    ::DeleteDC(memory);
-    ::DeleteObject(picture);
-}
-
 void CenterOverOwner(HWND dialog, HWND owner)
 {
     const ViewerState& viewer = Viewer();
@@ -105,23 +105,23 @@ void CenterOverOwner(HWND dialog, HWND owner)
     ::SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool HandleDialogSkinMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
-                             INT_PTR& result)
+INT_PTR SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const ViewerState& viewer = Viewer();
     switch (message) {
+        case WM_DRAWITEM:
+            DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSTATIC:
         // Wine fills an owner-drawn button with this brush before it draws the picture: without
         // the texture the picture's transparent corners show the system's button face.
         case WM_CTLCOLORBTN:
-            result = SkinControlColors(dialog, reinterpret_cast<HDC>(wParam),
-                                       reinterpret_cast<HWND>(lParam));
-            return true;
+            return SkinControlColors(dialog, reinterpret_cast<HDC>(wParam),
+                                     reinterpret_cast<HWND>(lParam));
         case WM_LBUTTONDOWN:
             DragDialog(dialog);
-            result = TRUE;
-            return true;
+            return TRUE;
         case WM_MOVING: {
             auto* r = reinterpret_cast<RECT*>(lParam);
             // Before the main window has read the metrics, the system's are used.
@@ -131,22 +131,19 @@ bool HandleDialogSkinMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             LayoutRect snapped = SnapToScreen({r->left, r->top, r->right, r->bottom},
                                               viewer.settings.SnapDesktop.on, width, height);
             *r = {snapped.left, snapped.top, snapped.right, snapped.bottom};
-            result = TRUE;
-            return true;
+            return TRUE;
         }
         case WM_MBUTTONDOWN:
         case WM_MOUSEWHEEL:
             // Muting and the volume steps work while a dialog has the focus.
             if (viewer.mainWindow) ::PostMessageA(viewer.mainWindow, message, wParam, lParam);
-            result = TRUE;
-            return true;
+            return TRUE;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) != SC_CLOSE) return false;
+            if ((wParam & 0xFFF0) != SC_CLOSE) return FALSE;
             ::EndDialog(dialog, IDCANCEL);
-            result = TRUE;
-            return true;
+            return TRUE;
         default:
-            return false;
+            return FALSE;
     }
 }
 

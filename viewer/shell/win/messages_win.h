@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "viewer/shell/startup/message_format.h"
+#include "viewer/shell/messages/message_format.h"
 
 namespace satlyx::viewer {
 

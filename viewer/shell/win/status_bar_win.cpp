@@ -14,7 +14,6 @@
 #include "viewer/shell/skin/skin_rules.h"
 #include "viewer/shell/status/status_bar_model.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 #include "viewer/shell/win/volume_dialog_win.h"
 
@@ -38,6 +37,8 @@ constexpr UINT WM_SHOWAUDIOMENU = 0x8004;
 constexpr int kPartTextMargin = 8;
 
 BitrateMeter g_meter;
+// Set when the bar is created.
+CaptureParameterReader g_readCaptureParameter = nullptr;
 std::array<std::string, kStatusBarPartCount> g_texts;
 std::array<int, kStatusBarPartCount> g_needed{};
 std::array<int, kStatusBarPartCount> g_edges = kStatusBarPartRightEdges;
@@ -102,8 +103,9 @@ void AskToResetMaxima(HWND mainWindow, int messageId, int64_t maximum)
 
 }  // namespace
 
-int CreateStatusBar(HWND mainWindow)
+int CreateStatusBar(HWND mainWindow, CaptureParameterReader readCaptureParameter)
 {
+    g_readCaptureParameter = readCaptureParameter;
     ViewerState& viewer = Viewer();
     HWND bar = ::CreateStatusWindowA(WS_CHILD, "StatusBar", mainWindow, kStatusBarId);
     viewer.statusBar = bar;
@@ -160,11 +162,12 @@ void OnStatusTimer()
     std::optional<int64_t> resyncs;
     long long audio = 0;
     long long video = 0;
-    if (GetCaptureParameter(kBitratesParameter, audio, video))
+    if (g_readCaptureParameter && g_readCaptureParameter(kBitratesParameter, audio, video))
         bitrates = BitrateReading{audio, video};
     long long count = 0;
     long long syncStatus = 0;
-    if (GetCaptureParameter(kSyncStateParameter, count, syncStatus)) resyncs = count;
+    if (g_readCaptureParameter && g_readCaptureParameter(kSyncStateParameter, count, syncStatus))
+        resyncs = count;
     auto texts = MeterTickWith(g_meter, bitrates, resyncs);
     if (!texts) return;
     SetStatusBarText(kPartAspect, std::string(AspectText(Viewer().WideFormat)));

@@ -5,14 +5,22 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 namespace satlyx::viewer {
 
 inline constexpr UINT_PTR kStatusTimerId = 1;
 inline constexpr UINT kStatusTimerMs = 1000;
 
-// Creates the hidden bar with its nine parts and initial texts; returns its height.
-int CreateStatusBar(HWND mainWindow);
+// The capture filter's GetParameter for a numeric code, false when there is no answer; handed
+// in by the program, as the playback sits above the status bar.
+using CaptureParameterReader = bool (*)(int code, long long& first, long long& second);
+
+// Creates the hidden bar with its nine parts and initial texts, reading the measurements of the
+// timer through `readCaptureParameter`; returns its height.
+int CreateStatusBar(HWND mainWindow, CaptureParameterReader readCaptureParameter);
+// The text of one part.
+void SetStatusBarText(int part, const std::string& text);
 // Sizes the parts from the extents of their texts in the bar's font for the bar's width (after
 // every size change).
 void LayOutStatusBarParts();

@@ -8,7 +8,8 @@
 // clang-format on
 
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/dialog_skin_win.h"
+#include "viewer/shell/win/sync_dialog_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -46,9 +47,7 @@ INT_PTR CALLBACK SyncDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// The shell's global state: one instance for the whole run, used on the GUI thread only.
+// The viewer's state every part shares: one instance for the whole run, used on the GUI thread
+// only.
 
 #include <windows.h>
 
@@ -7,13 +8,12 @@
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/receiver/upload_buffer.h"
-#include "viewer/playback/playback_graph.h"
 #include "viewer/shell/layout/window_geometry.h"
-#include "viewer/shell/settings/settings_persistence.h"
-#include "viewer/shell/settings/viewer_settings.h"
+#include "viewer/settings/settings_persistence.h"
+#include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/startup/command_line.h"
-#include "viewer/shell/win/dpapi_password_protector_win.h"
-#include "viewer/shell/win/registry_settings_store_win.h"
+#include "viewer/settings/win/dpapi_password_protector_win.h"
+#include "viewer/settings/win/registry_settings_store_win.h"
 
 namespace satlyx::viewer {
 
@@ -36,9 +36,6 @@ struct ViewerState {
     HWND statusBar = nullptr;
     // Submenu 0 of menu 1, held for the whole run.
     HMENU ContextMenu = nullptr;
-    // A transponder channel's identifiers, handed to the capture filter on restarts; every
-    // switch to another service clears them.
-    TransponderPids transponderPids;
 
     StartupOptions options;
     ViewerSettings settings = DefaultViewerSettings();

@@ -8,7 +8,7 @@
 
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/skin/skin_rules.h"
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -96,9 +96,7 @@ INT_PTR CALLBACK VolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         default:
             break;
     }
-    INT_PTR result = 0;
-    if (HandleDialogSkinMessage(dialog, message, wParam, lParam, result)) return result;
-    return FALSE;
+    return SkinDialogProc(dialog, message, wParam, lParam);
 }
 
 }  // namespace

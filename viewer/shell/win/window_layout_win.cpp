@@ -3,7 +3,6 @@
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/layout/window_geometry.h"
 #include "viewer/shell/status/status_bar_model.h"
-#include "viewer/shell/win/shell_hooks_win.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
@@ -12,6 +11,9 @@ namespace satlyx::viewer {
 namespace {
 
 constexpr int kSizeCommands[] = {IDM_SIZE_SMALL, IDM_SIZE_MEDIUM, IDM_SIZE_LARGE};
+
+// Set when the main window is created.
+VideoPlacer g_placeVideo = nullptr;
 
 LayoutMetrics ReadMetrics()
 {
@@ -52,8 +54,9 @@ void PlaceVideo()
 {
     const ViewerState& viewer = Viewer();
     const MainWindowLayout& layout = viewer.layout;
-    PlaceVideoWindow(layout.windowWidth, layout.windowHeight,
-                     StatusBarCounts(viewer.settings.StatusBar.on, layout.fullScreen));
+    if (!g_placeVideo) return;
+    g_placeVideo(layout.windowWidth, layout.windowHeight,
+                 StatusBarCounts(viewer.settings.StatusBar.on, layout.fullScreen));
 }
 
 void ResizeInPlace(HWND window)
@@ -75,8 +78,10 @@ void ToRect(const LayoutRect& from, RECT& r)
 
 }  // namespace
 
-void OnMainWindowCreate(HWND window)
+void OnMainWindowCreate(HWND window, VideoPlacer placeVideo,
+                        CaptureParameterReader readCaptureParameter)
 {
+    g_placeVideo = placeVideo;
     ViewerState& viewer = Viewer();
     MainWindowLayout& layout = viewer.layout;
     layout.metrics = ReadMetrics();
@@ -84,7 +89,7 @@ void OnMainWindowCreate(HWND window)
     layout.windowWidth = size.width;
     layout.windowHeight = size.height;
 
-    layout.statusBarHeight = CreateStatusBar(window);
+    layout.statusBarHeight = CreateStatusBar(window, readCaptureParameter);
     LoadContextMenu();
     if (viewer.settings.StatusBar.on) {
         // Switched on again by the command, which shows the bar and adds its height.

@@ -7,7 +7,20 @@
 
 #include <optional>
 
+#include "viewer/shell/win/status_bar_win.h"
+
 namespace satlyx::viewer {
+
+// Places the video window for a main window kept at `width` x `height`; handed in by the
+// program, as the playback sits above the layout.
+using VideoPlacer = void (*)(int width, int height, bool countStatusBar);
+
+// Main window creation: the status bar, the context menu, the saved size and position. The
+// layout places the video through `placeVideo` from then on.
+void OnMainWindowCreate(HWND window, VideoPlacer placeVideo,
+                        CaptureParameterReader readCaptureParameter);
+// Re-places the video picture for the current size and 16:9 flag.
+void RefreshVideoLayout(HWND window);
 
 // Commands 4001, 4002, 4003: the preset's size, centred on its screen, its check mark.
 void ApplyWindowSize(HWND window, int preset);

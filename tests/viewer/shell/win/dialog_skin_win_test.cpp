@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -135,7 +135,10 @@ TEST_F(DialogSkinWinTest, BitmapButtonShowsItsPressedPictureWithMagentaTranspare
             item.itemState = pressed ? ODS_SELECTED : 0;
             item.hDC = dc;
             item.rcItem = {0, 0, width, height};
-            DrawBitmapButton(item);
+            // Through the skin's share of the dialog procedure, as every dialog draws them.
+            EXPECT_EQ(SkinDialogProc(nullptr, WM_DRAWITEM, item.CtlID,
+                                     reinterpret_cast<LPARAM>(&item)),
+                      TRUE);
             ::GdiFlush();
             drawn[pressed] = std::vector<uint32_t>(pixels, pixels + width * height);
             ::SelectObject(dc, old);
@@ -194,20 +197,19 @@ TEST_F(DialogSkinWinTest, MovingSnapsAndDialogColoursAreTheSkins)
     HWND dialog = Popup(0, 0, 200, 100);
     Viewer().settings.SnapDesktop.Set(false);
     RECT moving{3, 100, 203, 200};
-    INT_PTR result = 0;
-    ASSERT_TRUE(
-        HandleDialogSkinMessage(dialog, WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving), result));
+    ASSERT_EQ(SkinDialogProc(dialog, WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving)), TRUE);
     EXPECT_EQ(moving.left, 0);
     EXPECT_EQ(moving.right, 200);
     Viewer().settings.SnapDesktop.Set(true);
     moving = {900, -10, 1100, 90};
-    HandleDialogSkinMessage(dialog, WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving), result);
+    SkinDialogProc(dialog, WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving));
     EXPECT_EQ(moving.right, 1024);
     EXPECT_EQ(moving.top, 0);
 
     HDC dc = ::GetDC(dialog);
-    ASSERT_TRUE(HandleDialogSkinMessage(dialog, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
-                                        reinterpret_cast<LPARAM>(dialog), result));
+    INT_PTR result = SkinDialogProc(dialog, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
+                                    reinterpret_cast<LPARAM>(dialog));
+    ASSERT_NE(result, 0);
     EXPECT_EQ(::GetTextColor(dc), RGB(255, 255, 255));
     EXPECT_EQ(::GetBkMode(dc), TRANSPARENT);
     LOGBRUSH brush{};
@@ -215,7 +217,7 @@ TEST_F(DialogSkinWinTest, MovingSnapsAndDialogColoursAreTheSkins)
     EXPECT_EQ(brush.lbStyle, static_cast<UINT>(BS_PATTERN));  // the texture, bitmap 2
     ::ReleaseDC(dialog, dc);
 
-    EXPECT_FALSE(HandleDialogSkinMessage(dialog, WM_PAINT, 0, 0, result));
+    EXPECT_EQ(SkinDialogProc(dialog, WM_PAINT, 0, 0), FALSE);
 }
 
 }  // namespace

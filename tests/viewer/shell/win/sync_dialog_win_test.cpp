@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "viewer/shell/win/shell_hooks_win.h"
+#include "viewer/shell/win/sync_dialog_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {

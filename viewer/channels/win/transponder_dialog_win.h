@@ -1,0 +1,12 @@
+#pragma once
+// The transponder channels (dialog 9): the channels of the tuned transponder, switched without a
+// receiver request.
+
+#include <windows.h>
+
+namespace satlyx::viewer {
+
+// Key 'T': modal over `owner`.
+void ShowTransponderDialog(HWND owner);
+
+}  // namespace satlyx::viewer
