@@ -16,6 +16,7 @@ struct CaptureOptions {
     int streamPort = 31338;
     int telnetPort = 23;
     bool udp = false;
+    int udpPort = 30000;  // the video's local port; the audio's is the next one
     std::optional<std::pair<uint32_t, uint32_t>> pids;  // video, audio
     bool stopPlayback = false;
     bool skipPreparation = false;

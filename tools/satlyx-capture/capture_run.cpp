@@ -69,7 +69,7 @@ struct CaptureSetup {
     explicit CaptureSetup(const CaptureOptions& options)
         : services(options.verbose),
           receiver(services),
-          session(services),
+          session(services, SessionOptions(options)),
           filter(receiver, session, services, Defaults(options))
     {
         filter.SetParameter(24, options.udp ? 1 : 0);
@@ -80,6 +80,14 @@ struct CaptureSetup {
             filter.SetParameter(19, static_cast<int64_t>(uint64_t{options.pids->first} << 32 |
                                                          options.pids->second));
         }
+    }
+
+    static StreamSessionOptions SessionOptions(const CaptureOptions& options)
+    {
+        StreamSessionOptions session;
+        session.videoUdpPort = static_cast<uint16_t>(options.udpPort);
+        session.audioUdpPort = static_cast<uint16_t>(options.udpPort + 1);
+        return session;
     }
 
     static CaptureFilterDefaults Defaults(const CaptureOptions& options)

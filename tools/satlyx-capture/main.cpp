@@ -60,6 +60,10 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1, 65535))
         ->capture_default_str();
     auto* udp = app.add_flag("--udp", options.udp, "receive the streams as UDP datagrams");
+    app.add_option("--udp-port", options.udpPort,
+                   "local port of the video datagrams; the audio's is the next one")
+        ->check(CLI::Range(1, 65534))
+        ->capture_default_str();
     bool tcp = false;
     app.add_flag("--tcp", tcp, "receive the streams over TCP (the default)")->excludes(udp);
     std::string pids;

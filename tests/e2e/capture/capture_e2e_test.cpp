@@ -31,10 +31,14 @@ using namespace e2e;
 
 fs::path MediaDir() { return e2e::MediaDir(SATLYX_CAPTURE_MEDIA_DIR); }
 
-// Tests that bind the local UDP ports 30000/30001 take this lock.
+// A capture over UDP binds the port pair from its video port on; it takes the pair's lock, which
+// other runs on this machine (another checkout, the viewer's Wine tests on 30000) take as well.
+// The long UDP tests have pairs of their own, so they run side by side within a run.
 class UdpPortLock {
    public:
-    UdpPortLock() : fd_(::open("/tmp/satlyx-udp-30000.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+    explicit UdpPortLock(uint16_t videoPort = 30000)
+        : fd_(::open(("/tmp/satlyx-udp-" + std::to_string(videoPort) + ".lock").c_str(),
+                     O_CREAT | O_RDWR | O_CLOEXEC, 0666))
     {
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
     }
@@ -203,14 +207,19 @@ TEST_F(LiveCapture, UdpLossCostsOnlyTheDamagedStretch)
         double cover;  // share of the capture's time covered by decoded pictures, at least
     };
     constexpr double kSeconds = 15;
+    constexpr uint16_t kPort = 30110;
     const auto source = FlashToBeepOffset(MediaDir() / "source.ts");
     ASSERT_TRUE(source.has_value());
     for (const Case& c : {Case{"0.5", 0.90}, Case{"2", 0.80}, Case{"5", 0.60}}) {
         SCOPED_TRACE(std::string(c.loss) + " % loss");
-        UdpPortLock lock;
+        UdpPortLock lock(kPort);
         StartSimulator({"--fault", std::string("udp-loss=") + c.loss});
-        Ran ran = Capture("--udp --skip-preparation --duration 15");
+        Ran ran = Capture("--udp --udp-port " + std::to_string(kPort) +
+                          " --skip-preparation --duration 15");
         ASSERT_EQ(ran.exitCode, 0) << ran.output;
+        // The datagrams came to the ports asked for.
+        EXPECT_GE(LineIndex("," + std::to_string(kPort)), 0);
+        EXPECT_GE(LineIndex("," + std::to_string(kPort + 1)), 0);
         std::smatch match;
         ASSERT_TRUE(std::regex_search(ran.output, match,
                                       std::regex("([0-9]+) resyncs, ([0-9]+) stream gaps")))
@@ -236,16 +245,18 @@ TEST_F(LiveCapture, UdpLossCostsOnlyTheDamagedStretch)
 TEST_F(LiveCapture, DatagramsThatAreNotTheStreamCostAtMostASecond)
 {
     constexpr double kSeconds = 20;
+    constexpr uint16_t kPort = 30120;
     const auto source = FlashToBeepOffset(MediaDir() / "source.ts");
     ASSERT_TRUE(source.has_value());
     double referenceCover = 0;
     for (const char* fault : {"", "udp-stray-ahead=1500", "udp-counter-restart=1",
                               "udp-stranger=127.0.0.99", "udp-stale=20"}) {
         SCOPED_TRACE(*fault ? fault : "no fault");
-        UdpPortLock lock;
+        UdpPortLock lock(kPort);
         StartSimulator(*fault ? std::vector<std::string>{"--fault", fault}
                               : std::vector<std::string>{});
-        Ran ran = Capture("--udp --skip-preparation --duration 20");
+        Ran ran = Capture("--udp --udp-port " + std::to_string(kPort) +
+                          " --skip-preparation --duration 20");
         ASSERT_EQ(ran.exitCode, 0) << ran.output;
         std::smatch match;
         ASSERT_TRUE(std::regex_search(ran.output, match,
@@ -269,10 +280,12 @@ TEST_F(LiveCapture, DatagramsThatAreNotTheStreamCostAtMostASecond)
 // Dolby Digital on the second transponder's film channel, over both transports.
 TEST_F(LiveCapture, DolbyDigitalKeepsFlashAndBeepAligned)
 {
-    for (const char* mode : {"--tcp", "--udp"}) {
+    constexpr uint16_t kPort = 30130;
+    for (const std::string& mode :
+         {std::string("--tcp"), "--udp --udp-port " + std::to_string(kPort)}) {
         SCOPED_TRACE(mode);
         std::unique_ptr<UdpPortLock> lock;
-        if (std::string(mode) == "--udp") lock = std::make_unique<UdpPortLock>();
+        if (mode != "--tcp") lock = std::make_unique<UdpPortLock>(kPort);
         StartSimulator();
         Ran zap = Capture("--zap 6");
         ASSERT_EQ(zap.exitCode, 0) << zap.output;
