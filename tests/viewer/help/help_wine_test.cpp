@@ -51,7 +51,8 @@ HWND WaitForTopLevelWindow(const wchar_t* title, DWORD timeoutMs)
     return nullptr;
 }
 
-bool WaitUntilGone(HWND window, DWORD timeoutMs)
+// The help viewer is really closed, not only hidden (the driver's wait takes hidden too).
+bool WaitUntilDestroyed(HWND window, DWORD timeoutMs)
 {
     DWORD start = ::GetTickCount();
     while (::IsWindow(window)) {
@@ -73,7 +74,7 @@ HWND StartViewer(ViewerProcess& viewer)
     auto box = WaitForMessageBox(viewer.Id(), 30000);
     if (box && box->text == L"EPG-Quickinfos sind nicht verf\u00fcgbar!") {
         PressButton(box->window, IDOK);
-        if (!WaitUntilGone(box->window, 10000)) return nullptr;
+        if (!WaitUntilDestroyed(box->window, 10000)) return nullptr;
     }
     return main;
 }
@@ -94,7 +95,7 @@ TEST(HelpCommand, OpensTheHelpFileInTheHelpViewer)
     HWND firstRunHelp = WaitForTopLevelWindow(kHelpTitle, kWindowWaitMs);
     ASSERT_NE(firstRunHelp, nullptr) << "the first run did not open the help";
     ::PostMessageW(firstRunHelp, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitUntilGone(firstRunHelp, 20000));
+    ASSERT_TRUE(WaitUntilDestroyed(firstRunHelp, 20000));
 
     ::PostMessageA(main, WM_COMMAND, kHelpCommand, 0);
     HWND help = WaitForTopLevelWindow(kHelpTitle, kWindowWaitMs);

@@ -12,7 +12,6 @@
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr DWORD kSwitchWaitMs = 30000;
 
 // Control ids of the channel dialog.
 constexpr int kProviders = 1000;

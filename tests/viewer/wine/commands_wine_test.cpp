@@ -17,7 +17,6 @@
 namespace satlyx::viewer::testing {
 namespace {
 
-constexpr DWORD kSwitchWaitMs = 30000;
 constexpr char kHanseEins[] = "6dca:00c00000:0437:0001:1:0";
 constexpr char kHanseZwei[] = "6dcb:00c00000:0437:0001:1:0";
 constexpr char kMutedText[] = "  Vol:      X";

@@ -31,9 +31,6 @@ namespace {
 constexpr int kWidth = 720;
 constexpr int kHeight = 576;
 constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 2;
-const std::wstring kInterrupted =
-    L"Die Wiedergabe wurde unterbrochen.\n\nSoll versucht werden fortzusetzen?";
-
 // The numbers of every log line that matches the pattern, one vector per line.
 std::vector<std::vector<long long>> LogNumbers(const std::string& log, const std::string& pattern)
 {

@@ -17,9 +17,6 @@ namespace satlyx::viewer::testing {
 namespace {
 
 constexpr char kCaptureClass[] = "{B0380267-8077-48E1-AAA7-ABA456C200C5}";
-const std::wstring kInterrupted =
-    L"Die Wiedergabe wurde unterbrochen.\n\nSoll versucht werden fortzusetzen?";
-
 // The highest frame count the renderer logged.
 long RenderedFrames()
 {

@@ -21,6 +21,11 @@ namespace satlyx::viewer::testing {
 
 constexpr DWORD kWindowWaitMs = 60000;
 constexpr DWORD kExitWaitMs = 30000;
+// A channel switch, from the command to the new picture.
+constexpr DWORD kSwitchWaitMs = 30000;
+// The question the viewer asks when the stream broke.
+inline const std::wstring kInterrupted =
+    L"Die Wiedergabe wurde unterbrochen.\n\nSoll versucht werden fortzusetzen?";
 
 // Polls until the condition holds; false when it still does not after the time. The condition is
 // asked once more at the end, so a slow machine loses no last chance.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/viewer/shell/win/program_path_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
@@ -25,14 +26,6 @@ namespace {
 
 constexpr uint32_t kBackground = 0x00123456;  // 0x00RRGGBB in a 32-bit DIB
 constexpr uint32_t kMagenta = 0x00FF00FF;
-
-std::string ProgramPath()
-{
-    char path[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + "vistrel.exe";
-}
 
 // The pixels of a bitmap as 32-bit 0x00RRGGBB values, top row first.
 std::vector<uint32_t> PixelsOf(HBITMAP bitmap, int width, int height)

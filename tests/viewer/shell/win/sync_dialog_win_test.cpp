@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "tests/viewer/shell/win/program_path_win.h"
 #include "viewer/shell/win/sync_dialog_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
@@ -35,14 +36,6 @@ HWND SyncWindow()
     FoundSyncWindow = nullptr;
     ::EnumThreadWindows(::GetCurrentThreadId(), FindSyncWindow, 0);
     return FoundSyncWindow;
-}
-
-std::string ProgramPath()
-{
-    char path[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + "vistrel.exe";
 }
 
 TEST(SyncDialogWinTest, CentredOverThePictureAboveATopmostMainWindow)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/viewer/shell/win/program_path_win.h"
 #include "viewer/shell/skin/skin_rules.h"
 #include "viewer/shell/win/viewer_state_win.h"
 #include "viewer/shell/win/volume_dialog_win.h"
@@ -63,14 +64,6 @@ void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD)
     ::GetDlgItemTextA(dialog, 1002, number, sizeof number);
     g_dialog.numberAfter = number;
     ::PostMessageA(dialog, WM_NCMOUSEMOVE, HTBORDER, 0);
-}
-
-std::string ProgramPath()
-{
-    char path[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + "vistrel.exe";
 }
 
 TEST(VolumeDialogWinTest, SliderToEightFromMinus1500PostsThreeStepsUpAfterUnmuting)
