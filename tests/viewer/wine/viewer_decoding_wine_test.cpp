@@ -232,18 +232,8 @@ TEST_F(FfmpegProcessWineTest, AMissingProgramDoesNotStart)
     child.Stop();
 }
 
-class ViewerDecodingWineTest : public ViewerWineFixture {
+class ViewerDecodingWineTest : public ViewerPlaybackFixture {
    protected:
-    void SetUp() override
-    {
-        ViewerWineFixture::SetUp();
-        if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
-        if (StandinLogPath().empty()) GTEST_SKIP() << "SATLYX_STANDIN_LOG is not set";
-        ::DeleteFileA(StandinLogPath().c_str());
-        ClearBitmaps(WorkFolder());
-        ASSERT_TRUE(SettingsForReceiver().Written());
-    }
-
     ScopedVariable decoded{"SATLYX_STANDINS_PICTURE", "decoded"};
 };
 

@@ -52,18 +52,8 @@ HRESULT CallStandinExport(const char* name)
     return hr;
 }
 
-class ViewerPlaybackWineTest : public ViewerWineFixture {
+class ViewerPlaybackWineTest : public ViewerPlaybackFixture {
    protected:
-    void SetUp() override
-    {
-        ViewerWineFixture::SetUp();
-        if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
-        if (StandinLogPath().empty()) GTEST_SKIP() << "SATLYX_STANDIN_LOG is not set";
-        ::DeleteFileA(StandinLogPath().c_str());
-        ClearBitmaps(WorkFolder());
-        ASSERT_TRUE(SettingsForReceiver().Written());
-    }
-
     // Key 'C': the one bitmap it saves into the working folder, once written.
     std::string Snapshot()
     {

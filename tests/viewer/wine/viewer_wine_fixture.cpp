@@ -332,4 +332,14 @@ void ViewerWineFixture::CloseViewer(UINT message)
     main_ = nullptr;
 }
 
+void ViewerPlaybackFixture::SetUp()
+{
+    ViewerWineFixture::SetUp();
+    if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
+    if (StandinLogPath().empty()) GTEST_SKIP() << "SATLYX_STANDIN_LOG is not set";
+    ::DeleteFileA(StandinLogPath().c_str());
+    ClearBitmaps(WorkFolder());
+    ASSERT_TRUE(SettingsForReceiver().Written());
+}
+
 }  // namespace satlyx::viewer::testing

@@ -141,4 +141,11 @@ class ViewerWineFixture : public ::testing::Test {
     HWND main_ = nullptr;
 };
 
+// The base of the tests that play through the stand-ins: the simulator, a fresh stand-in log, no
+// snapshots left from before and the settings key pointing at the simulator.
+class ViewerPlaybackFixture : public ViewerWineFixture {
+   protected:
+    void SetUp() override;
+};
+
 }  // namespace satlyx::viewer::testing
