@@ -15,12 +15,16 @@ else()
   include(GoogleTest)
 endif()
 
+# Every unit test program, so that a build can ask for just those (the sanitizer build does).
+add_custom_target(unit_tests)
+
 # satlyx_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...])
 function(satlyx_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   satlyx_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  add_dependencies(unit_tests ${T_NAME})
   if(CMAKE_CROSSCOMPILING)
     target_link_options(${T_NAME} PRIVATE -static)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

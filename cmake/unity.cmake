@@ -24,18 +24,10 @@ set(SATLYX_UNITY_OWN_UNIT
     sub_services.cpp
     timer_update.cpp)
 
-# Targets compiled file by file: the viewer's window shells, whose dialogs keep their helpers
-# file-local under the same few names.
-set(SATLYX_UNITY_OFF_TARGETS vistrel)
-
-# satlyx_unity_own_units(DIR): applies both lists to every target below DIR.
+# satlyx_unity_own_units(DIR): applies the list to every target below DIR.
 function(satlyx_unity_own_units dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
-    if(target IN_LIST SATLYX_UNITY_OFF_TARGETS)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-      continue()
-    endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     if(NOT sources)

@@ -18,6 +18,7 @@
 #include "viewer/resources/resource_ids.h"
 #include "viewer/settings/settings_dialog_model.h"
 #include "viewer/shell/status/status_bar_model.h"
+#include "viewer/shell/win/dialog_controls_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/status_bar_win.h"
@@ -72,7 +73,7 @@ void ShowPort(HWND dialog, int32_t port)
     g_state.settingPort = false;
 }
 
-void OnInitDialog(HWND dialog)
+void InitSettingsDialog(HWND dialog)
 {
     ViewerState& viewer = Viewer();
     g_state = {};
@@ -190,10 +191,10 @@ void OnConfirm(HWND dialog)
         ::SendDlgItemMessageA(dialog, IDC_SETTINGS_ADDRESS, IPM_ISBLANK, 0, 0) != 0;
     values.username = ControlText(dialog, IDC_SETTINGS_USERNAME, kCredentialCharacters);
     values.password = ControlText(dialog, IDC_SETTINGS_PASSWORD, kCredentialCharacters);
-    values.alwaysOnTop = ::IsDlgButtonChecked(dialog, IDC_SETTINGS_ON_TOP) == BST_CHECKED;
-    values.snapDesktop = ::IsDlgButtonChecked(dialog, IDC_SETTINGS_SNAP) == BST_CHECKED;
-    values.deInterlacer = ::IsDlgButtonChecked(dialog, IDC_SETTINGS_DEINTERLACER) == BST_CHECKED;
-    values.quickEpg = ::IsDlgButtonChecked(dialog, IDC_SETTINGS_QUICK_GUIDE) == BST_CHECKED;
+    values.alwaysOnTop = IsChecked(dialog, IDC_SETTINGS_ON_TOP);
+    values.snapDesktop = IsChecked(dialog, IDC_SETTINGS_SNAP);
+    values.deInterlacer = IsChecked(dialog, IDC_SETTINGS_DEINTERLACER);
+    values.quickEpg = IsChecked(dialog, IDC_SETTINGS_QUICK_GUIDE);
     values.priority = static_cast<int>(
         ::SendDlgItemMessageA(dialog, IDC_SETTINGS_PRIORITY, TBM_GETPOS, 0, 0));
 
@@ -207,7 +208,7 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     switch (message) {
         case WM_INITDIALOG:
             // lParam carries the main window's size; the dialog has no use for it.
-            OnInitDialog(dialog);
+            InitSettingsDialog(dialog);
             return TRUE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {

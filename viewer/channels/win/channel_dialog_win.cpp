@@ -10,6 +10,7 @@
 #include "viewer/channels/win/channel_switch_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/settings/settings_persistence.h"
+#include "viewer/shell/win/dialog_controls_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
@@ -45,14 +46,9 @@ ChannelDialogState& StateOf(HWND dialog)
     return *reinterpret_cast<ChannelDialogState*>(::GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-bool Checked(HWND dialog, int id)
-{
-    return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED;
-}
-
 ChannelMode Mode(HWND dialog)
 {
-    return Checked(dialog, IDC_CHANNEL_USER_BOUQUETS) ? ChannelMode::Bouquets
+    return IsChecked(dialog, IDC_CHANNEL_USER_BOUQUETS) ? ChannelMode::Bouquets
                                                       : ChannelMode::WholeList;
 }
 
@@ -117,7 +113,7 @@ void FillLists(HWND dialog, const ChannelDialogModel& model)
 
 void ApplyMode(HWND dialog)
 {
-    bool bouquets = Checked(dialog, IDC_CHANNEL_USER_BOUQUETS);
+    bool bouquets = IsChecked(dialog, IDC_CHANNEL_USER_BOUQUETS);
     Viewer().settings.UserBouquets.Set(bouquets);
     for (int id : kWholeListControls) ::ShowWindow(::GetDlgItem(dialog, id), bouquets ? SW_HIDE : SW_SHOW);
     for (int id : kBouquetControls) ::ShowWindow(::GetDlgItem(dialog, id), bouquets ? SW_SHOW : SW_HIDE);
@@ -175,8 +171,8 @@ void ApplyInitialMode(HWND dialog, int bouquetCount)
 void CloseChannelDialog(HWND dialog)
 {
     ViewerState& viewer = Viewer();
-    viewer.settings.CloseAfterZap.Set(Checked(dialog, IDC_CHANNEL_CLOSE_AFTER_ZAP));
-    viewer.settings.UserBouquets.Set(Checked(dialog, IDC_CHANNEL_USER_BOUQUETS));
+    viewer.settings.CloseAfterZap.Set(IsChecked(dialog, IDC_CHANNEL_CLOSE_AFTER_ZAP));
+    viewer.settings.UserBouquets.Set(IsChecked(dialog, IDC_CHANNEL_USER_BOUQUETS));
     viewer.persistence.Write(viewer.settings, kChannelDialogValues);
     ::EndDialog(dialog, 0);
 }
@@ -222,9 +218,9 @@ void SwitchChannel(HWND dialog, ChannelDialogState& state)
         return;
     }
     if (plan.check != SwitchCheck::Ok) return;
-    if (RunChannelSwitch(dialog, plan.key, Checked(dialog, IDC_CHANNEL_ALT_AUDIO)))
+    if (RunChannelSwitch(dialog, plan.key, IsChecked(dialog, IDC_CHANNEL_ALT_AUDIO)))
         History().RecordSwitch(mode, plan.position);
-    if (Checked(dialog, IDC_CHANNEL_CLOSE_AFTER_ZAP)) {
+    if (IsChecked(dialog, IDC_CHANNEL_CLOSE_AFTER_ZAP)) {
         ::SetForegroundWindow(Viewer().mainWindow);
         CloseChannelDialog(dialog);
     } else {

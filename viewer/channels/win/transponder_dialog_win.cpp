@@ -11,6 +11,7 @@
 #include "viewer/channels/win/transponder_dialog_win.h"
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/dialog_controls_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/status_bar_win.h"
@@ -39,11 +40,6 @@ struct TransponderDialogState {
 TransponderDialogState& StateOf(HWND dialog)
 {
     return *reinterpret_cast<TransponderDialogState*>(::GetWindowLongPtrA(dialog, DWLP_USER));
-}
-
-bool Checked(HWND dialog, int id)
-{
-    return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED;
 }
 
 void AddListEntry(HWND dialog, int id, const std::string& text, LPARAM number)
@@ -153,7 +149,7 @@ void SwitchTransponderChannel(HWND dialog, TransponderDialogState& state)
     ::ShowWindow(dialog, SW_HIDE);
     OpenSyncDialog();
     StopAndWait();
-    viewer.options.AlternativeAudioDecoder = Checked(dialog, IDC_TRANSPONDER_ALT_AUDIO);
+    viewer.options.AlternativeAudioDecoder = IsChecked(dialog, IDC_TRANSPONDER_ALT_AUDIO);
     RebuildPlaybackGraph(dialog);
     // No request to the receiver: it keeps its tuning and the filter streams the other PIDs.
     Playback().SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(CurrentTransponderPids()));
@@ -169,7 +165,7 @@ void SwitchTransponderChannel(HWND dialog, TransponderDialogState& state)
     SetStatusBarText(8, plan.audioText);
     restart.End();
 
-    if (Checked(dialog, IDC_TRANSPONDER_CLOSE_AFTER_ZAP)) {
+    if (IsChecked(dialog, IDC_TRANSPONDER_CLOSE_AFTER_ZAP)) {
         ::SetForegroundWindow(viewer.mainWindow);
         ::EndDialog(dialog, 0);
     } else {

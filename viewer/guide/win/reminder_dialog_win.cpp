@@ -9,6 +9,7 @@
 #include "viewer/guide/reminder.h"
 #include "viewer/guide/win/reminder_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/dialog_controls_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
@@ -23,11 +24,6 @@ Reminder& TheReminder()
 {
     static Reminder reminder;
     return reminder;
-}
-
-bool Checked(HWND dialog, int id)
-{
-    return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED;
 }
 
 void EnableModeInputs(HWND dialog, bool atTime)
@@ -83,7 +79,7 @@ void ConfirmReminderDialog(HWND dialog)
 {
     BOOL read = FALSE;
     UINT minutes = ::GetDlgItemInt(dialog, IDC_REMINDER_MINUTES, &read, FALSE);
-    ReminderMode mode = Checked(dialog, IDC_REMINDER_IN) ? ReminderMode::In : ReminderMode::At;
+    ReminderMode mode = IsChecked(dialog, IDC_REMINDER_IN) ? ReminderMode::In : ReminderMode::At;
     ReminderConfirm result = ConfirmReminder(TheReminder(), mode, read ? minutes : 0,
                                              ChosenTime(dialog), MessageText(dialog),
                                              SystemLocalTime());

@@ -11,6 +11,7 @@
 #include "viewer/guide/win/guide_controls_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/dialog_controls_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
@@ -64,7 +65,7 @@ WeekdayFlags ReadWeekdays(HWND dialog)
 {
     WeekdayFlags days{};
     for (size_t i = 0; i < days.size(); ++i) {
-        days[i] = ::IsDlgButtonChecked(dialog, kWeekdayBoxes[i]) == BST_CHECKED;
+        days[i] = IsChecked(dialog, kWeekdayBoxes[i]);
     }
     return days;
 }

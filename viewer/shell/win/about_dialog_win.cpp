@@ -30,7 +30,7 @@ HBRUSH TextBoxBrush()
     return brush;
 }
 
-void OnInitDialog(HWND dialog)
+void InitAboutDialog(HWND dialog)
 {
     CenterOverOwner(dialog, Viewer().mainWindow);
     char text[kAboutTextSize] = {};
@@ -49,7 +49,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 {
     switch (message) {
         case WM_INITDIALOG:
-            OnInitDialog(dialog);
+            InitAboutDialog(dialog);
             return TRUE;
         case WM_CTLCOLORSTATIC:
             if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_ABOUT_TEXT) {

@@ -18,7 +18,7 @@ namespace {
 
 HWND g_syncDialog = nullptr;
 
-void OnInitDialog(HWND dialog)
+void InitSyncDialog(HWND dialog)
 {
     const ViewerState& viewer = Viewer();
     if (viewer.mainWindow) {
@@ -39,7 +39,7 @@ INT_PTR CALLBACK SyncDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
         case WM_INITDIALOG:
-            OnInitDialog(dialog);
+            InitSyncDialog(dialog);
             return TRUE;
         case WM_DESTROY:
             ::SendDlgItemMessageA(dialog, IDC_SYNC_ANIMATION, ACM_OPENA, 0, 0);

@@ -39,7 +39,7 @@ void ToggleMuteFromDialog(HWND dialog)
     ShowMuteState(dialog);
 }
 
-void OnInitDialog(HWND dialog, uint32_t clickPoint)
+void InitVolumeDialog(HWND dialog, uint32_t clickPoint)
 {
     g_level = VolumeLevel(Viewer().settings.Volume);
     HWND slider = ::GetDlgItem(dialog, IDC_VOLUME_SLIDER);
@@ -74,7 +74,7 @@ INT_PTR CALLBACK VolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 {
     switch (message) {
         case WM_INITDIALOG:
-            OnInitDialog(dialog, static_cast<uint32_t>(lParam));
+            InitVolumeDialog(dialog, static_cast<uint32_t>(lParam));
             return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDC_VOLUME_MUTE) {
