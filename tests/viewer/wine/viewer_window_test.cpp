@@ -79,31 +79,37 @@ class ViewerWindowTest : public ViewerWineFixture {
     }
 
     // With a playback graph, the video child fills the picture above the bar, or is letterboxed
-    // at 16:9 (the placement rule, from the kept window size).
+    // at 16:9 (the placement rule, from the kept window size). The viewer places it when it
+    // handles the size change, which Wine may deliver a moment after the window has its size.
     void ExpectVideo(HWND main, bool wide)
     {
         HWND video = VideoChildOf(main);
         if (!video) return;  // no graph in this build
-        RECT window = WindowRectOf(main);
-        bool full = window.left == 0 && window.top == 0 && Width(window) == screenWidth &&
-                    Height(window) == screenHeight;
-        int w = full ? screenWidth : Width(window);
-        int h = full ? screenHeight : Height(window);
-        // The rule takes the frame off in full screen too (the kept size is the client size).
-        int fx = frameWidth;
-        int fy = frameHeight;
-        HWND statusBar = StatusBarOf(main);
-        int s = ::IsWindowVisible(statusBar) ? Height(WindowRectOf(statusBar)) : 0;
+        RECT expected{};
+        auto placed = [&] {
+            RECT window = WindowRectOf(main);
+            bool full = window.left == 0 && window.top == 0 && Width(window) == screenWidth &&
+                        Height(window) == screenHeight;
+            int w = full ? screenWidth : Width(window);
+            int h = full ? screenHeight : Height(window);
+            // The rule takes the frame off in full screen too (the kept size is the client size).
+            int fx = frameWidth;
+            int fy = frameHeight;
+            HWND statusBar = StatusBarOf(main);
+            int s = ::IsWindowVisible(statusBar) ? Height(WindowRectOf(statusBar)) : 0;
+            int top = wide ? (h - (9 * w) / 16 - s) / 2 : 0;
+            int height = wide ? (9 * (w - fy)) / 16 : h - fy - s;
+            expected = RECT{0, top, w - fx, top + height};
+            RECT r = ChildRectOf(video);
+            return r.left == expected.left && r.top == expected.top &&
+                   Width(r) == Width(expected) && Height(r) == Height(expected);
+        };
+        WaitFor(placed, kSettleMs);
         RECT r = ChildRectOf(video);
-        EXPECT_EQ(r.left, 0);
-        EXPECT_EQ(Width(r), w - fx);
-        if (wide) {
-            EXPECT_EQ(r.top, (h - (9 * w) / 16 - s) / 2);
-            EXPECT_EQ(Height(r), (9 * (w - fy)) / 16);
-        } else {
-            EXPECT_EQ(r.top, 0);
-            EXPECT_EQ(Height(r), h - fy - s);
-        }
+        EXPECT_EQ(r.left, expected.left);
+        EXPECT_EQ(r.top, expected.top);
+        EXPECT_EQ(Width(r), Width(expected));
+        EXPECT_EQ(Height(r), Height(expected));
     }
 
     void ExpectCentred(HWND main)
