@@ -1,4 +1,4 @@
-# Unity builds (CMAKE_UNITY_BUILD, set by every preset but the thread sanitizer's) put several
+# Unity builds (CMAKE_UNITY_BUILD, set by every preset) put several
 # sources of a target into one translation unit. The files below have file-local names that clash
 # with another file of their target, so they are compiled on their own. They are named without
 # their folder, so that a file keeps its place in this list when it moves.
