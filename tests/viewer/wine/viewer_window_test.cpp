@@ -101,8 +101,7 @@ class ViewerWindowTest : public ViewerWineFixture {
             int height = wide ? (9 * (w - fy)) / 16 : h - fy - s;
             expected = RECT{0, top, w - fx, top + height};
             RECT r = ChildRectOf(video);
-            return r.left == expected.left && r.top == expected.top &&
-                   Width(r) == Width(expected) && Height(r) == Height(expected);
+            return ::EqualRect(&r, &expected) != FALSE;
         };
         WaitFor(placed, kSettleMs);
         RECT r = ChildRectOf(video);
