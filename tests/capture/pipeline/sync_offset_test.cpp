@@ -21,7 +21,9 @@ namespace {
 using test::BroadcastShape;
 using test::Bytes;
 
-constexpr uint32_t kOutputCapacity = 16 * 1024 * 1024;
+// Every round is drained, so the ring never holds more than one round's packs; a ring the size of
+// the filter's would cost the sanitizer build fresh pages for each of the table's broadcasts.
+constexpr uint32_t kOutputCapacity = 2 * 1024 * 1024;
 constexpr double kPtsOffset = 21600;
 
 struct AudioKind {
