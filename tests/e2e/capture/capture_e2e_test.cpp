@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ using namespace e2e;
 
 
 fs::path MediaDir() { return e2e::MediaDir(SATLYX_CAPTURE_MEDIA_DIR); }
+
+// The figures of the capture's last line, "... N resyncs, N stream gaps".
+struct CaptureSummary {
+    int resyncs = 0;
+    int gaps = 0;
+};
+std::optional<CaptureSummary> SummaryOf(const std::string& output)
+{
+    std::smatch match;
+    if (!std::regex_search(output, match, std::regex("([0-9]+) resyncs, ([0-9]+) stream gaps")))
+        return std::nullopt;
+    return CaptureSummary{std::stoi(match[1]), std::stoi(match[2])};
+}
 
 // A capture over UDP binds the port pair from its video port on; it takes the pair's lock, which
 // other runs on this machine (another checkout, the viewer's Wine tests on 30000) take as well.
@@ -220,15 +234,13 @@ TEST_F(LiveCapture, UdpLossCostsOnlyTheDamagedStretch)
         // The datagrams came to the ports asked for.
         EXPECT_GE(LineIndex("," + std::to_string(kPort)), 0);
         EXPECT_GE(LineIndex("," + std::to_string(kPort + 1)), 0);
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(ran.output, match,
-                                      std::regex("([0-9]+) resyncs, ([0-9]+) stream gaps")))
-            << ran.output;
-        EXPECT_GT(std::stoi(match[2]), 0) << ran.output;
+        const auto summary = SummaryOf(ran.output);
+        ASSERT_TRUE(summary) << ran.output;
+        EXPECT_GT(summary->gaps, 0) << ran.output;
         // Resyncs after the first sync point: none was needed.
-        EXPECT_EQ(std::stoi(match[1]), 0) << ran.output;
+        EXPECT_EQ(summary->resyncs, 0) << ran.output;
         const LossJudgement judged = JudgeLossyOutput(Output(), kSeconds, *source);
-        std::cout << "[ FIGURES  ] live UDP, " << c.loss << " % loss, " << match[2]
+        std::cout << "[ FIGURES  ] live UDP, " << c.loss << " % loss, " << summary->gaps
                   << " gaps: " << judged << "\n";
         EXPECT_GE(judged.cover, c.cover) << judged;
         EXPECT_EQ(judged.audioErrors, "");
@@ -258,14 +270,12 @@ TEST_F(LiveCapture, DatagramsThatAreNotTheStreamCostAtMostASecond)
         Ran ran = Capture("--udp --udp-port " + std::to_string(kPort) +
                           " --skip-preparation --duration 20");
         ASSERT_EQ(ran.exitCode, 0) << ran.output;
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(ran.output, match,
-                                      std::regex("([0-9]+) resyncs, ([0-9]+) stream gaps")))
-            << ran.output;
-        EXPECT_EQ(std::stoi(match[1]), 0) << ran.output;
+        const auto summary = SummaryOf(ran.output);
+        ASSERT_TRUE(summary) << ran.output;
+        EXPECT_EQ(summary->resyncs, 0) << ran.output;
         const LossJudgement judged = JudgeLossyOutput(Output(), kSeconds, *source);
         std::cout << "[ FIGURES  ] live UDP, " << (*fault ? fault : "no fault") << ", "
-                  << match[2] << " gaps: " << judged << "\n";
+                  << summary->gaps << " gaps: " << judged << "\n";
         EXPECT_EQ(judged.audioErrors, "");
         EXPECT_NEAR(judged.offsetError, 0, 0.010) << judged;
         if (!*fault) {
@@ -294,13 +304,12 @@ TEST_F(LiveCapture, DolbyDigitalKeepsFlashAndBeepAligned)
         // A busy machine may drop a datagram on the loopback before the capture reads it; the
         // capture counts it as a stream gap. Damaged pictures are then the loss test's question,
         // not this one's; the alignment is still judged.
-        std::smatch gaps;
-        ASSERT_TRUE(std::regex_search(ran.output, gaps, std::regex("([0-9]+) stream gaps")))
-            << ran.output;
-        if (std::stoi(gaps[1]) == 0) {
+        const auto summary = SummaryOf(ran.output);
+        ASSERT_TRUE(summary) << ran.output;
+        if (summary->gaps == 0) {
             EXPECT_EQ(DecodeErrors(), "");
         } else {
-            std::cout << "[ FIGURES  ] " << mode << ": " << gaps[1]
+            std::cout << "[ FIGURES  ] " << mode << ": " << summary->gaps
                       << " stream gaps from the loopback; the decoding is not judged\n";
         }
         const json probe = Probe();
