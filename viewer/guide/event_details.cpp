@@ -66,7 +66,8 @@ std::optional<std::string> FetchEventDetails(ReceiverRequestEngine& engine,
 EventDetailsTexts ShowEventDetails(std::string_view text, LocalTime& clock,
                                    SelectedEvent& selected)
 {
-    EventDetailsTexts shown;
+    // Whatever the text lacks must not be left from the event shown before.
+    EventDetailsTexts shown = ShowNoEventDetails(selected);
     text = text.substr(0, text.find('\0'));
     size_t header = text.find(kHeaderEnd);
     if (header == std::string_view::npos) return shown;

@@ -46,7 +46,8 @@ std::optional<std::string> FetchEventDetails(ReceiverRequestEngine& engine,
                                              std::string_view reference);
 
 // Reads the converted details text (B, D, E, N and T lines after the header) into the dialog
-// texts and the selected event. Times whose local conversion fails keep their placeholders.
+// texts and the selected event, whose title, short text and times are cleared first (kept are
+// its identifier and kind). Times whose local conversion fails keep their placeholders.
 EventDetailsTexts ShowEventDetails(std::string_view text, LocalTime& clock,
                                    SelectedEvent& selected);
 

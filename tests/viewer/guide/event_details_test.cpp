@@ -94,7 +94,8 @@ TEST(EventDetails, MissingLocalTimeLeavesThePlaceholders)
     EXPECT_EQ(shown.times, "??:?? - ??:??");
     EXPECT_EQ(shown.duration, "10 min");
     EXPECT_EQ(shown.title, "Titel");
-    EXPECT_EQ(selected.begin, (CalendarTime{2020, 1, 2, 3, 4, 0, 0}));
+    // The times before were another event's.
+    EXPECT_EQ(selected.begin, CalendarTime{});
 }
 
 TEST(EventDetails, LongTextsAreCutToTheirFields)
@@ -126,6 +127,35 @@ TEST(EventDetails, NoReplyForgetsThePreviousEventButKeepsTheNewId)
     EXPECT_EQ(selected.end, CalendarTime{});
     EXPECT_EQ(selected.eventId, "1a2c");
     EXPECT_EQ(selected.kindIndex, 1);
+}
+
+TEST(EventDetails, DetailsWithoutTheEventForgetThePreviousOne)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* name;
+    } cases[] = {
+        {"no header end", "B: 1797362130\nD: 60\nN: Fremd\n", ""},
+        {"error page", "HTTP/1.1 404 Not Found\r\n\r\n<html><body>Not found</body></html>\n", ""},
+        {"only the first line", Details(""), ""},
+        {"a title without times", Details("N: Nachrichten\n"), "Nachrichten"},
+    };
+    for (const auto& c : cases) {
+        SelectedEvent selected;
+        ShowEventDetails(
+            Details("B: 1797362130\nD: 5399\nN: Die Nacht am Leuchtturm\nT: Thriller\n"),
+            BerlinTime(), selected);
+        selected.eventId = "1a2c";
+        selected.kindIndex = 1;
+        ShowEventDetails(c.text, BerlinTime(), selected);
+        EXPECT_EQ(selected.name, c.name) << c.what;
+        EXPECT_EQ(selected.shortText, "") << c.what;
+        EXPECT_EQ(selected.begin, CalendarTime{}) << c.what;
+        EXPECT_EQ(selected.end, CalendarTime{}) << c.what;
+        EXPECT_EQ(selected.eventId, "1a2c") << c.what;
+        EXPECT_EQ(selected.kindIndex, 1) << c.what;
+    }
 }
 
 TEST(EventDetails, LeadingIntegerReadsAsAtoiDoes)
