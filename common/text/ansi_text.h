@@ -16,4 +16,11 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // UTF-8 to UTF-16 with the same replacement rule (portable, used by the converter above).
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
+// The way back, for texts the viewer hands to the receiver: ANSI code page to UTF-8. Stops at
+// the first zero byte.
+std::string AnsiToUtf8(std::string_view ansi);
+
+// UTF-16 units to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 }  // namespace satlyx::text

@@ -24,7 +24,22 @@ char ToWindows1252(char16_t unit)
     return '?';
 }
 
+char16_t FromWindows1252(unsigned char byte)
+{
+    if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
+    return byte;
+}
+
 }  // namespace
+
+std::string AnsiToUtf8(std::string_view ansi)
+{
+    ansi = ansi.substr(0, ansi.find('\0'));
+    std::u16string wide;
+    wide.reserve(ansi.size());
+    for (char c : ansi) wide += FromWindows1252(static_cast<unsigned char>(c));
+    return Utf16ToUtf8(wide);
+}
 
 std::string Utf8ToAnsi(std::string_view utf8)
 {

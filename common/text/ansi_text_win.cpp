@@ -24,4 +24,17 @@ std::string Utf8ToAnsi(std::string_view utf8)
     return ansi;
 }
 
+std::string AnsiToUtf8(std::string_view ansi)
+{
+    ansi = ansi.substr(0, ansi.find('\0'));
+    if (ansi.empty()) return {};
+    int length = static_cast<int>(ansi.size());
+    int wideLength = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
+    if (wideLength <= 0) return {};
+    std::u16string wide(static_cast<size_t>(wideLength), u'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, reinterpret_cast<wchar_t*>(wide.data()),
+                          wideLength);
+    return Utf16ToUtf8(wide);
+}
+
 }  // namespace satlyx::text

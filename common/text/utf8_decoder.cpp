@@ -65,4 +65,35 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        uint32_t codePoint = utf16[i];
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < utf16.size() &&
+            utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (utf16[++i] - 0xDC00u);
+        } else if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+            codePoint = kReplacement;
+        }
+        if (codePoint < 0x80) {
+            out += static_cast<char>(codePoint);
+        } else if (codePoint < 0x800) {
+            out += static_cast<char>(0xC0 | codePoint >> 6);
+            out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else if (codePoint < 0x10000) {
+            out += static_cast<char>(0xE0 | codePoint >> 12);
+            out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | codePoint >> 18);
+            out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+    }
+    return out;
+}
+
 }  // namespace satlyx::text

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/text/ansi_text.h"
 #include "viewer/guide/epg_overview.h"
 #include "viewer/guide/event_details.h"
 #include "viewer/receiver/stream_info.h"
@@ -50,7 +51,8 @@ std::optional<std::string> FormatTimerEntry(const NewTimer& timer)
     int eventId = std::stoi(timer.eventId, nullptr, 16);
     std::string entry;
     entry += "#SERVICE: " + OneLine(timer.reference) + "\r\n";
-    entry += "#DESCRIPTION: /" + OneLine(timer.title) + "\r\n";
+    // The receiver keeps its file in UTF-8; the title is the shown one, in the code page.
+    entry += "#DESCRIPTION: /" + OneLine(text::AnsiToUtf8(timer.title)) + "\r\n";
     entry += "#EVENT_ID " + std::to_string(eventId) + "\r\n";
     entry += "#TYPE " + std::to_string(static_cast<int32_t>(timer.type)) + "\r\n";
     entry += "#TIME_BEGIN " + std::to_string(timer.begin) + "\r\n";

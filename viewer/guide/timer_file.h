@@ -14,17 +14,17 @@ inline constexpr std::string_view kLocalTimerFileName = "timer.epl";
 
 struct NewTimer {
     std::string reference;  // the service being watched
-    std::string title;      // the event's title
+    std::string title;      // the event's title as shown (ANSI code page)
     std::string eventId;    // four hexadecimal characters
     uint32_t type = 0;      // TimerType
     int64_t begin = 0;      // Unix seconds
     int64_t duration = 0;   // seconds
 };
 
-// The six lines of the entry, each ended by CR LF. A line break inside the reference or the
-// title becomes a blank, so that neither can add lines of its own. nullopt when the entry must
-// not be written: no known service (empty or the placeholder reference) or an identifier that is
-// not four hexadecimal digits.
+// The six lines of the entry, each ended by CR LF, the title converted to UTF-8. A line break
+// inside the reference or the title becomes a blank, so that neither can add lines of its own.
+// nullopt when the entry must not be written: no known service (empty or the placeholder
+// reference) or an identifier that is not four hexadecimal digits.
 std::optional<std::string> FormatTimerEntry(const NewTimer& timer);
 
 // Whether a timer from `begin` to `end` overlaps an entry of the file: each line holding

@@ -46,6 +46,25 @@ TEST(AnsiTextTest, ConvertsUtf8ToTheWesternCodePage)
     for (const auto& [utf8, ansi] : cases) EXPECT_EQ(Utf8ToAnsi(utf8), ansi) << utf8;
 }
 
+TEST(AnsiTextTest, ConvertsTheWesternCodePageBackToUtf8)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Das Erste", "Das Erste"},
+        {"Sch\xf6ne Gr\xfc\xdf" "e", "Sch\xc3\xb6ne Gr\xc3\xbc\xc3\x9f" "e"},
+        {"\x80 5", "\xe2\x82\xac 5"},  // euro sign
+        {"\x84Zitat\x93", "\xe2\x80\x9eZitat\xe2\x80\x9c"},
+        {"\x81", "\xc2\x81"},  // a byte the code page leaves undefined
+        {std::string_view("ab\0cd", 5), "ab"},
+        {"", ""},
+    };
+    for (const auto& [ansi, utf8] : cases) {
+        EXPECT_EQ(AnsiToUtf8(ansi), utf8) << ansi;
+        EXPECT_EQ(Utf8ToAnsi(utf8), ansi.substr(0, ansi.find('\0'))) << ansi;
+    }
+    EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xDCFA"), "\xf0\x9f\x93\xba");
+    EXPECT_EQ(Utf16ToUtf8(u"a\xD83D"), "a\xef\xbf\xbd");  // a lone surrogate
+}
+
 TEST(AnsiTextTest, Utf16KeepsSupplementaryCharactersAsPairs)
 {
     EXPECT_EQ(Utf8ToUtf16("\xf0\x9f\x93\xba"), std::u16string(u"\xD83D\xDCFA"));

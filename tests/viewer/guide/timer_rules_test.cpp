@@ -68,16 +68,24 @@ TEST(TimerEntry, SixLinesWithCrLf)
 {
     NewTimer timer{"1:0:1:2f:441:1:c00000:0:0:0:", "Der Fluss der Zeit", "1a2b", 44,
                    1797362100, 6900};
-    EXPECT_EQ(FormatTimerEntry(timer),
+    auto entry = FormatTimerEntry(timer);
+    EXPECT_EQ(entry,
               "#SERVICE: 1:0:1:2f:441:1:c00000:0:0:0:\r\n"
               "#DESCRIPTION: /Der Fluss der Zeit\r\n"
               "#EVENT_ID 6699\r\n"
               "#TYPE 44\r\n"
               "#TIME_BEGIN 1797362100\r\n"
               "#DURATION 6900\r\n");
+    // The title as shown (the code page) goes to the receiver's file in UTF-8, as its own
+    // entries are.
+    timer.title = "Sch\xf6ne Gr\xfc\xdf" "e";
+    entry = FormatTimerEntry(timer);
+    ASSERT_TRUE(entry);
+    EXPECT_NE(entry->find("#DESCRIPTION: /Sch\xc3\xb6ne Gr\xc3\xbc\xc3\x9f" "e\r\n"),
+              std::string::npos);
     timer.title = "Zwei\r\n#TIME_BEGIN 0\nZeilen";
     timer.reference = "1:0:1\r\n";
-    auto entry = FormatTimerEntry(timer);
+    entry = FormatTimerEntry(timer);
     ASSERT_TRUE(entry);
     EXPECT_NE(entry->find("#DESCRIPTION: /Zwei  #TIME_BEGIN 0 Zeilen\r\n"), std::string::npos);
     EXPECT_NE(entry->find("#SERVICE: 1:0:1  \r\n"), std::string::npos);
