@@ -20,6 +20,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // the first zero byte.
 std::string AnsiToUtf8(std::string_view ansi);
 
+// Whether the text is well-formed UTF-8 throughout (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view text);
+
 // UTF-16 units to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

@@ -65,6 +65,17 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
+bool IsValidUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint = 0;
+        size_t length = DecodeOne(text, i, codePoint);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;

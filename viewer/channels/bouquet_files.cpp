@@ -1,9 +1,12 @@
 #include "viewer/channels/bouquet_files.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "common/text/ansi_text.h"
 #include "viewer/channels/service_key_prefix.h"
 #include "viewer/channels/text_lines.h"
+#include "viewer/receiver/receiver_text.h"
 
 namespace satlyx::viewer {
 
@@ -29,6 +32,18 @@ bool IsDeviceName(std::string_view name)
         if (base == device) return true;
     return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
            base[3] >= '0' && base[3] <= '9';
+}
+
+// Bouquet names are the user's own: the receiver's editors write UTF-8, older tools wrote bytes
+// of a code page. Only a name that is UTF-8 beyond ASCII gets the conversion service names get.
+std::string BouquetName(std::string_view raw)
+{
+    const bool beyondAscii = std::any_of(
+        raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    std::string name =
+        beyondAscii && text::IsValidUtf8(raw) ? DecodeReceiverText(raw) : std::string(raw);
+    if (name.size() > kListTextRoom) name.resize(kListTextRoom);
+    return name;
 }
 
 }  // namespace
@@ -64,8 +79,7 @@ bool ParseBouquetFile(std::string_view text, ChannelLists& lists)
 {
     std::vector<std::string_view> lines = SplitLines(text);
     if (lines.empty() || lines[0].find("#NAME ") == std::string_view::npos) return false;
-    std::string name(lines[0].substr(6));
-    if (name.size() > kListTextRoom) name.resize(kListTextRoom);
+    std::string name = BouquetName(lines[0].substr(6));
     auto bouquet = static_cast<uint32_t>(lists.bouquets.size());
     lists.bouquets.push_back(std::move(name));
 

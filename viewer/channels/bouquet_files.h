@@ -21,7 +21,8 @@ bool IsPlainBouquetFileName(std::string_view name);
 // line holding "#SERVICE:" and that folder. Names that are not plain are skipped.
 std::vector<std::string> BouquetFileNames(std::string_view indexText);
 
-// Reads one bouquet file into `lists`: its "#NAME " line appends a bouquet, and each
+// Reads one bouquet file into `lists`: its "#NAME " line appends a bouquet (the name converted
+// like service names when it is UTF-8 beyond ASCII, else kept as it stands), and each
 // "#SERVICE: " entry whose short prefix is found among the TV services appends that channel at
 // the next position. Markers (":0:0:0:0:0:0:0:") and unknown services are skipped, so positions
 // close up. False, with nothing added, when the first line holds no "#NAME ".

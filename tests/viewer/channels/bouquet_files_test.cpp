@@ -103,5 +103,20 @@ TEST(BouquetFilesTest, EntriesFoundAmongTheServicesGetClosedUpPositions)
                         {"6dcb:00c00000:0437:0001:1:0", 0x10000}}));
 }
 
+TEST(BouquetFilesTest, NamesInUtf8AreConvertedOthersKept)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Lieblingss\xc3\xa4nder", "Lieblingss\xe4nder"},  // UTF-8: converted
+        {"Sch\xf6ne Sender", "Sch\xf6ne Sender"},           // not UTF-8: kept as it is
+        {"Gr\xc3\xbc\xc3", "Gr\xc3\xbc\xc3"},              // cut UTF-8 is not UTF-8
+        {"Nachrichten\\nregional", "Nachrichten\\nregional"},  // ASCII: kept
+    };
+    ChannelLists lists;
+    for (const auto& [name, shown] : cases) {
+        ASSERT_TRUE(ParseBouquetFile("#NAME " + name + "\r\n", lists)) << name;
+        EXPECT_EQ(lists.bouquets.back(), shown) << name;
+    }
+}
+
 }  // namespace
 }  // namespace satlyx::viewer
