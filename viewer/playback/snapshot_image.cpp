@@ -49,13 +49,20 @@ std::optional<FrameGeometry> SnapshotFrameGeometry(const FrameMediaType& type, s
         return std::nullopt;
     }
     int64_t width = bitmapWidth;
+    int64_t left = 0;
     const int64_t sourceWidth = int64_t{type.sourceRight} - type.sourceLeft;
-    if (sourceWidth > 0 && sourceWidth < bitmapWidth) width = sourceWidth;
+    if (sourceWidth > 0 && sourceWidth < bitmapWidth && type.sourceLeft >= 0 &&
+        type.sourceRight <= bitmapWidth) {
+        width = sourceWidth;
+        // Two neighbouring pixels share their chroma: a line is read from the start of a pair.
+        left = type.sourceLeft & ~int64_t{1};
+    }
     const size_t lines = static_cast<size_t>(height);
     if (byteCount % lines != 0) return std::nullopt;
     const size_t stride = byteCount / lines;
-    if (stride < static_cast<size_t>(width) * 2) return std::nullopt;
-    return FrameGeometry{static_cast<int>(width), static_cast<int>(height), stride};
+    if (stride < static_cast<size_t>(left + width) * 2) return std::nullopt;
+    return FrameGeometry{static_cast<int>(width), static_cast<int>(height), stride,
+                         static_cast<size_t>(left) * 2};
 }
 
 std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
@@ -68,12 +75,21 @@ std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t
 std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
                                                          int width, int height, size_t stride)
 {
+    return EncodeSnapshotBitmap(frame, FrameGeometry{width, height, stride});
+}
+
+std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
+                                                         const FrameGeometry& geometry)
+{
+    const int width = geometry.width;
+    const int height = geometry.height;
     if (width <= 0 || height <= 0 || width % 2 != 0 || width > kMaxSnapshotWidth ||
         height > kMaxSnapshotHeight) {
         return std::nullopt;
     }
-    const size_t frameRow = stride;
-    if (stride < static_cast<size_t>(width) * 2 ||
+    const size_t frameRow = geometry.stride;
+    if (geometry.left % 4 != 0 || geometry.left > frameRow ||
+        frameRow - geometry.left < static_cast<size_t>(width) * 2 ||
         frame.size() != frameRow * static_cast<size_t>(height)) {
         return std::nullopt;
     }
@@ -94,7 +110,7 @@ std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t
 
     // The top line of the frame becomes the last row of the file.
     for (int line = 0; line < height; ++line) {
-        const uint8_t* in = frame.data() + frameRow * static_cast<size_t>(line);
+        const uint8_t* in = frame.data() + frameRow * static_cast<size_t>(line) + geometry.left;
         uint8_t* out = h + kBitmapHeaderSize + row * static_cast<size_t>(height - 1 - line);
         for (int pair = 0; pair < width / 2; ++pair, in += 4) {
             for (int luma : {in[0], in[2]}) {

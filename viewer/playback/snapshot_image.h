@@ -38,17 +38,19 @@ struct FrameMediaType {
 };
 
 // Where the picture lies in the grabbed bytes: `width` x `height` pixels, each line `stride`
-// bytes after the one before.
+// bytes after the one before, the picture starting `left` bytes into each line.
 struct FrameGeometry {
     int width = 0;
     int height = 0;
     size_t stride = 0;
+    size_t left = 0;
     friend bool operator==(const FrameGeometry&, const FrameGeometry&) = default;
 };
 
 // The geometry of a grabbed frame of `byteCount` bytes. With a VIDEOINFOHEADER or
-// VIDEOINFOHEADER2 block: its size (the source rectangle's width when it is narrower), the line
-// stride from the byte count, which may be wider than width x 2 (padded lines). Without a media
+// VIDEOINFOHEADER2 block: its size, or the source rectangle's columns when it is narrower and
+// lies within the bitmap (its left edge taken at the start of its YUY2 pair); the line stride
+// from the byte count, which may be wider than width x 2 (padded lines). Without a media
 // type: 576 lines of YUY2, width = byteCount / 1152. nullopt for a type that is not YUY2 or
 // bytes that do not hold the frame the type describes.
 std::optional<FrameGeometry> SnapshotFrameGeometry(const FrameMediaType& type, size_t byteCount);
@@ -58,6 +60,9 @@ std::optional<FrameGeometry> SnapshotFrameGeometry(const FrameMediaType& type, s
 // match it.
 std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
                                                          int width, int height, size_t stride);
+// The same for the picture at `geometry` in the frame's lines.
+std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
+                                                         const FrameGeometry& geometry);
 // The same for unpadded lines (stride = width x 2).
 std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
                                                          int width, int height);

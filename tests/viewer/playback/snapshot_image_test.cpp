@@ -120,6 +120,12 @@ TEST(SnapshotImageTest, FrameGeometryFromTheMediaType)
          FrameGeometry{720, 576, 1536}},
         {"stride in biWidth, picture in rcSource", {F::VideoInfo2, true, 768, 576, 0, 720},
          768u * 2 * 576, FrameGeometry{720, 576, 1536}},
+        {"picture in rcSource from column 16", {F::VideoInfo2, true, 736, 576, 16, 736},
+         736u * 2 * 576, FrameGeometry{720, 576, 1472, 32}},
+        {"odd left edge: from the start of its pair", {F::VideoInfo2, true, 736, 576, 15, 735},
+         736u * 2 * 576, FrameGeometry{720, 576, 1472, 28}},
+        {"rcSource beyond the bitmap: the whole bitmap", {F::VideoInfo2, true, 736, 576, 100, 820},
+         736u * 2 * 576, FrameGeometry{736, 576, 1472}},
         {"480 lines", {F::VideoInfo, true, 720, 480}, 691'200, FrameGeometry{720, 480, 1440}},
         {"no type: 576 lines by the byte count", {}, 829'440, FrameGeometry{720, 576, 1440}},
         {"no type: 704 wide", {}, 811'008, FrameGeometry{704, 576, 1408}},
@@ -151,6 +157,23 @@ TEST(SnapshotImageTest, PaddedLinesLeaveThePaddingOut)
     EXPECT_EQ(std::vector<uint8_t>(file->begin() + 62, file->begin() + 68),
               std::vector<uint8_t>(6, 0));
     EXPECT_FALSE(EncodeSnapshotBitmap(frame, 2, 2, 2).has_value());
+}
+
+TEST(SnapshotImageTest, EachLineStartsAtThePicturesLeftEdge)
+{
+    // Two lines of 4 pixels; the picture is the right-hand pair of each.
+    const std::vector<uint8_t> frame = {255, 255, 255, 255, 16, 128, 16, 128,
+                                        255, 255, 255, 255, 235, 128, 235, 128};
+    auto file = EncodeSnapshotBitmap(frame, FrameGeometry{2, 2, 8, 4});
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->size(), 54u + 2 * 8);
+    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 54, file->begin() + 60),
+              std::vector<uint8_t>(6, 254));
+    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 62, file->begin() + 68),
+              std::vector<uint8_t>(6, 0));
+    // A picture reaching past its line, or starting inside a pair, is refused.
+    EXPECT_FALSE(EncodeSnapshotBitmap(frame, FrameGeometry{2, 2, 8, 8}).has_value());
+    EXPECT_FALSE(EncodeSnapshotBitmap(frame, FrameGeometry{2, 2, 8, 2}).has_value());
 }
 
 TEST(SnapshotImageTest, FileNameIsDayMonthYearTimeAndMilliseconds)

@@ -42,8 +42,7 @@ void TakeSnapshot(HWND mainWindow)
     if (!frame) return;
     auto geometry = SnapshotFrameGeometry(frame->type, frame->bytes.size());
     if (!geometry) return;
-    auto file =
-        EncodeSnapshotBitmap(frame->bytes, geometry->width, geometry->height, geometry->stride);
+    auto file = EncodeSnapshotBitmap(frame->bytes, *geometry);
     if (!file) return;
 
     SYSTEMTIME now;
