@@ -13,14 +13,15 @@ RestartGuard::Deferred RestartGuard::End()
 
 bool RestartGuard::DeferGraphEvent()
 {
-    if (!Busy()) return false;
+    if (closing_) return true;
+    if (depth_ == 0) return false;
     deferred_.graphEvent = true;
     return true;
 }
 
 bool RestartGuard::DeferClose()
 {
-    if (!Busy()) return false;
+    if (depth_ == 0) return false;
     deferred_.close = true;
     return true;
 }

@@ -38,5 +38,19 @@ TEST(RestartGuardTest, DefersEventsAndCloseUntilTheOutermostRestartEnds)
     EXPECT_FALSE(guard.Busy());
 }
 
+TEST(RestartGuardTest, TheCloseDropsCommandsAndGraphEventsForGood)
+{
+    RestartGuard guard;
+    guard.BeginClose();
+    // The close's own stop pumps messages: a key or a broken stream must not start anything.
+    EXPECT_TRUE(guard.Busy());
+    EXPECT_TRUE(guard.DeferGraphEvent());
+    // A second close request goes its own way (the close is under way already).
+    EXPECT_FALSE(guard.DeferClose());
+    RestartGuard::Deferred due = guard.End();
+    EXPECT_FALSE(due.graphEvent);
+    EXPECT_TRUE(guard.Busy());
+}
+
 }  // namespace
 }  // namespace satlyx::viewer

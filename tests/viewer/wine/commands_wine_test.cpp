@@ -20,6 +20,7 @@ namespace {
 constexpr char kHanseEins[] = "6dca:00c00000:0437:0001:1:0";
 constexpr char kHanseZwei[] = "6dcb:00c00000:0437:0001:1:0";
 constexpr char kMutedText[] = "  Vol:      X";
+constexpr UINT kGraphEventMessage = 0x8001;
 
 // The last volume the stand-in renderer was given, or "none".
 std::string LastRendererVolume()
@@ -231,6 +232,23 @@ TEST_F(CommandsWineTest, ContextMenuAndSettingsDialog)
     // The dialog ends right after those writes.
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kSwitchWaitMs));
     CloseViewer();
+}
+
+// The close stops the graph, and the capture filter pumps messages meanwhile (slowed down here):
+// a favourite key and a graph event queued behind the close arrive inside it and start nothing.
+TEST_F(CommandsWineTest, TheCloseStartsNothingThatArrivesDuringIt)
+{
+    HWND main = StartViewer();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([] { return LastRendererVolume() == "0"; }, kWindowWaitMs));
+    const size_t switchesBefore = CountOf(SimulatorLog(), "web GET /cgi-bin/switchService?");
+    ASSERT_NE(Simulator("/sim/fault?delay=1500&only=/control/").find("ok"), std::string::npos);
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostKey(main, VK_F5);
+    ::PostMessageA(main, kGraphEventMessage, 0, 0);
+    EXPECT_EQ(viewer_->WaitForExit(kExitWaitMs), 0u);
+    main_ = nullptr;
+    EXPECT_EQ(CountOf(SimulatorLog(), "web GET /cgi-bin/switchService?"), switchesBefore);
 }
 
 }  // namespace

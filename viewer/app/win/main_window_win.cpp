@@ -19,12 +19,14 @@ namespace satlyx::viewer {
 namespace {
 
 // The first close request releases the graph, records the window position and ends the message
-// loop; the default processing then destroys the window.
+// loop; the default processing then destroys the window. The graph's stop pumps messages: from
+// here on the keys, menu commands, graph events and the reminder that need the graph are dropped.
 void BeginClose(HWND window)
 {
     ViewerState& viewer = Viewer();
     if (viewer.closing) return;
     viewer.closing = true;
+    Restarts().BeginClose();
     ReleasePlaybackGraph();
     RECT r;
     ::GetWindowRect(window, &r);
