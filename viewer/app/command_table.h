@@ -83,8 +83,9 @@ enum DisplayModes : unsigned char {
     kBothModes = kWindowed | kFullScreen,
 };
 
-// Whether the command may run while a playback restart runs: the window's own business and the
-// sound may; commands that talk to the receiver, change the graph or open a dialog that does are
+// Whether the command may run while a playback restart runs (or the close stops the graph): the
+// window's own business and the sound may; commands that talk to the receiver, change the graph
+// or open a modal window (whose message loop would run inside the restart's pumping waits) are
 // dropped. The close request waits for the restart by itself.
 enum IdleRule : bool {
     kNeedsIdle = false,
@@ -122,8 +123,8 @@ inline constexpr CommandRow kCommandTable[] = {
     {Command::SizeLarge, IDM_SIZE_LARGE, '7', kWindowed, kIdleSafe, true},
     {Command::ToggleStatusBar, kNoCode, 'S', kWindowed, kIdleSafe, true},
     {Command::Settings, IDM_SETTINGS, 'E', kWindowed, kNeedsIdle, true},
-    {Command::Help, IDM_HELP, 'H', kWindowed, kIdleSafe, true},
-    {Command::About, IDM_ABOUT, 'I', kWindowed, kIdleSafe, true},
+    {Command::Help, IDM_HELP, 'H', kWindowed, kNeedsIdle, true},
+    {Command::About, IDM_ABOUT, 'I', kWindowed, kNeedsIdle, true},
     {Command::Channels, IDM_CHANNELS, 'K', kWindowed, kNeedsIdle, true},
     {Command::ProgrammeGuide, IDM_PROGRAMME_GUIDE, 'P', kWindowed, kNeedsIdle, true},
     {Command::TransponderChannels, IDM_TRANSPONDER_CHANNELS, 'T', kWindowed, kNeedsIdle, true},

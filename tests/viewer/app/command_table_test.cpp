@@ -120,8 +120,8 @@ TEST(CommandTableTest, CommandsDroppedWhileARestartRuns)
         C::SizeMedium,
         C::SizeLarge,
         C::ToggleStatusBar,
-        C::Help,
-        C::About,
+        // Not the about dialog nor the help (its message when the file is missing): a modal
+        // window's loop would run inside the restart's pumping waits.
         C::Exit,
         C::StatusBarOn,
         C::StatusBarOff,

@@ -20,6 +20,11 @@ namespace {
 constexpr char kHanseEins[] = "6dca:00c00000:0437:0001:1:0";
 constexpr char kHanseZwei[] = "6dcb:00c00000:0437:0001:1:0";
 constexpr char kMutedText[] = "  Vol:      X";
+constexpr int kReminderTimeId = 1003;
+constexpr int kReminderConfirmId = 1005;
+constexpr WPARAM kReminderTimer = 2;
+constexpr int kAboutTextId = 1000;
+constexpr int kVolumeSliderId = 1001;
 constexpr UINT kGraphEventMessage = 0x8001;
 
 // The last volume the stand-in renderer was given, or "none".
@@ -249,6 +254,70 @@ TEST_F(CommandsWineTest, TheCloseStartsNothingThatArrivesDuringIt)
     EXPECT_EQ(viewer_->WaitForExit(kExitWaitMs), 0u);
     main_ = nullptr;
     EXPECT_EQ(CountOf(SimulatorLog(), "web GET /cgi-bin/switchService?"), switchesBefore);
+}
+
+// A restart slowed down where the capture filter pumps messages: the about key, a click on the
+// volume part of the status bar and the reminder's tick arrive inside it. None opens a modal
+// window there; the reminder shows once the restart is over.
+TEST_F(CommandsWineTest, ModalWindowsWaitForTheRestartsEnd)
+{
+    HWND main = StartViewer();
+    ASSERT_NE(main, nullptr);
+    HWND bar = StatusBarOf(main);
+    ASSERT_NE(bar, nullptr);
+
+    // A pending reminder (five minutes, the text as it is); its tick is posted below.
+    PostKey(main, 'W');
+    HWND reminder =
+        WaitForDialogWithControl(Id(), kReminderTimeId, L"SysDateTimePick32", kWindowWaitMs);
+    ASSERT_NE(reminder, nullptr);
+    PressButton(reminder, kReminderConfirmId);
+    auto confirmation = WaitForMessageBox(Id(), kWindowWaitMs);
+    ASSERT_TRUE(confirmation.has_value());
+    PressButton(confirmation->window, IDOK);
+    ASSERT_TRUE(WaitUntilGone(confirmation->window, kWindowWaitMs));
+    ASSERT_TRUE(WaitUntilGone(reminder, kWindowWaitMs));
+
+    const std::string request = std::string("web GET /cgi-bin/switchService?") + kHanseZwei;
+    ASSERT_NE(Simulator("/sim/fault?delay=1500&only=/control/").find("ok"), std::string::npos);
+    PostKey(main, VK_F5);
+    ASSERT_TRUE(WaitFor([&] { return SimulatorLog().find(request) != std::string::npos; },
+                        kSwitchWaitMs));
+    PostKey(main, 'I');
+    auto volumePart = StatusBarPartRect(bar, 1);
+    ASSERT_TRUE(volumePart.has_value());
+    const RECT barRect = ChildRectOf(bar);
+    ::PostMessageA(main, WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 1),
+                   MAKELPARAM(barRect.left + (volumePart->left + volumePart->right) / 2,
+                              (barRect.top + barRect.bottom) / 2));
+    ::PostMessageA(main, WM_TIMER, kReminderTimer, 0);
+
+    auto modalOpen = [&] {
+        return WaitForMessageBox(Id(), 0).has_value() ||
+               WaitForDialogWithControl(Id(), kAboutTextId, L"Edit", 0) != nullptr ||
+               WaitForDialogWithControl(Id(), kVolumeSliderId, L"msctls_trackbar32", 0) != nullptr;
+    };
+    bool modalDuringRestart = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            modalDuringRestart = modalDuringRestart || modalOpen();
+            return ReadStatusBarPart(bar, 0).value_or("").rfind(" Hanse Zwei @ ", 0) == 0;
+        },
+        kSwitchWaitMs))
+        << "the restart did not end";
+    EXPECT_FALSE(modalDuringRestart) << "a modal window opened inside the restart";
+    Simulator("/sim/fault?clear=1");
+
+    auto fired = WaitForMessageBox(Id(), kWindowWaitMs);
+    ASSERT_TRUE(fired.has_value()) << "the reminder was lost";
+    EXPECT_EQ(fired->text, L">>> ? <<<");
+    EXPECT_TRUE(SavePaintedScreenshot(nullptr, "reminder-after-restart.bmp"));
+    PressButton(fired->window, IDOK);
+    ASSERT_TRUE(WaitUntilGone(fired->window, kWindowWaitMs));
+    // The about key and the click were dropped, not kept for later.
+    EXPECT_EQ(WaitForDialogWithControl(Id(), kAboutTextId, L"Edit", 1000), nullptr);
+    EXPECT_EQ(WaitForDialogWithControl(Id(), kVolumeSliderId, L"msctls_trackbar32", 0), nullptr);
+    CloseViewer();
 }
 
 }  // namespace

@@ -39,7 +39,24 @@ void OnParentNotify(HWND window, WPARAM wParam, LPARAM lParam)
     UINT event = LOWORD(wParam);
     if (event != WM_LBUTTONDOWN && event != WM_RBUTTONDOWN && event != WM_MBUTTONDOWN) return;
     OnStatusBarClick(window, event,
-                     POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+                     POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))},
+                     Restarts().Busy());
+}
+
+// The reminder's message box is modal: inside a restart's pumping waits it would run its own
+// message loop, so it waits a second and tries again; the close drops it.
+void OnReminderTick(HWND window)
+{
+    constexpr UINT kReminderRetryMs = 1000;
+    if (Restarts().Closing()) {
+        ::KillTimer(window, IDT_REMINDER);
+        return;
+    }
+    if (Restarts().Busy()) {
+        ::SetTimer(window, IDT_REMINDER, kReminderRetryMs, nullptr);
+        return;
+    }
+    OnReminderTimer(window);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -94,7 +111,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 return 0;
             }
             if (wParam == IDT_REMINDER) {
-                OnReminderTimer(window);
+                OnReminderTick(window);
                 return 0;
             }
             break;

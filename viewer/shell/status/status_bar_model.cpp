@@ -176,4 +176,10 @@ StatusClickAction StatusBarClickAction(StatusClickButton button, int x, int fram
     return StatusClickAction::DragWindow;
 }
 
+bool OpensModalWindow(StatusClickAction action)
+{
+    return action == StatusClickAction::VolumeDialog || action == StatusClickAction::VideoMaximum ||
+           action == StatusClickAction::AudioMaximum;
+}
+
 }  // namespace satlyx::viewer

@@ -91,6 +91,10 @@ enum class StatusClickAction {
     ToggleMute,
 };
 
+// Whether the click's action opens a modal window (the volume strip, the maxima questions): not
+// while a playback restart pumps messages, whose waits its message loop would run inside.
+bool OpensModalWindow(StatusClickAction action);
+
 // The widest text each part shows besides its current one (the bitrates and the count with
 // room for their digits), for measuring what a part needs.
 std::array<std::string_view, kStatusBarPartCount> WidestStatusTexts();

@@ -176,7 +176,7 @@ void OnStatusTimer()
     SetStatusBarText(kPartAudioBitrate, texts->audio);
 }
 
-void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint)
+void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint, bool busy)
 {
     ViewerState& viewer = Viewer();
     if (!viewer.statusBar ||
@@ -187,8 +187,10 @@ void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint)
                                : buttonMessage == WM_RBUTTONDOWN ? StatusClickButton::Right
                                                                  : StatusClickButton::Middle;
     LPARAM position = MAKELPARAM(clientPoint.x, clientPoint.y);
-    switch (StatusBarClickAction(button, clientPoint.x, viewer.layout.metrics.frameWidth,
-                                 g_edges)) {
+    const StatusClickAction action =
+        StatusBarClickAction(button, clientPoint.x, viewer.layout.metrics.frameWidth, g_edges);
+    if (busy && OpensModalWindow(action)) return;
+    switch (action) {
         case StatusClickAction::ChannelMenu:
             ::PostMessageA(mainWindow, WM_SHOWCHANNELMENU, 0, 0);
             break;

@@ -30,7 +30,8 @@ void ShowVolumeInStatusBar(int32_t volume);
 void ShowMutedInStatusBar();
 // Timer 1: the bitrates and the resynchronisation count from the capture filter.
 void OnStatusTimer();
-// WM_PARENTNOTIFY for a mouse button pressed on a child at `clientPoint`.
-void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint);
+// WM_PARENTNOTIFY for a mouse button pressed on a child at `clientPoint`; while `busy` (a
+// restart or the close runs) the clicks that open a modal window are dropped.
+void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint, bool busy);
 
 }  // namespace satlyx::viewer

@@ -128,6 +128,23 @@ TEST(StatusBarModelTest, ClickMapWithTheHalfFrameOffset)
     EXPECT_EQ(StatusBarClickAction(B::Left, 3, 7), A::ChannelMenu);
 }
 
+// The clicks that open a modal window directly wait for an idle viewer; the others post keys,
+// menus or a drag, which the main window judges itself.
+TEST(StatusBarModelTest, OnlyTheVolumeStripAndTheMaximaQuestionsAreModal)
+{
+    using A = StatusClickAction;
+    const std::pair<A, bool> cases[] = {
+        {A::ChannelMenu, false},  {A::VolumeDialog, true},       {A::ToggleDeinterlacer, false},
+        {A::ToggleWideFormat, false}, {A::Resynchronise, false}, {A::VideoMaximum, true},
+        {A::AudioMaximum, true},  {A::VideoMenu, false},         {A::AudioMenu, false},
+        {A::DragWindow, false},   {A::QuickGuide, false},        {A::ContextMenu, false},
+        {A::ToggleMute, false},
+    };
+    for (const auto& [action, modal] : cases) {
+        EXPECT_EQ(OpensModalWindow(action), modal) << static_cast<int>(action);
+    }
+}
+
 // Parts sized from what their texts need: the fixed layout while the texts fit it, wider parts
 // where they do not, and part 0 giving up its spare width before anything is cut.
 TEST(StatusBarModelTest, PartsFollowTheirTextsAndPartZeroGivesWayFirst)
