@@ -320,5 +320,20 @@ TEST_F(CommandsWineTest, ModalWindowsWaitForTheRestartsEnd)
     CloseViewer();
 }
 
+// The full screen covers the screen from its corner: closing there keeps the windowed position.
+TEST_F(CommandsWineTest, ClosingOnTheFullScreenKeepsTheWindowedPosition)
+{
+    HWND main = StartViewer();
+    ASSERT_NE(main, nullptr);
+    ::SetWindowPos(main, nullptr, 100, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitFor([&] { return WindowRectOf(main).left == 100; }, 5000));
+    PostKey(main, VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return (::GetWindowLongA(main, GWL_STYLE) & WS_DLGFRAME) == 0; },
+                        5000))
+        << "not on the full screen";
+    CloseViewer();
+    EXPECT_EQ(RegistryText("WindowPosition"), std::string("\x50\x00\x64\x00", 4));
+}
+
 }  // namespace
 }  // namespace satlyx::viewer::testing

@@ -28,9 +28,9 @@ void BeginClose(HWND window)
     viewer.closing = true;
     Restarts().BeginClose();
     ReleasePlaybackGraph();
-    RECT r;
-    ::GetWindowRect(window, &r);
-    viewer.settings.WindowPosition = PackWindowPosition(r.left, r.top);
+    // On the full screen the window covers the screen: the position to keep is the windowed one.
+    const POINT corner = WindowedPosition(window);
+    viewer.settings.WindowPosition = PackWindowPosition(corner.x, corner.y);
     ::PostQuitMessage(0);
 }
 

@@ -47,6 +47,8 @@ struct MainWindowLayout {
     int windowWidth = 0;
     int windowHeight = 0;
     bool fullScreen = false;
+    // The window's top-left corner when it went to the full screen: its position to keep.
+    LayoutPoint windowedCorner;
 };
 
 struct SizePreset {

@@ -165,6 +165,9 @@ void ToggleFullScreenMode(HWND window)
     LONG_PTR style = ::GetWindowLongPtrA(window, GWL_STYLE);
     LONG_PTR exStyle = ::GetWindowLongPtrA(window, GWL_EXSTYLE);
     if (change.fullScreen) {
+        RECT r;
+        ::GetWindowRect(window, &r);
+        viewer.layout.windowedCorner = {r.left, r.top};
         ::SetWindowLongPtrA(window, GWL_EXSTYLE,
                             exStyle & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
         ::SetWindowLongPtrA(window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_DLGFRAME));
@@ -184,6 +187,15 @@ void ToggleFullScreenMode(HWND window)
 bool IsFullScreen()
 {
     return Viewer().layout.fullScreen;
+}
+
+POINT WindowedPosition(HWND window)
+{
+    const MainWindowLayout& layout = Viewer().layout;
+    if (layout.fullScreen) return {layout.windowedCorner.x, layout.windowedCorner.y};
+    RECT r;
+    ::GetWindowRect(window, &r);
+    return {r.left, r.top};
 }
 
 void ToggleWideFormat(HWND window)

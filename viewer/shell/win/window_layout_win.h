@@ -30,6 +30,8 @@ void HideStatusBar(HWND window);
 // Command 4012, Enter and the double click.
 void ToggleFullScreenMode(HWND window);
 bool IsFullScreen();
+// The window's top-left corner in a window; on the full screen the one it had before.
+POINT WindowedPosition(HWND window);
 // The Tab key: the other picture format, the video placed again, status bar part 3.
 void ToggleWideFormat(HWND window);
 
