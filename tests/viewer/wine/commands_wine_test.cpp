@@ -20,12 +20,20 @@ namespace {
 constexpr char kHanseEins[] = "6dca:00c00000:0437:0001:1:0";
 constexpr char kHanseZwei[] = "6dcb:00c00000:0437:0001:1:0";
 constexpr char kMutedText[] = "  Vol:      X";
+constexpr int kSettingsConfirmId = 1005;
 constexpr int kReminderTimeId = 1003;
 constexpr int kReminderConfirmId = 1005;
 constexpr WPARAM kReminderTimer = 2;
 constexpr int kAboutTextId = 1000;
 constexpr int kVolumeSliderId = 1001;
 constexpr UINT kGraphEventMessage = 0x8001;
+
+// The stream requests the simulator has seen.
+size_t StreamRequests()
+{
+    const std::string log = SimulatorLog();
+    return CountOf(log, "stream UDP /") + CountOf(log, "stream TCP /");
+}
 
 // The last volume the stand-in renderer was given, or "none".
 std::string LastRendererVolume()
@@ -317,6 +325,33 @@ TEST_F(CommandsWineTest, ModalWindowsWaitForTheRestartsEnd)
     // The about key and the click were dropped, not kept for later.
     EXPECT_EQ(WaitForDialogWithControl(Id(), kAboutTextId, L"Edit", 1000), nullptr);
     EXPECT_EQ(WaitForDialogWithControl(Id(), kVolumeSliderId, L"msctls_trackbar32", 0), nullptr);
+    CloseViewer();
+}
+
+// The wake-up gets no answer: message 7, then the settings dialog. Confirmed unchanged once the
+// receiver answers again, playback starts.
+TEST_F(CommandsWineTest, SettingsConfirmedAtStartupStartPlayback)
+{
+    ASSERT_NE(Simulator("/sim/fault?close=1&only=/cgi-bin/admin").find("ok"), std::string::npos);
+    ViewerProcess& viewer = LaunchViewer();
+    auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text.rfind(L"Die Verbindung zur Box konnte nicht hergestellt werden", 0), 0u);
+    Simulator("/sim/fault?clear=1");
+    const size_t streamsBefore = StreamRequests();
+    PressButton(box->window, IDOK);
+    HWND dialog = WaitForSettingsDialog(viewer.Id(), kWindowWaitMs);
+    ASSERT_NE(dialog, nullptr);
+    PressButton(dialog, kSettingsConfirmId);
+    ASSERT_NE(main_ = WaitForMainWindow(viewer.Id(), kWindowWaitMs), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return StreamRequests() > streamsBefore; }, kSwitchWaitMs))
+        << "playback did not start";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadStatusBarPart(StatusBarOf(main_), 0).value_or("").rfind(" Hanse Eins @ ",
+                                                                               0) == 0;
+        },
+        kSwitchWaitMs));
     CloseViewer();
 }
 

@@ -39,6 +39,7 @@ struct SettingsDialogState {
     std::string filterAddress;
     // Set while the dialog itself rewrites the port box.
     bool settingPort = false;
+    bool confirmed = false;
 };
 SettingsDialogState g_state;
 
@@ -200,6 +201,7 @@ void OnConfirm(HWND dialog)
 
     ViewerSettingsEffects effects(dialog);
     ConfirmSettings(Viewer().settings, values, g_state.filterAddress, effects);
+    g_state.confirmed = true;
     ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
@@ -239,12 +241,14 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-void ShowSettingsDialog(HWND owner)
+bool ShowSettingsDialog(HWND owner)
 {
     const MainWindowLayout& layout = Viewer().layout;
     LPARAM size = MAKELPARAM(layout.windowWidth, layout.windowHeight);
+    g_state.confirmed = false;
     ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_SETTINGS), owner,
                       SettingsDialogProc, size);
+    return g_state.confirmed;
 }
 
 }  // namespace satlyx::viewer

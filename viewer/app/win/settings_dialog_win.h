@@ -5,7 +5,7 @@
 
 namespace satlyx::viewer {
 
-// Modal over `owner`.
-void ShowSettingsDialog(HWND owner);
+// Modal over `owner`; true when it was confirmed.
+bool ShowSettingsDialog(HWND owner);
 
 }  // namespace satlyx::viewer

@@ -6,10 +6,10 @@
 #include "common/net/socket.h"
 #include "viewer/app/startup_rules.h"
 #include "viewer/app/win/main_window_win.h"
+#include "viewer/app/win/settings_dialog_win.h"
 #include "viewer/app/win/system_power_win.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/playback/win/playback_win.h"
-#include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/progress_dialog_win.h"
 #include "viewer/shell/win/status_bar_win.h"
@@ -71,13 +71,9 @@ int DeleteSettings()
     return 0;
 }
 
-void WakeReceiverAndReadStreamInfo(HWND progress)
+// The service the receiver shows: the picture format, the status bar and the audio menu.
+void ShowReceiversService(HWND progress)
 {
-    g.WakeUpResult = SendPowerCommand(g.receiver, RequestKind::Wakeup, ShowStartupStep);
-    if (g.WakeUpResult == PowerResult::NoAnswer) {
-        ShowMessage(progress, kMessageReceiverUnreachable, kMessageCaption, kStyleWarning);
-        return;
-    }
     if (ReadStreamInfo(g.receiver, g.streamInfo)) {
         g.WideFormat = IsWideFormat(g.streamInfo);
         RefreshVideoLayout(g.mainWindow);
@@ -87,6 +83,28 @@ void WakeReceiverAndReadStreamInfo(HWND progress)
         SetStatusBarText(8, texts.audioPid);
     }
     RebuildAudioMenu(progress);
+}
+
+void WakeReceiverAndReadStreamInfo(HWND progress)
+{
+    g.WakeUpResult = SendPowerCommand(g.receiver, RequestKind::Wakeup, ShowStartupStep);
+    if (g.WakeUpResult == PowerResult::NoAnswer) {
+        ShowMessage(progress, kMessageReceiverUnreachable, kMessageCaption, kStyleWarning);
+        return;
+    }
+    ShowReceiversService(progress);
+}
+
+// The settings dialog instead of playback (first run, or no answer from the receiver). Once
+// confirmed, the graph plays when it is complete and still stopped: a new address or port has
+// started it already.
+void AskForSettings(HWND progress)
+{
+    if (!ShowSettingsDialog(progress)) return;
+    PlaybackGraph& graph = Playback();
+    if (!graph.Complete() || graph.State() != PlaybackState::Stopped) return;
+    ShowReceiversService(progress);
+    StartPlayback();
 }
 
 void ApplyStartupPriority()
@@ -170,7 +188,7 @@ int RunVistrel(HINSTANCE programInstance, const char* commandLine)
         StartPlayback();
     } else {
         OpenHelpFile(nullptr);  // its result is not looked at here
-        ::SendMessageA(g.mainWindow, WM_COMMAND, IDM_SETTINGS, 0);
+        AskForSettings(progress);
     }
 
     ::DestroyWindow(progress);
