@@ -183,8 +183,8 @@ TEST_F(ChannelDialogWineTest, WrongCredentialsShowMessage11AndCacheNothing)
               L"Die Zugangsdaten sind fehlerhaft. Bitte Benutzer und Passwort \u00fcberp\u00fcfen!");
     EXPECT_EQ(box->owner, main);
     PressButton(box->window, IDOK);
-    ::Sleep(1000);
-    EXPECT_EQ(WaitForDialogWithControl(viewer_->Id(), kSwitch, 500), nullptr);
+    ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
+    EXPECT_EQ(WaitForDialogWithControl(viewer_->Id(), kSwitch, 1000), nullptr);
     EXPECT_FALSE(CacheExists("services"));
     EXPECT_FALSE(CacheExists("userbouquets.tv.epl"));
     Simulator("/sim/fault?clear");

@@ -134,8 +134,10 @@ TEST_F(CommandsWineTest, FavouriteKeysDeinterlacerAndEscape)
                         5000))
         << "not on the full screen";
     PostKey(main, VK_ESCAPE);
-    EXPECT_FALSE(viewer_->WaitForExit(2000).has_value()) << "Escape closed the full screen viewer";
-    EXPECT_NE(::GetWindowLongA(main, GWL_STYLE) & WS_DLGFRAME, 0) << "still on the full screen";
+    EXPECT_TRUE(WaitFor([&] { return (::GetWindowLongA(main, GWL_STYLE) & WS_DLGFRAME) != 0; },
+                        5000))
+        << "still on the full screen";
+    EXPECT_FALSE(viewer_->WaitForExit(1000).has_value()) << "Escape closed the full screen viewer";
     PostKey(main, VK_ESCAPE);
     EXPECT_EQ(viewer_->WaitForExit(kExitWaitMs), 0u);
 }
@@ -150,6 +152,7 @@ TEST_F(CommandsWineTest, PowerCommandsAskThenSendAndClose)
     EXPECT_EQ(box->text, L"Die Box wirklich abschalten?");
     EXPECT_TRUE(box->hasYesNo);
     PressButton(box->window, IDNO);
+    ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
     ::Sleep(1500);
     EXPECT_EQ(SimulatorLog().find("command=shutdown"), std::string::npos);
     EXPECT_FALSE(viewer_->WaitForExit(0).has_value());

@@ -346,30 +346,34 @@ TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs
 {
     ScopedVariable missing("SATLYX_FFMPEG", "C:\\nowhere\\ffmpeg.exe");
     ViewerProcess& viewer = LaunchViewer("-t");
-    // Each start of the graph reports it as a break of the stream (the first before the main
-    // window shows); "No" leaves the graph stopped.
+    // The start of the graph reports it as a break of the stream, once, when the start is over;
+    // "No" leaves the graph stopped.
     auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
     ASSERT_TRUE(box.has_value());
     EXPECT_NE(StandinLog().find("video-decoder ffmpeg cannot start"), std::string::npos)
         << StandinLog();
-    for (int asked = 0; box && asked < 5; ++asked) {
-        EXPECT_EQ(box->text, kInterrupted);
-        PressButton(box->window, IDNO);
-        box = WaitForMessageBox(viewer.Id(), 3000);
-    }
-    EXPECT_FALSE(box.has_value()) << "the question keeps coming";
+    EXPECT_EQ(box->text, kInterrupted);
+    PressButton(box->window, IDNO);
+    // A question still closing is no second one.
+    ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
     HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(StandinLog().find("video-renderer frames"), std::string::npos);
-    // A start of the graph on the way may still ask: "No" again, then it closes.
-    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-    std::optional<DWORD> exitCode;
-    for (int tries = 0; tries < 15 && !(exitCode = viewer.WaitForExit(2000)); ++tries) {
-        if (auto open = WaitForMessageBox(viewer.Id(), 0)) {
-            PressButton(open->window, IDNO);
-            ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
+    // Tab, posted behind whatever the viewer still had queued, shows when those were handled.
+    HWND bar = StatusBarOf(main);
+    const std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
+    const std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
+    PostKey(main, VK_TAB);
+    EXPECT_EQ(WaitForStatusBarPart(bar, 3, other, kWindowWaitMs), other);
+    box = WaitForMessageBox(viewer.Id(), 2000);
+    EXPECT_FALSE(box.has_value()) << "a second question";
+    if (box) {
+        PressButton(box->window, IDNO);
+        WaitUntilGone(box->window, kWindowWaitMs);
     }
+    EXPECT_EQ(StandinLog().find("video-renderer frames"), std::string::npos);
+
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::optional<DWORD> exitCode = viewer.WaitForExit(kExitWaitMs);
     if (!exitCode) {
         SaveScreenshot(main, ScreenshotPath("without-ffmpeg.bmp"));
         if (auto open = WaitForMessageBox(viewer.Id(), 0)) {

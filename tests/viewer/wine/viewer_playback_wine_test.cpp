@@ -115,8 +115,9 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
     const size_t streamsBefore = CountOf(SimulatorLog(), "stream TCP");
     const long framesBefore = RenderedFrames();
     PressButton(box->window, IDYES);
-    ::Sleep(1000);
-    EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value()) << "a second question";
+    // The question answered must be gone before another is looked for.
+    ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
+    EXPECT_FALSE(WaitForMessageBox(Id(), 1000).has_value()) << "a second question";
     WaitFor([&] { return RenderedFrames() >= framesBefore + 50; }, 20000, 200);
     EXPECT_GE(RenderedFrames(), framesBefore + 50) << "no frames after resuming";
     EXPECT_GT(CountOf(SimulatorLog(), "stream TCP"), streamsBefore);
@@ -126,7 +127,7 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, kInterrupted);
     PressButton(box->window, IDNO);
-    ::Sleep(500);
+    ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
     const size_t streamsAfterNo = CountOf(SimulatorLog(), "stream TCP");
     const long framesAfterNo = RenderedFrames();
     ::Sleep(3000);

@@ -119,6 +119,9 @@ bool BuildPlaybackGraph(HWND messageOwner)
 
 void StartPlayback()
 {
+    // The capture filter pumps messages while it starts: a break the graph reports meanwhile is
+    // handled once the start is over, not by a stop in the middle of it.
+    PlaybackRestart restart;
     Playback().Run();
 }
 

@@ -21,7 +21,8 @@ TransponderPids& CurrentTransponderPids();
 // Builds the graph with `messageOwner` as owner of its messages, showing the startup steps 502,
 // 503, 505, 504 and 506; false after it has shown its own failure message.
 bool BuildPlaybackGraph(HWND messageOwner);
-// IMediaControl::Run; its result is not used.
+// IMediaControl::Run as a restart of its own (graph events wait for its end); its result is not
+// used.
 void StartPlayback();
 // The close steps: stop the graph and wait, hide and detach the video window, release every
 // interface and filter, shut COM down.
