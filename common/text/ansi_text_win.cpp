@@ -6,35 +6,43 @@
 
 namespace satlyx::text {
 
-std::string Utf8ToAnsi(std::string_view utf8)
+namespace {
+
+std::wstring ToWide(std::string_view text, UINT codePage)
 {
-    utf8 = utf8.substr(0, utf8.find('\0'));
-    if (utf8.empty()) return {};
-    int length = static_cast<int>(utf8.size());
-    int wideLength = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    text = text.substr(0, text.find('\0'));
+    if (text.empty()) return {};
+    int length = static_cast<int>(text.size());
+    int wideLength = ::MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
     if (wideLength <= 0) return {};
     std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), wideLength);
-    int ansiLength =
-        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (ansiLength <= 0) return {};
-    std::string ansi(static_cast<size_t>(ansiLength), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), ansiLength, nullptr,
+    ::MultiByteToWideChar(codePage, 0, text.data(), length, wide.data(), wideLength);
+    return wide;
+}
+
+std::string FromWide(const std::wstring& wide, UINT codePage)
+{
+    if (wide.empty()) return {};
+    int wideLength = static_cast<int>(wide.size());
+    int length =
+        ::WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return {};
+    std::string text(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(codePage, 0, wide.data(), wideLength, text.data(), length, nullptr,
                           nullptr);
-    return ansi;
+    return text;
+}
+
+}  // namespace
+
+std::string Utf8ToAnsi(std::string_view utf8)
+{
+    return FromWide(ToWide(utf8, CP_UTF8), CP_ACP);
 }
 
 std::string AnsiToUtf8(std::string_view ansi)
 {
-    ansi = ansi.substr(0, ansi.find('\0'));
-    if (ansi.empty()) return {};
-    int length = static_cast<int>(ansi.size());
-    int wideLength = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
-    if (wideLength <= 0) return {};
-    std::u16string wide(static_cast<size_t>(wideLength), u'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, reinterpret_cast<wchar_t*>(wide.data()),
-                          wideLength);
-    return Utf16ToUtf8(wide);
+    return FromWide(ToWide(ansi, CP_ACP), CP_UTF8);
 }
 
 }  // namespace satlyx::text
