@@ -373,5 +373,44 @@ TEST_F(CommandsWineTest, ClosingOnTheFullScreenKeepsTheWindowedPosition)
     EXPECT_EQ(RegistryText("WindowPosition"), std::string("\x50\x00\x64\x00", 4));
 }
 
+// A double click on a picture button reaches its dialog as BN_CLICKED, then BN_DOUBLECLICKED:
+// only the first acts (no second confirm, favourite or close).
+TEST_F(CommandsWineTest, PictureButtonsActOnTheClickOnly)
+{
+    HWND main = StartViewer();
+    ASSERT_NE(main, nullptr);
+    struct Case {
+        const char* what;
+        WPARAM key;
+        int controlId;  // finds the dialog
+        const wchar_t* controlClass;
+        int button;
+    };
+    const Case cases[] = {
+        {"settings: confirm", 'E', 1006, L"Edit", kSettingsConfirmId},
+        {"reminder: confirm", 'W', kReminderTimeId, L"SysDateTimePick32", kReminderConfirmId},
+        {"channels: favourite 1", 'K', 1019, L"Button", 1019},
+        {"transponder channels: close", 'T', 1001, L"ComboBox", 1007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PostKey(main, c.key);
+        HWND dialog = WaitForDialogWithControl(Id(), c.controlId, c.controlClass, kWindowWaitMs);
+        ASSERT_NE(dialog, nullptr);
+        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_DOUBLECLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, c.button)));
+        auto box = WaitForMessageBox(Id(), 1500);
+        EXPECT_FALSE(box.has_value()) << "the double click acted";
+        if (box) {
+            PressButton(box->window, IDOK);
+            WaitUntilGone(box->window, kWindowWaitMs);
+        }
+        EXPECT_TRUE(::IsWindowVisible(dialog)) << "the double click closed the dialog";
+        ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitUntilGone(dialog, kWindowWaitMs));
+    }
+    CloseViewer();
+}
+
 }  // namespace
 }  // namespace satlyx::viewer::testing

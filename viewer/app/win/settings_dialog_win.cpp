@@ -217,12 +217,16 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
                 case IDC_SETTINGS_PORT:
                     if (HIWORD(wParam) == EN_CHANGE) OnPortChanged(dialog);
                     return TRUE;
+                // Only BN_CLICKED: a double click adds BN_DOUBLECLICKED, which would confirm
+                // (and write the settings) a second time.
                 case IDC_SETTINGS_CONFIRM:
-                    OnConfirm(dialog);
+                    if (HIWORD(wParam) == BN_CLICKED) OnConfirm(dialog);
                     return TRUE;
                 case IDC_SETTINGS_CANCEL:
                 case IDCANCEL:
-                    ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    if (HIWORD(wParam) == BN_CLICKED) {
+                        ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    }
                     return TRUE;
                 default:
                     return FALSE;

@@ -281,6 +281,9 @@ void OnCommand(HWND dialog, ChannelDialogState& state, int id, int code)
         OnSelectionChange(dialog, state, id);
         return;
     }
+    // Only BN_CLICKED: a double click on a picture button adds BN_DOUBLECLICKED, which would
+    // act a second time.
+    if (code != BN_CLICKED) return;
     if (id >= IDC_CHANNEL_FAVORITE_FIRST && id <= IDC_CHANNEL_FAVORITE_LAST &&
         (id - IDC_CHANNEL_FAVORITE_BASE) % 2 == 0) {
         AssignFavourite(dialog, state, (id - IDC_CHANNEL_FAVORITE_BASE) / 2);

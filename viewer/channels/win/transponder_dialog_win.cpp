@@ -205,6 +205,8 @@ INT_PTR CALLBACK TransponderDialogProc(HWND dialog, UINT message, WPARAM wParam,
                 OnNameSelected(dialog, state.lists);
                 return TRUE;
             }
+            // Only BN_CLICKED: a double click adds BN_DOUBLECLICKED, which would act again.
+            if (HIWORD(wParam) != BN_CLICKED) return TRUE;
             switch (LOWORD(wParam)) {
                 case IDC_TRANSPONDER_SWITCH: SwitchTransponderChannel(dialog, state); break;
                 case IDC_TRANSPONDER_PREVIOUS: SwitchToPrevious(dialog, state); break;

@@ -117,6 +117,8 @@ INT_PTR CALLBACK ReminderDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             OpenReminderDialog(dialog);
             return TRUE;
         case WM_COMMAND:
+            // Only BN_CLICKED: a double click adds BN_DOUBLECLICKED, which would act again.
+            if (HIWORD(wParam) != BN_CLICKED) return TRUE;
             switch (LOWORD(wParam)) {
                 case IDC_REMINDER_IN: EnableModeInputs(dialog, false); break;
                 case IDC_REMINDER_AT: EnableModeInputs(dialog, true); break;
