@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/wine/capture/file_sink_filter.h"
+#include "tests/wine/capture/capture_module_environment.h"
 #include "tests/wine/capture/wine_test_support.h"
 
 namespace satlyx::wine_test {
@@ -29,22 +30,18 @@ namespace {
 constexpr uint16_t kStreamPort = 31338;
 constexpr HRESULT kBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
 
-class ComEnvironment : public testing::Environment {
+// The receiver inside this program needs the socket library beside COM.
+class SocketEnvironment : public testing::Environment {
    public:
     void SetUp() override
     {
-        CoInitialize(nullptr);
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        ASSERT_EQ(RegisterCaptureModule(), S_OK);
     }
-    void TearDown() override
-    {
-        WSACleanup();
-        CoUninitialize();
-    }
+    void TearDown() override { WSACleanup(); }
 };
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new CaptureModuleEnvironment);
+const auto* const kSockets = testing::AddGlobalTestEnvironment(new SocketEnvironment);
 
 SOCKET Listen(const std::string& address, uint16_t port)
 {
