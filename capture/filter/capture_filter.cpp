@@ -63,6 +63,13 @@ int32_t ValidCode(int64_t code, int32_t last)
     return static_cast<int32_t>(code);
 }
 
+// A packet identifier names a stream only within 1..0x1FFE (0x1FFF is the null packet); any
+// other value, "-1" from the receiver or a forced one past 31 bits, is none.
+int32_t UsablePid(int64_t pid)
+{
+    return pid >= 1 && pid <= 0x1FFE ? static_cast<int32_t>(pid) : 0;
+}
+
 constexpr int32_t kLastSetCode = 25;
 constexpr int32_t kLastGetCode = 24;
 
@@ -481,14 +488,16 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
 
     StreamPids pids;
     const auto forced = static_cast<int64_t>(forcedPids_.load());
-    const auto forcedVideo = static_cast<int32_t>(HighHalf(forced));
-    const int32_t forcedAudio = LowHalf(forced);
+    const int32_t forcedVideo = UsablePid(HighHalf(forced));
+    const int32_t forcedAudio = UsablePid(static_cast<uint32_t>(forced));
     if (forcedVideo != 0 && forcedAudio != 0) {
         pids.video = forcedVideo;
         pids.audio = forcedAudio;
     } else if (receiver_.RequestPids(host, WebPort(), pids) != CallResult::Ok) {
         return CallResult::Failed;
     }
+    pids.video = UsablePid(pids.video);
+    pids.audio = UsablePid(pids.audio);
     if (!pins.programStream) {
         if (!pins.videoElementary) pids.video = 0;
         if (!pins.audioElementary) pids.audio = 0;
