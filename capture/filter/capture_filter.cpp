@@ -443,7 +443,7 @@ CallResult CaptureFilter::Pause(const PinConnections& pins, const BaseStep& base
     } else if (started) {
         // The framework could not start the pins: take back what the start step started, so
         // that no worker is left over a freed queue. The forced PIDs stay for the next attempt.
-        ResumeReceiver(Texts());
+        ResumeReceiver(Texts(), skipPreparation_ == 0);
     }
     return result;
 }
@@ -467,10 +467,13 @@ CallResult CaptureFilter::Stop(const BaseStep& baseStop)
     if (!change.Entered()) {
         return CallResult::WrongState;
     }
+    // Read once: a message handler may change it while the stop waits for the receiver.
+    const bool withTelnet = skipPreparation_ == 0;
     CallResult kept = baseStop();
     state_ = FilterState::Stopped;
-    CallResult stepped = StopStep();
-    return skipPreparation_ != 0 ? kept : stepped;
+    CallResult stepped = StopStep(withTelnet);
+    // The first failure is the one reported.
+    return kept != CallResult::Ok ? kept : stepped;
 }
 
 CallResult CaptureFilter::StartStep(const PinConnections& pins)
@@ -532,23 +535,23 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
                : CallResult::Failed;
 }
 
-CallResult CaptureFilter::StopStep()
+CallResult CaptureFilter::StopStep(bool withTelnet)
 {
-    CallResult result = ResumeReceiver(Texts());
+    CallResult result = ResumeReceiver(Texts(), withTelnet);
     forcedPids_ = 0;
     return result;
 }
 
 // Ends the stream and gives the receiver back its playback and daemons. The texts are the
 // step's own copies: a message handler may change the parameters while a request waits.
-CallResult CaptureFilter::ResumeReceiver(const ReceiverTexts& texts)
+CallResult CaptureFilter::ResumeReceiver(const ReceiverTexts& texts, bool withTelnet)
 {
     streaming_.StopStreaming();
     if (restorePlayback_ != 0) {
         receiver_.RequestPlaybackControl(texts.host, WebPort(), PlaybackAction::StartPlayback);
     }
     CallResult result = CallResult::Ok;
-    if (skipPreparation_ == 0) {
+    if (withTelnet) {
         result = receiver_.RunTelnetSession(kResumeCommand, texts.login, texts.password, texts.host,
                                             TelnetPort());
     }

@@ -523,6 +523,50 @@ TEST_F(CaptureFilterTest, StopStepRestoresTheReceiver)
     EXPECT_EQ(calls(), (std::vector<std::string>{"base stop", "startplayback"}));
 }
 
+// The stop reports its first failure, the framework's before the telnet session's, and whether
+// the telnet session runs is decided once, when the stop begins: a handler that changes the
+// flag while the playback request waits changes neither.
+TEST_F(CaptureFilterTest, StopReportsTheFirstFailureAndReadsTheSkipFlagOnce)
+{
+    struct Case {
+        std::string name;
+        int skip;
+        int skipSetDuringTheStop;
+        CallResult base;
+        CallResult telnet;
+        CallResult result;
+        bool telnetRan;
+    };
+    const Case cases[] = {
+        {"framework fails", 0, 0, CallResult::Unexpected, CallResult::Ok,
+         CallResult::Unexpected, true},
+        {"telnet fails", 0, 0, CallResult::Ok, CallResult::Failed, CallResult::Failed, true},
+        {"both fail", 0, 0, CallResult::Unexpected, CallResult::Failed, CallResult::Unexpected,
+         true},
+        {"framework fails, no telnet", 1, 1, CallResult::Unexpected, CallResult::Ok,
+         CallResult::Unexpected, false},
+        {"skip set while the stop waits", 0, 1, CallResult::Ok, CallResult::Failed,
+         CallResult::Failed, true},
+        {"skip cleared while the stop waits", 1, 0, CallResult::Ok, CallResult::Failed,
+         CallResult::Ok, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiver fresh;
+        fresh.telnetResult = c.telnet;
+        FakeStreaming stream;
+        CaptureFilter f(fresh, stream, services);
+        f.SetParameter(18, c.skip);
+        fresh.onCall = [&](const std::string& what) {
+            if (what == "startplayback") f.SetParameter(18, c.skipSetDuringTheStop);
+        };
+        EXPECT_EQ(f.Stop([&] { return c.base; }), c.result);
+        bool telnetRan = false;
+        for (const auto& call : fresh.calls) telnetRan |= call.rfind("telnet", 0) == 0;
+        EXPECT_EQ(telnetRan, c.telnetRan);
+    }
+}
+
 TEST_F(CaptureFilterTest, StopWithoutStartAsksForThePlayback)
 {
     filter.SetParameter(18, 1);
