@@ -1,6 +1,7 @@
 #include "capture/stream/stream_session.h"
 
 #include <new>
+#include <string>
 #include <vector>
 
 #include "capture/stream/receive_buffer.h"
@@ -27,10 +28,12 @@ class SocketReceiveBuffer final : public ReceiveBufferOption {
 };
 
 // Connects one stream and sends its request; in UDP mode the datagram socket is bound first so
-// that nothing the receiver sends is lost. Returns the TCP socket, closed on failure.
+// that nothing the receiver sends is lost. Returns the TCP socket, closed on failure. A UDP port
+// that cannot be bound (another program holds it) fails the stream with a diagnostic line: the
+// receiver's datagrams could never arrive.
 net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uint16_t udpPort,
                                  int32_t pid, int32_t receiveBufferSize, net::Socket& udpSocket,
-                                 uint32_t& resolved)
+                                 uint32_t& resolved, PlatformServices& services)
 {
     auto address = net::ResolveIpv4(host);
     if (!address) {
@@ -39,8 +42,9 @@ net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uin
     resolved = address->value;
     if (udpPort != 0) {
         udpSocket = net::Socket::OpenUdp();
-        if (udpSocket.IsOpen()) {
-            udpSocket.Bind(net::kAnyAddress, udpPort);  // a failing bind leaves the stream silent
+        if (!udpSocket.IsOpen() || !udpSocket.Bind(net::kAnyAddress, udpPort)) {
+            services.DebugLine("UDP port " + std::to_string(udpPort) + " is in use, ABORTED !\n");
+            return {};
         }
     }
     if (address->value == 0) {
@@ -99,12 +103,12 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     };
     if (videoPid > 0) {
         videoSocket_ = OpenStreamConnection(host, port, videoUdpPort, videoPid, kVideoReceiveBuffer,
-                                            videoUdpSocket_, receiverAddress_);
+                                            videoUdpSocket_, receiverAddress_, services_);
         if (!videoSocket_.IsOpen()) return fail();
     }
     if (audioPid > 0) {
         audioSocket_ = OpenStreamConnection(host, port, audioUdpPort, audioPid, kAudioReceiveBuffer,
-                                            audioUdpSocket_, receiverAddress_);
+                                            audioUdpSocket_, receiverAddress_, services_);
         if (!audioSocket_.IsOpen()) return fail();
     }
     uint32_t capacity = OutputQueueCapacity(videoPid > 0, audioPid > 0);

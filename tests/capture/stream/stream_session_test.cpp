@@ -272,6 +272,31 @@ TEST_F(StreamSessionTest, DatagramsFromElsewhereOrFromTheLastSessionStayOut)
     session.StopStreaming();
 }
 
+// Another program holds the UDP port: the start fails and says why, before asking the receiver
+// for a stream that could not arrive.
+TEST_F(StreamSessionTest, AUdpPortTakenByAnotherProgramFailsTheStart)
+{
+    StreamSessionOptions options = Options();
+    net::Socket other = net::Socket::OpenUdp();
+    ASSERT_TRUE(other.Bind(net::kAnyAddress, options.audioUdpPort));
+    std::atomic<int> requests{0};
+    StreamServer server([&](net::Socket&, const std::string&) { ++requests; });
+    StreamSession session(services, options);
+    session.SetUdpMode(true);
+    EXPECT_EQ(session.StartStreaming(0x1FF, 0x200, kHost, server.Port()), CallResult::Failed);
+    EXPECT_EQ(session.OutputQueue(), nullptr);
+    const std::string expected =
+        "UDP port " + std::to_string(options.audioUdpPort) + " is in use, ABORTED !\n";
+    const auto lines = services.DebugLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
+        << (lines.empty() ? "" : lines.back());
+    // The video stream, asked for first, is closed again; the audio one was never asked for.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(requests, 1);
+    net::Socket again = net::Socket::OpenUdp();
+    EXPECT_TRUE(again.Bind(net::kAnyAddress, options.videoUdpPort));
+}
+
 TEST_F(StreamSessionTest, FailedStartClosesWhatItOpened)
 {
     StreamSessionOptions options = Options();
