@@ -287,6 +287,7 @@ void StreamSession::StreamThread()
                     ++streamGaps_;
                 }
                 payload = datagram->payloadLength;
+                const uint32_t expected = stream.sequence.Expected();
                 const DatagramOrder order = stream.sequence.Receive(datagram->sequence);
                 if (order != DatagramOrder::Next) ++streamGaps_;
                 const bool runCompleted = order == DatagramOrder::Restart &&
@@ -314,7 +315,11 @@ void StreamSession::StreamThread()
                     // sender): when its timestamps are another time line, the multiplexer's
                     // sync test finds that out.
                     if (isVideo) {
-                        pipeline.NoteVideoLoss();
+                        // The missing datagrams were most likely as long as this one.
+                        pipeline.NoteVideoLoss(
+                            order == DatagramOrder::AfterLoss
+                                ? size_t{datagram->sequence - expected} * payload
+                                : StreamPipeline::kUnknownLoss);
                     } else {
                         pipeline.NoteAudioLoss();
                     }
