@@ -186,11 +186,17 @@ class LoopbackReceiver {
 // A window of the host whose handler runs what the test puts in onMessage when a WM_APP
 // arrives; the filter's pumping waits dispatch it.
 std::function<void()> onMessage;
+// The characters the window was given, as it received them.
+std::vector<WPARAM> typed;
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_APP) {
         if (auto handler = std::exchange(onMessage, nullptr)) handler();
+        return 0;
+    }
+    if (message == WM_CHAR) {
+        typed.push_back(wParam);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -242,6 +248,7 @@ class HostTest : public testing::Test {
     void TearDown() override
     {
         onMessage = nullptr;
+        typed.clear();
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
@@ -276,6 +283,17 @@ TEST_F(HostTest, AQuitPostedDuringAPumpingWaitStaysForTheHostsLoop)
     EXPECT_EQ(capture->GetParameter(13, &aspect, nullptr), S_OK);
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 3u);
+}
+
+// A Unicode host's window gets the characters typed while the filter waits for the receiver as
+// they were typed, also those its code page lacks.
+TEST_F(HostTest, CharactersTypedDuringAPumpingWaitArriveWhole)
+{
+    PostMessageW(HostWindow(), WM_CHAR, 0x0416, 0);  // Cyrillic Zhe
+    PostMessageW(HostWindow(), WM_CHAR, 0x00FC, 0);  // u with diaeresis
+    int64_t aspect = -99;
+    EXPECT_EQ(capture->GetParameter(13, &aspect, nullptr), S_OK);
+    EXPECT_EQ(typed, (std::vector<WPARAM>{0x0416, 0x00FC}));
 }
 
 TEST_F(HostTest, ANestedReceiverRequestIsRefusedAndTheOuterReplyIsRight)
