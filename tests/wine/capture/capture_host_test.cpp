@@ -296,6 +296,33 @@ TEST_F(HostTest, CharactersTypedDuringAPumpingWaitArriveWhole)
     EXPECT_EQ(typed, (std::vector<WPARAM>{0x0416, 0x00FC}));
 }
 
+// A host thread holds the receiver's turn (its request waits and pumps) while another thread
+// stops the filter; a handler of the first thread then asks the filter for a pin. The stop
+// waits for the turn without holding the filter's state lock, so the handler gets its pin, the
+// first request ends, and the stop's own request follows.
+TEST_F(HostTest, AStopWaitingForTheReceiverLeavesThePinsToAHandler)
+{
+    HRESULT stopped = E_UNEXPECTED;
+    HRESULT found = E_UNEXPECTED;
+    std::thread stopper;
+    OnNextMessage([&] {
+        stopper = std::thread([&] { stopped = filter->Stop(); });
+        // The stop reaches its request, which waits for this thread's turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ComPtr<IPin> pin;
+        found = filter->FindPin(L"PS", pin.Receive());
+    });
+    int64_t aspect = -99;
+    EXPECT_EQ(capture->GetParameter(13, &aspect, nullptr), S_OK);
+    stopper.join();
+    EXPECT_EQ(found, S_OK);
+    EXPECT_EQ(stopped, S_OK);
+    const std::vector<std::string> requests = receiver.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(Contains({requests[0]}, "streaminfo"));
+    EXPECT_TRUE(Contains({requests[1]}, "startplayback"));
+}
+
 TEST_F(HostTest, ANestedReceiverRequestIsRefusedAndTheOuterReplyIsRight)
 {
     std::vector<HRESULT> nested;
