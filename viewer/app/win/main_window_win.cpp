@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "viewer/app/startup_rules.h"
 #include "viewer/app/win/commands_win.h"
 #include "viewer/app/win/context_menu_win.h"
 #include "viewer/guide/win/reminder_win.h"
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/layout/window_geometry.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 #include "viewer/shell/win/window_layout_win.h"
@@ -30,7 +30,7 @@ void BeginClose(HWND window)
     ReleasePlaybackGraph();
     // On the full screen the window covers the screen: the position to keep is the windowed one.
     const POINT corner = WindowedPosition(window);
-    viewer.settings.WindowPosition = PackWindowPosition(corner.x, corner.y);
+    viewer.settings.WindowPosition = PackPoint(corner.x, corner.y);
     ::PostQuitMessage(0);
 }
 
