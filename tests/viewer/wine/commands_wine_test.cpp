@@ -28,13 +28,6 @@ constexpr int kAboutTextId = 1000;
 constexpr int kVolumeSliderId = 1001;
 constexpr UINT kGraphEventMessage = 0x8001;
 
-// The stream requests the simulator has seen.
-size_t StreamRequests()
-{
-    const std::string log = SimulatorLog();
-    return CountOf(log, "stream UDP /") + CountOf(log, "stream TCP /");
-}
-
 // The last volume the stand-in renderer was given, or "none".
 std::string LastRendererVolume()
 {
@@ -341,13 +334,13 @@ TEST_F(CommandsWineTest, SettingsConfirmedAtStartupStartPlayback)
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text.rfind(L"Die Verbindung zur Box konnte nicht hergestellt werden", 0), 0u);
     Simulator("/sim/fault?clear=1");
-    const size_t streamsBefore = StreamRequests();
+    const size_t streamsBefore = StreamRequests(SimulatorLog());
     PressButton(box->window, IDOK);
     HWND dialog = WaitForSettingsDialog(viewer.Id(), kWindowWaitMs);
     ASSERT_NE(dialog, nullptr);
     PressButton(dialog, kSettingsConfirmId);
     ASSERT_NE(main_ = WaitForMainWindow(viewer.Id(), kWindowWaitMs), nullptr);
-    EXPECT_TRUE(WaitFor([&] { return StreamRequests() > streamsBefore; }, kSwitchWaitMs))
+    EXPECT_TRUE(WaitFor([&] { return StreamRequests(SimulatorLog()) > streamsBefore; }, kSwitchWaitMs))
         << "playback did not start";
     EXPECT_TRUE(WaitFor(
         [&] {

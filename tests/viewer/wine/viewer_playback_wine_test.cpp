@@ -107,12 +107,13 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
     EXPECT_TRUE(SavePaintedScreenshot(main, "playing.bmp"));
 
     // The stream breaks off: exactly one question; "Yes" asks the receiver for the streams again.
-    auto box = WaitForMessageBox(Id(), 30000);
+    // (The capture filter notices a break only after its own wait.)
+    auto box = WaitForMessageBox(Id(), kWindowWaitMs);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, kInterrupted);
     EXPECT_TRUE(box->hasYesNo);
     EXPECT_EQ(box->owner, main);
-    const size_t streamsBefore = CountOf(SimulatorLog(), "stream TCP");
+    const size_t streamsBefore = StreamRequests(SimulatorLog());
     const long framesBefore = RenderedFrames();
     PressButton(box->window, IDYES);
     // The question answered must be gone before another is looked for.
@@ -120,18 +121,18 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
     EXPECT_FALSE(WaitForMessageBox(Id(), 1000).has_value()) << "a second question";
     WaitFor([&] { return RenderedFrames() >= framesBefore + 50; }, 20000, 200);
     EXPECT_GE(RenderedFrames(), framesBefore + 50) << "no frames after resuming";
-    EXPECT_GT(CountOf(SimulatorLog(), "stream TCP"), streamsBefore);
+    EXPECT_GT(StreamRequests(SimulatorLog()), streamsBefore);
 
     // It breaks off again: "No" leaves the graph stopped, nothing is asked of the streams.
-    box = WaitForMessageBox(Id(), 30000);
+    box = WaitForMessageBox(Id(), kWindowWaitMs);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, kInterrupted);
     PressButton(box->window, IDNO);
     ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
-    const size_t streamsAfterNo = CountOf(SimulatorLog(), "stream TCP");
+    const size_t streamsAfterNo = StreamRequests(SimulatorLog());
     const long framesAfterNo = RenderedFrames();
     ::Sleep(3000);
-    EXPECT_EQ(CountOf(SimulatorLog(), "stream TCP"), streamsAfterNo);
+    EXPECT_EQ(StreamRequests(SimulatorLog()), streamsAfterNo);
     EXPECT_EQ(RenderedFrames(), framesAfterNo);
     EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value());
 

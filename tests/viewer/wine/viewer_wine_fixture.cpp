@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "common/net/socket.h"
 
@@ -40,6 +41,21 @@ size_t CountOf(const std::string& text, const std::string& part)
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
         ++count;
+    }
+    return count;
+}
+
+size_t StreamRequests(const std::string& log)
+{
+    size_t count = 0;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string_view line(log.data() + at, end - at);
+        const bool stream = line.starts_with("stream TCP /") || line.starts_with("stream UDP /");
+        if (stream && line.find(" ended (") == std::string_view::npos) ++count;
+        at = end + 1;
     }
     return count;
 }

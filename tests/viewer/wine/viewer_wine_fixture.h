@@ -47,6 +47,9 @@ std::string Variable(const char* name);
 
 // The request logs of the simulator and of the second one (for a change of address).
 std::string SimulatorLog();
+// The stream requests in a simulator log (TCP and UDP; the lines of streams that ended are not
+// requests).
+size_t StreamRequests(const std::string& log);
 std::string SecondSimulatorLog();
 // The part of the simulator's log written since `from` (a size of the log taken before).
 std::string SimulatorLogSince(size_t from);
