@@ -237,7 +237,11 @@ class ViewerDecodingWineTest : public ViewerPlaybackFixture {
     ScopedVariable decoded{"SATLYX_STANDINS_PICTURE", "decoded"};
 };
 
-TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPicture)
+// Counts pictures and sound against the wall clock: its own suite, so that a run gives it the
+// machine alone.
+class ViewerSteadyPlaybackWineTest : public ViewerDecodingWineTest {};
+
+TEST_F(ViewerSteadyPlaybackWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPicture)
 {
     const std::string media = Variable("SATLYX_TEST_MEDIA");
     ASSERT_FALSE(media.empty()) << "SATLYX_TEST_MEDIA names no media folder";

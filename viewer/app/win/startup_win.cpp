@@ -140,6 +140,7 @@ ViewerState& Viewer()
 
 int RunVistrel(HINSTANCE programInstance, const char* commandLine)
 {
+    UseShellState(Viewer());
     LoadResourceModule(programInstance);
     CommandLine parsed = ParseCommandLine(commandLine ? commandLine : "");
     if (parsed.action == CommandLineAction::ShowUsage) {
