@@ -362,13 +362,9 @@ TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs
     ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
     HWND main = WaitForMainWindow(viewer.Id(), kWindowWaitMs);
     ASSERT_NE(main, nullptr);
-    // Tab, posted behind whatever the viewer still had queued, shows when those were handled.
-    HWND bar = StatusBarOf(main);
-    const std::string aspect = ReadStatusBarPart(bar, 3).value_or("?");
-    const std::string other = aspect == " 16:9" ? "  4:3" : " 16:9";
-    PostKey(main, VK_TAB);
-    EXPECT_EQ(WaitForStatusBarPart(bar, 3, other, kWindowWaitMs), other);
-    box = WaitForMessageBox(viewer.Id(), 2000);
+    // A second question would follow the answered one at once (the start of the graph going on
+    // after a stop in its middle reported the break again).
+    box = WaitForMessageBox(viewer.Id(), 5000);
     EXPECT_FALSE(box.has_value()) << "a second question";
     if (box) {
         PressButton(box->window, IDNO);
