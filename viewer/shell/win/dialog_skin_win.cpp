@@ -138,7 +138,7 @@ INT_PTR SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             if (shell.mainWindow) ::PostMessageA(shell.mainWindow, message, wParam, lParam);
             return TRUE;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) != SC_CLOSE) return FALSE;
+            if (!IsCloseRequest(message, wParam)) return FALSE;
             ::EndDialog(dialog, IDCANCEL);
             return TRUE;
         default:
