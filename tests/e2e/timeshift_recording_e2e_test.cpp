@@ -1,0 +1,78 @@
+// A recording out of the timeshift store, judged by ffprobe and ffmpeg: the test media's program
+// stream goes into the store as the stream thread hands it over; the recording starts five
+// seconds behind live and ends twenty seconds later, and must open as an MPEG-2 program stream
+// with video and audio, last those twenty seconds and decode without an error.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "capture/timeshift/store_recording.h"
+#include "capture/timeshift/timeshift_store.h"
+#include "common/time/clock.h"
+#include "tests/e2e/support/media_judge.h"
+#include "tools/pes2ps/stream_replay.h"
+
+namespace satlyx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace capture;
+
+constexpr int64_t kSecond = kTicksPerSecond;
+
+TEST(TimeshiftRecording, BehindLiveRecordingOpensAndDecodesInCommonPlayers)
+{
+    if (!e2e::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    const fs::path media = e2e::MediaDir(SATLYX_MEDIA_DIR);
+    std::string error;
+    auto video = tools::FileSource::Open((media / "video-4x3.pes").string(), &error);
+    auto audio = tools::FileSource::Open((media / "audio-mp2.pes").string(), &error);
+    if (!video || !audio) GTEST_SKIP() << error << " (scripts/make-media build/media)";
+    const fs::path scratch = e2e::MakeScratchFolder("satlyx-timeshift");
+    const fs::path out = scratch / "recording.mpg";
+
+    ManualClock clock;
+    TimeshiftStore store(PlatformStoreDisk(), clock);
+    StoreLimits limits;
+    limits.minutes = 1;
+    limits.reserveBytes = 0;
+    ASSERT_NE(store.Start(limits), StoreState::Off);
+    StoreRecording recording(store, PlatformStoreDisk());
+    bool started = false;
+    tools::ReplaySettings settings;
+    tools::ReplayStreams(video.get(), audio.get(), settings, [&](std::span<const uint8_t> block) {
+        store.Write(block.data(), block.size());
+        store.Flush();
+        const int64_t live = store.LiveTicks();
+        if (!started && live >= 10 * kSecond) {
+            started = true;
+            EXPECT_EQ(recording.Start(out.string(), store.PositionAt(live - 5 * kSecond)),
+                      DiskError::None);
+        }
+        recording.Pump();
+        if (recording.Active() && recording.RecordedTicks() >= 20 * kSecond) recording.Stop();
+        return true;
+    });
+    recording.Stop();
+    store.Stop();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(recording.Error(), DiskError::None);
+
+    EXPECT_EQ(e2e::DecodeErrors(out), "");
+    const nlohmann::json probe = e2e::Probe(out);
+    ASSERT_FALSE(probe.is_discarded());
+    EXPECT_EQ(probe["format"]["format_name"], "mpeg");
+    ASSERT_EQ(probe["streams"].size(), 2u) << probe.dump(2);
+    EXPECT_EQ(probe["streams"][0]["codec_type"].get<std::string>() +
+                  probe["streams"][1]["codec_type"].get<std::string>(),
+              probe["streams"][0]["codec_type"] == "video" ? "videoaudio" : "audiovideo");
+    EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), 20.0, 1.0);
+    fs::remove_all(scratch);
+}
+
+}  // namespace
+}  // namespace satlyx
