@@ -8,10 +8,10 @@
 #include "capture/pipeline/stream_pipeline.h"
 #include "capture/queue/sample_queue.h"
 #include "capture/timeshift/store_recording.h"
-#include "common/bytes/byte_order.h"
 #include "common/time/clock.h"
 #include "tests/capture/pipeline/pes_builder.h"
 #include "tests/capture/pipeline/synthetic_broadcast.h"
+#include "tests/capture/timeshift/made_up_stream.h"
 #include "tests/capture/timeshift/memory_disk.h"
 
 namespace satlyx::capture {
@@ -20,32 +20,7 @@ namespace {
 using test::Bytes;
 using test::MemoryDisk;
 
-// A made-up stream: units of one pack with a system header (a decoder can start there) and
-// kPacksPerUnit - 1 further packs, kUnitTicks long; every pack carries its serial number.
-constexpr size_t kPacksPerUnit = 24;
-constexpr int64_t kUnitTicks = 43200;  // 0.48 s, a GOP of 12 pictures
-constexpr size_t kSerialAt = 100;
-constexpr uint32_t kMuxRate = 10080000;
-constexpr double kBytesPerSecond = kPacksPerUnit * kPackSize * 90000.0 / kUnitTicks;
-
-Bytes MakePack(int64_t scr, bool systemHeader, uint32_t serial)
-{
-    Bytes pack(kPackSize, 0xFF);
-    WritePackHeader(pack.data(), scr, kMuxRate);
-    if (systemHeader) WriteSystemHeader(pack.data() + kPackHeaderSize, kMuxRate, 0xC0);
-    PutUInt32BE(pack.data() + kSerialAt, serial);
-    return pack;
-}
-
-uint32_t SerialOf(const uint8_t* pack)
-{
-    return GetUInt32BE(pack + kSerialAt);
-}
-
-uint64_t PackPosition(size_t pack)
-{
-    return pack * kPackSize;
-}
+using namespace test;
 
 class StoreTest : public testing::Test {
    protected:
@@ -63,16 +38,9 @@ class StoreTest : public testing::Test {
     // Writes units first .. first + count - 1, as the multiplexer hands over its packs.
     void WriteUnits(size_t first, size_t count, int64_t scrBase = 900000)
     {
-        for (size_t u = first; u < first + count; ++u) {
-            for (size_t p = 0; p < kPacksPerUnit; ++p) {
-                const int64_t scr = scrBase + static_cast<int64_t>(u) * kUnitTicks +
-                                    static_cast<int64_t>(p) * kUnitTicks / kPacksPerUnit;
-                const Bytes pack =
-                    MakePack(scr, p == 0, static_cast<uint32_t>(u * kPacksPerUnit + p));
-                store.Write(pack.data(), pack.size());
-            }
-            clock.Advance(480);
-        }
+        test::WriteUnits(
+            first, count, [this](const uint8_t* pack, size_t n) { store.Write(pack, n); },
+            [this] { clock.Advance(480); }, scrBase);
     }
 
     MemoryDisk disk;
