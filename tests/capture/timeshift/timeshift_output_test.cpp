@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "capture/queue/sample_queue.h"
@@ -133,6 +136,53 @@ TEST_F(TimeshiftOutputTest, RecordingStartsAtThePictureOnScreenAndFollowsTheStre
     disk.readOnlyFolders.insert("readonly/");
     EXPECT_EQ(output->StartRecording("readonly/b.mpg"), DiskError::CannotCreate);
     EXPECT_FALSE(output->Recording());
+}
+
+// The stream thread and the pin on threads of their own, as in the filter: the stream goes on to
+// its end while the pin is paused, then the pin reads on and seeks while nothing else moves;
+// between its moves it sees the packs in order.
+TEST_F(TimeshiftOutputTest, StreamThreadNeverWaitsForThePinOnAnotherThread)
+{
+    std::atomic<bool> streamDone{false};
+    std::thread stream([&] {
+        StreamUnits(0, 100);
+        streamDone = true;
+    });
+    std::vector<uint8_t> block(kPackSize);
+    uint32_t previous = 0;
+    size_t packs = 0;
+    const auto readPacks = [&](size_t count) {
+        for (size_t i = 0; i < count;) {
+            if (!output->HasData(kPackSize)) {
+                std::this_thread::yield();
+                continue;
+            }
+            ASSERT_EQ(output->Read(block.data(), kPackSize), kPackSize);
+            const uint32_t serial = SerialOf(block.data());
+            if (!output->TakeDiscontinuity() && packs > 0) {
+                ASSERT_EQ(serial, previous + 1);
+            }
+            previous = serial;
+            ++packs;
+            ++i;
+        }
+    };
+    readPacks(20);
+    // Paused: the stream must get to its end alone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!streamDone && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(streamDone) << "the stream thread waited for the paused pin";
+    if (!streamDone) queue.Abort();
+    stream.join();
+    readPacks(200);
+    EXPECT_FALSE(output->Live());
+    output->SeekBy(-10 * kTicksPerSecond);  // from unit 9: the oldest picture, unit 0
+    readPacks(50);
+    output->SeekBy(20 * kTicksPerSecond);  // from unit 2 (0.96 s): 20.96 s lies in unit 43
+    readPacks(50);
+    EXPECT_EQ(previous, 43 * kPacksPerUnit + 49);
 }
 
 }  // namespace
