@@ -31,6 +31,7 @@ DiskError StoreRecording::Start(const std::string& path, uint64_t position)
     startTicks_ = store_.TicksAt(cursor_.position);
     endTicks_ = startTicks_;
     fileSize_ = 0;
+    wholeEnd_ = 0;
     error_ = DiskError::None;
     active_ = true;
     return DiskError::None;
@@ -57,6 +58,7 @@ size_t StoreRecording::Pump(size_t maxBytes)
         }
         fileSize_ += n;
         copied += n;
+        if (store_.PictureStart(cursor_.position) == cursor_.position) wholeEnd_ = fileSize_;
         endTicks_ = store_.TicksAt(cursor_.position);
     }
     return copied;
@@ -64,8 +66,14 @@ size_t StoreRecording::Pump(size_t maxBytes)
 
 void StoreRecording::Fail(DiskError error)
 {
-    // A partly written pack would end the file with a broken one.
-    file_->Truncate(fileSize_);
+    // The file keeps its whole pictures and ends as a stream should, so that it plays to its
+    // end without a broken picture; the few bytes of the end code fit where the cut made room.
+    if (file_->Truncate(wholeEnd_)) {
+        fileSize_ = wholeEnd_;
+        if (file_->WriteAt(fileSize_, kProgramEndCode, sizeof kProgramEndCode) != DiskError::None) {
+            file_->Truncate(fileSize_);
+        }
+    }
     file_.reset();
     active_ = false;
     error_ = error;

@@ -1,7 +1,7 @@
 #pragma once
 // A recording from the timeshift store: from a picture onwards into an MPEG-2 program stream
 // file. It copies what the store has kept, so it can start behind live; a disk error ends it
-// and leaves the file playable up to the last whole pack.
+// and leaves the file playable: cut back to its last whole picture and ended properly.
 
 #include <atomic>
 #include <cstddef>
@@ -50,6 +50,7 @@ class StoreRecording {
     int64_t startTicks_ = 0;
     std::atomic<int64_t> endTicks_{0};
     std::atomic<uint64_t> fileSize_{0};
+    uint64_t wholeEnd_ = 0;  // the file's size at the end of its last whole picture
     std::atomic<bool> active_{false};
     std::atomic<DiskError> error_{DiskError::None};
 };

@@ -1,7 +1,8 @@
 // A recording out of the timeshift store, judged by ffprobe and ffmpeg: the test media's program
 // stream goes into the store as the stream thread hands it over; the recording starts five
 // seconds behind live and ends twenty seconds later, and must open as an MPEG-2 program stream
-// with video and audio, last those twenty seconds and decode without an error.
+// with video and audio, last those twenty seconds and decode without an error. A recording on
+// a disk that fills up must end with that reason and still play cleanly up to there.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,52 @@ using namespace capture;
 
 constexpr int64_t kSecond = kTicksPerSecond;
 
+// The platform's disk, on which every file made fills up after fullAt bytes.
+class FillingDisk final : public StoreDisk {
+   public:
+    explicit FillingDisk(uint64_t fullAt) : fullAt_(fullAt) {}
+    std::string TemporaryFolder() override { return disk_.TemporaryFolder(); }
+    uint64_t FreeBytes(const std::string& folder) override { return disk_.FreeBytes(folder); }
+    void RemoveLeftStoreFiles(const std::string& folder) override
+    {
+        disk_.RemoveLeftStoreFiles(folder);
+    }
+    std::string StoreFileName() override { return disk_.StoreFileName(); }
+    std::unique_ptr<StoreFile> Create(const std::string& path, bool temporary,
+                                      DiskError* error) override
+    {
+        auto file = disk_.Create(path, temporary, error);
+        return file ? std::make_unique<FillingFile>(std::move(file), fullAt_) : nullptr;
+    }
+
+   private:
+    class FillingFile final : public StoreFile {
+       public:
+        FillingFile(std::unique_ptr<StoreFile> file, uint64_t fullAt)
+            : file_(std::move(file)), fullAt_(fullAt)
+        {
+        }
+        DiskError WriteAt(uint64_t offset, const uint8_t* data, size_t n) override
+        {
+            if (offset + n <= fullAt_) return file_->WriteAt(offset, data, n);
+            if (offset < fullAt_) file_->WriteAt(offset, data, static_cast<size_t>(fullAt_ - offset));
+            return DiskError::Full;
+        }
+        bool ReadAt(uint64_t offset, uint8_t* data, size_t n) override
+        {
+            return file_->ReadAt(offset, data, n);
+        }
+        bool Truncate(uint64_t size) override { return file_->Truncate(size); }
+
+       private:
+        std::unique_ptr<StoreFile> file_;
+        uint64_t fullAt_;
+    };
+
+    StoreDisk& disk_ = PlatformStoreDisk();
+    uint64_t fullAt_;
+};
+
 TEST(TimeshiftRecording, BehindLiveRecordingOpensAndDecodesInCommonPlayers)
 {
     if (!e2e::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
@@ -42,6 +89,10 @@ TEST(TimeshiftRecording, BehindLiveRecordingOpensAndDecodesInCommonPlayers)
     limits.reserveBytes = 0;
     ASSERT_NE(store.Start(limits), StoreState::Off);
     StoreRecording recording(store, PlatformStoreDisk());
+    // A second recording at the same time, on a disk that fills up after about 3 s of stream.
+    FillingDisk fillingDisk(1500000);
+    StoreRecording filled(store, fillingDisk);
+    const fs::path filledOut = scratch / "filled.mpg";
     bool started = false;
     tools::ReplaySettings settings;
     tools::ReplayStreams(video.get(), audio.get(), settings, [&](std::span<const uint8_t> block) {
@@ -52,8 +103,10 @@ TEST(TimeshiftRecording, BehindLiveRecordingOpensAndDecodesInCommonPlayers)
             started = true;
             EXPECT_EQ(recording.Start(out.string(), store.PositionAt(live - 5 * kSecond)),
                       DiskError::None);
+            EXPECT_EQ(filled.Start(filledOut.string(), store.PositionAt(live)), DiskError::None);
         }
         recording.Pump();
+        filled.Pump();
         if (recording.Active() && recording.RecordedTicks() >= 20 * kSecond) recording.Stop();
         return true;
     });
@@ -71,6 +124,16 @@ TEST(TimeshiftRecording, BehindLiveRecordingOpensAndDecodesInCommonPlayers)
                   probe["streams"][1]["codec_type"].get<std::string>(),
               probe["streams"][0]["codec_type"] == "video" ? "videoaudio" : "audiovideo");
     EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), 20.0, 1.0);
+
+    // The disk filled up: the recording ended with that reason and plays to its end cleanly.
+    EXPECT_FALSE(filled.Active());
+    EXPECT_EQ(filled.Error(), DiskError::Full);
+    EXPECT_LE(fs::file_size(filledOut), 1500000u);
+    EXPECT_EQ(e2e::DecodeErrors(filledOut), "");
+    const nlohmann::json filledProbe = e2e::Probe(filledOut);
+    ASSERT_FALSE(filledProbe.is_discarded());
+    EXPECT_EQ(filledProbe["streams"].size(), 2u);
+    EXPECT_GT(e2e::DecodedPictures(filledOut), 25);
     fs::remove_all(scratch);
 }
 

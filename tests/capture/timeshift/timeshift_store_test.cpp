@@ -250,19 +250,22 @@ TEST_F(RecordingTest, HoldsWholePicturesFromTheOneOnScreenOnAndEndsWithTheEndCod
     EXPECT_EQ(Bytes(file.end() - 4, file.end()), (Bytes{0x00, 0x00, 0x01, 0xB9}));
 }
 
-TEST_F(RecordingTest, DiskErrorEndsItWithTheReasonAndWholePacks)
+TEST_F(RecordingTest, DiskErrorEndsItWithTheReasonAndTheWholePicturesSoFar)
 {
     disk.readOnlyFolders.insert("readonly/");
     EXPECT_EQ(recording.Start("readonly/a.mpg", 0), DiskError::CannotCreate);
     EXPECT_FALSE(recording.Active());
 
-    disk.fullAt = PackPosition(30) + kPackSize / 2;
+    // Full in the middle of the second picture: the file keeps the first and ends properly.
+    disk.fullAt = PackPosition(kPacksPerUnit + 21) + kPackSize / 2;
     ASSERT_EQ(recording.Start("rec/b.mpg", 0), DiskError::None);
     while (recording.Pump(PackPosition(8)) > 0) {
     }
     EXPECT_FALSE(recording.Active());
     EXPECT_EQ(recording.Error(), DiskError::Full);
-    EXPECT_EQ(disk.files.at("rec/b.mpg")->bytes.size(), PackPosition(24));
+    const Bytes& file = disk.files.at("rec/b.mpg")->bytes;
+    ASSERT_EQ(file.size(), PackPosition(kPacksPerUnit) + 4);
+    EXPECT_EQ(Bytes(file.end() - 4, file.end()), (Bytes{0x00, 0x00, 0x01, 0xB9}));
     EXPECT_FALSE(disk.files.at("rec/b.mpg")->open);
     // The store goes on keeping the stream.
     WriteUnits(4, 1);
