@@ -89,6 +89,11 @@ void TimeshiftOutput::TakeRequest()
         }
         if (request == Request::GoLive && !live_) liveWanted_ = true;
     }
+    // A store that failed keeps what it had; the pin that has read all of it goes live again.
+    if (!live_ && !liveWanted_ && cursor_.position >= store_.ReadableEnd() &&
+        store_.State() == StoreState::Failed) {
+        liveWanted_ = true;
+    }
     if (live_ && queueFull_) {
         std::lock_guard guard(switchLock_);
         queueFull_ = false;

@@ -116,6 +116,20 @@ TEST_F(TimeshiftOutputTest, SeekBackLandsOnAPictureAndForwardPastLiveGoesLive)
     EXPECT_EQ(output->BehindLiveTicks(), 0);
 }
 
+TEST_F(TimeshiftOutputTest, PinBehindAFailedStoreGoesLiveWhenItHasReadWhatWasKept)
+{
+    disk.files.at("tmp/satlyx-timeshift-1.tmp")->fullAt = PackPosition(3 * kPacksPerUnit);
+    StreamUnits(0, 5);  // the pin is paused; the disk fills up in unit 3
+    EXPECT_EQ(store.State(), StoreState::Failed);
+    EXPECT_EQ(PinReads(4 * kPacksPerUnit), Serials(0, 3 * kPacksPerUnit));
+    EXPECT_FALSE(output->Live());
+    EXPECT_TRUE(PinReads(1).empty()) << "the pin polls at the end of what was kept";
+    StreamUnits(5, 1);
+    EXPECT_EQ(PinReads(1), Serials(5 * kPacksPerUnit, 1));
+    EXPECT_TRUE(output->Live());
+    EXPECT_TRUE(output->TakeDiscontinuity());
+}
+
 TEST_F(TimeshiftOutputTest, RecordingStartsAtThePictureOnScreenAndFollowsTheStream)
 {
     StreamUnits(0, 10);
