@@ -274,7 +274,11 @@ uint64_t TimeshiftStore::PositionAt(int64_t ticks, bool* atLive) const
     if (index_.empty()) return flushedEnd_;
     const auto after = std::upper_bound(index_.begin(), index_.end(), ticks,
                                         [](int64_t t, const IndexEntry& e) { return t < e.ticks; });
-    return after == index_.begin() ? index_.front().position : std::prev(after)->position;
+    if (after == index_.begin()) return index_.front().position;
+    const auto before = std::prev(after);
+    // The nearer of the two pictures around ticks: within half a unit of the target.
+    if (after != index_.end() && after->ticks - ticks < ticks - before->ticks) return after->position;
+    return before->position;
 }
 
 uint64_t TimeshiftStore::PictureStart(uint64_t position) const

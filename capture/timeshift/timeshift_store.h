@@ -74,8 +74,8 @@ class TimeshiftStore {
     // with its discontinuity set. Returns the bytes read; 0 when there is nothing new.
     size_t Read(StoreCursor& cursor, uint8_t* out, size_t n);
 
-    // The start of the picture at or before ticks on the store's clock (clamped to what is
-    // kept). atLive is set when ticks lies at or after the newest picture.
+    // The start of the picture nearest to ticks on the store's clock (clamped to what is kept).
+    // atLive is set when ticks lies at or after the newest pack.
     uint64_t PositionAt(int64_t ticks, bool* atLive = nullptr) const;
     // The start of the picture that contains position (where a decoder can start).
     uint64_t PictureStart(uint64_t position) const;

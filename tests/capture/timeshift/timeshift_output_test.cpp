@@ -100,7 +100,7 @@ TEST_F(TimeshiftOutputTest, SeekBackLandsOnAPictureAndForwardPastLiveGoesLive)
     output->SeekBy(-5 * kTicksPerSecond);
     EXPECT_EQ(PinReads(2), Serials(0, 2));
     EXPECT_TRUE(output->TakeDiscontinuity());
-    // Forward 2 s from unit 0: the picture at or before 1.92 s, unit 4.
+    // Forward 2 s from unit 0: the picture nearest to 2 s, unit 4 (1.92 s).
     output->SeekBy(2 * kTicksPerSecond);
     EXPECT_EQ(PinReads(1), Serials(4 * kPacksPerUnit, 1));
     EXPECT_TRUE(output->TakeDiscontinuity());
@@ -194,9 +194,9 @@ TEST_F(TimeshiftOutputTest, StreamThreadNeverWaitsForThePinOnAnotherThread)
     EXPECT_FALSE(output->Live());
     output->SeekBy(-10 * kTicksPerSecond);  // from unit 9: the oldest picture, unit 0
     readPacks(50);
-    output->SeekBy(20 * kTicksPerSecond);  // from unit 2 (0.96 s): 20.96 s lies in unit 43
+    output->SeekBy(20 * kTicksPerSecond);  // from unit 2 (0.96 s): 20.96 s, nearest unit 44
     readPacks(50);
-    EXPECT_EQ(previous, 43 * kPacksPerUnit + 49);
+    EXPECT_EQ(previous, 44 * kPacksPerUnit + 49);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "capture/pipeline/program_stream_format.h"
@@ -104,8 +105,10 @@ TEST_F(StoreTest, IndexLookupAtTheEdgesAndBetween)
     } cases[] = {
         {"before the oldest picture", -90000, 0, false},
         {"at the oldest picture", 0, 0, false},
-        {"just before a picture", 2 * kUnitTicks - 1, 1, false},
+        {"just before a picture", 2 * kUnitTicks - 1, 2, false},
         {"at a picture", 2 * kUnitTicks, 2, false},
+        {"nearer the earlier picture", 2 * kUnitTicks + kUnitTicks * 4 / 10, 2, false},
+        {"nearer the later picture", 2 * kUnitTicks + kUnitTicks * 6 / 10, 3, false},
         {"after the newest picture", 9 * kUnitTicks + 10, 9, false},
         {"at live", live, 9, true},
         {"past live", live + 30 * 90000, 9, true},
@@ -185,7 +188,7 @@ TEST_F(StoreTest, DiskErrorOnTheRingKeepsWhatIsKeptReadable)
 }
 
 // The real multiplexer's output: every place a seek lands is a pack with a system header whose
-// next pack starts the video with a sequence header, within half a second before the target.
+// next pack starts the video with a sequence header, within half a GOP of the target.
 TEST_F(StoreTest, SeekLandsOnASequenceHeader)
 {
     test::BroadcastShape shape;
@@ -205,8 +208,7 @@ TEST_F(StoreTest, SeekLandsOnASequenceHeader)
         const auto target = static_cast<int64_t>(seconds * 90000);
         StoreCursor cursor{store.PositionAt(target), false};
         const int64_t landed = store.TicksAt(cursor.position);
-        EXPECT_LE(landed, target);
-        EXPECT_LT(target - landed, 45000);
+        EXPECT_LE(std::abs(target - landed), static_cast<int64_t>(shape.gop) * 3600 / 2);
         Bytes packs(2 * kPackSize);
         ASSERT_EQ(store.Read(cursor, packs.data(), packs.size()), packs.size());
         const auto parsed = test::ParsePacks(packs);
