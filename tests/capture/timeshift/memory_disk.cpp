@@ -24,6 +24,7 @@ class MemoryFile final : public StoreFile {
 
     DiskError WriteAt(uint64_t offset, const uint8_t* data, size_t n) override
     {
+        std::lock_guard guard(file_->lock);
         auto& bytes = file_->bytes;
         const uint64_t end = offset + n;
         const uint64_t fits = std::min(end, std::max(file_->fullAt, offset));
@@ -34,6 +35,7 @@ class MemoryFile final : public StoreFile {
 
     bool ReadAt(uint64_t offset, uint8_t* data, size_t n) override
     {
+        std::lock_guard guard(file_->lock);
         if (offset + n > file_->bytes.size()) return false;
         std::memcpy(data, file_->bytes.data() + offset, n);
         return true;
@@ -41,6 +43,7 @@ class MemoryFile final : public StoreFile {
 
     bool Truncate(uint64_t size) override
     {
+        std::lock_guard guard(file_->lock);
         file_->bytes.resize(size);
         return true;
     }

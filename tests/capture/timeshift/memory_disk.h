@@ -3,6 +3,7 @@
 // faults on request (a file that cannot be made, a disk that fills up after so many bytes).
 
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@ namespace satlyx::capture::test {
 class MemoryDisk final : public StoreDisk {
    public:
     struct File {
+        std::mutex lock;  // a real file takes reads and writes from several threads
         std::vector<uint8_t> bytes;
         bool open = true;
         // Writes beyond this size fail with a full disk, after writing up to it.
