@@ -64,7 +64,8 @@ class CaptureFilter {
     // running half-way inside the other.
     CallResult Pause(const PinConnections& pins, const BaseStep& basePause);
     CallResult Run(const BaseStep& baseRun);
-    // baseStop (the framework stopping the pins' workers) first, then the stop step.
+    // baseStop (the framework stopping the pins' workers) first, then the stop step. Reports
+    // the first failure: the framework's, else the telnet session's.
     CallResult Stop(const BaseStep& baseStop);
 
     FilterState State() const { return state_; }
@@ -92,8 +93,8 @@ class CaptureFilter {
     };
 
     CallResult StartStep(const PinConnections& pins);
-    CallResult StopStep();
-    CallResult ResumeReceiver(const ReceiverTexts& texts);
+    CallResult StopStep(bool withTelnet);
+    CallResult ResumeReceiver(const ReceiverTexts& texts, bool withTelnet);
     CallResult RefreshPictureInfo(const std::string& host);
     ReceiverTexts Texts() const;
     PictureInfo Picture() const;

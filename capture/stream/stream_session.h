@@ -114,10 +114,9 @@ class StreamSession final : public StreamService {
     std::atomic<uint64_t> foreignDatagrams_{0};
     // The address the stream requests went to; datagrams come only from there.
     uint32_t receiverAddress_ = 0;
-    // How each UDP stream of the last session ended, written by the stream thread before it
-    // ends and read by the next start: that session's late datagrams are kept out of the next.
-    std::optional<EndedStream> endedVideo_;
-    std::optional<EndedStream> endedAudio_;
+    // The local UDP ports of this session, 0 over TCP.
+    uint16_t videoUdpPort_ = 0;
+    uint16_t audioUdpPort_ = 0;
     std::unique_ptr<SampleQueue> outputQueue_;
     std::unique_ptr<StreamPipeline> pipeline_;
     // Guards the pipeline pointer against readers on other threads; held only to swap it and to
