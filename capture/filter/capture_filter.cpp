@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "capture/timeshift/timeshift_session.h"
+
 namespace satlyx::capture {
 namespace {
 
@@ -72,6 +74,15 @@ int32_t UsablePid(int64_t pid)
 
 constexpr int32_t kLastSetCode = 25;
 constexpr int32_t kLastGetCode = 24;
+constexpr int32_t kFirstTimeshiftCode = static_cast<int32_t>(FilterParameter::TimeshiftMinutes);
+constexpr int32_t kLastTimeshiftCode = static_cast<int32_t>(FilterParameter::RecordState);
+// A store longer than a day is a mistake, not a wish.
+constexpr int64_t kMaxTimeshiftMinutes = 24 * 60;
+
+bool IsTimeshiftCode(int64_t code)
+{
+    return code >= kFirstTimeshiftCode && code <= kLastTimeshiftCode;
+}
 
 }  // namespace
 
@@ -94,6 +105,7 @@ CaptureFilter::CaptureFilter(ReceiverAccess& receiver, StreamService& streaming,
 
 CallResult CaptureFilter::SetParameter(int64_t code, int64_t value)
 {
+    if (IsTimeshiftCode(code)) return SetTimeshiftParameter(static_cast<P>(code), value);
     auto parameter = static_cast<P>(ValidCode(code, kLastSetCode));
     switch (parameter) {
         case P::IPAddress:
@@ -165,6 +177,7 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
     if (out1 == nullptr) {
         return CallResult::NullPointer;
     }
+    if (IsTimeshiftCode(code)) return GetTimeshiftParameter(static_cast<P>(code), out1, out2);
     auto parameter = static_cast<P>(ValidCode(code, kLastGetCode));
     auto needsOut2 = [&] {
         switch (parameter) {
@@ -331,6 +344,52 @@ CallResult CaptureFilter::GetParameter(int64_t code, void* out1, void* out2)
         }
         case P::UDPStreaming:
             WriteInt64(out1, streaming_.UdpMode() ? 1 : 0);
+            return CallResult::Ok;
+        default:
+            return CallResult::Failed;
+    }
+}
+
+CallResult CaptureFilter::SetTimeshiftParameter(FilterParameter parameter, int64_t value)
+{
+    if (timeshift_ == nullptr) return CallResult::Failed;
+    switch (parameter) {
+        case P::TimeshiftMinutes:
+            if (value < 0 || value > kMaxTimeshiftMinutes) return CallResult::Failed;
+            timeshift_->SetMinutes(static_cast<uint32_t>(value));
+            return CallResult::Ok;
+        case P::TimeshiftSeek:
+            return timeshift_->SeekByMs(value) ? CallResult::Ok : CallResult::Failed;
+        case P::TimeshiftLive:
+            return timeshift_->GoLive() ? CallResult::Ok : CallResult::Failed;
+        case P::RecordStart: {
+            if (value == 0) return CallResult::NullPointer;
+            const std::string path = ReadText(PointerOf(value), kDetailsField - 1);
+            return timeshift_->StartRecording(path) == DiskError::None ? CallResult::Ok
+                                                                       : CallResult::Failed;
+        }
+        case P::RecordStop:
+            timeshift_->StopRecording();
+            return CallResult::Ok;
+        default:
+            return CallResult::Failed;
+    }
+}
+
+CallResult CaptureFilter::GetTimeshiftParameter(FilterParameter parameter, void* out1, void* out2)
+{
+    if (timeshift_ == nullptr) return CallResult::Failed;
+    switch (parameter) {
+        case P::TimeshiftMinutes:
+            WriteInt64(out1, timeshift_->Minutes());
+            return CallResult::Ok;
+        case P::TimeshiftPosition:
+            WriteInt64(out1, timeshift_->BehindLiveMs());
+            if (out2) WriteInt64(out2, timeshift_->KeptMs());
+            return CallResult::Ok;
+        case P::RecordState:
+            WriteInt64(out1, static_cast<int64_t>(timeshift_->Recording()));
+            if (out2) WriteInt64(out2, timeshift_->RecordedMs());
             return CallResult::Ok;
         default:
             return CallResult::Failed;
