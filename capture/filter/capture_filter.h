@@ -89,6 +89,9 @@ class CaptureFilter {
     uint16_t WebPort() const { return static_cast<uint16_t>(webPort_.load()); }
 
    private:
+    // The parameter table's rows work on the fields below.
+    friend struct FilterParameters;
+
     // The receiver texts one step or request works with, copied together.
     struct ReceiverTexts {
         std::string host;
@@ -100,8 +103,6 @@ class CaptureFilter {
     CallResult StopStep(bool withTelnet);
     CallResult ResumeReceiver(const ReceiverTexts& texts, bool withTelnet);
     CallResult RefreshPictureInfo(const std::string& host);
-    CallResult SetTimeshiftParameter(FilterParameter parameter, int64_t value);
-    CallResult GetTimeshiftParameter(FilterParameter parameter, void* out1, void* out2);
     ReceiverTexts Texts() const;
     PictureInfo Picture() const;
     void SetPicture(const PictureInfo& picture);
