@@ -14,31 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_media.h"
 #include "tools/pes2ps/stream_replay.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using satlyx::tools::ReplayOutput;
 
-fs::path MediaDir()
-{
-    const char* fromEnvironment = std::getenv("SATLYX_MEDIA");
-    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment)
-                                               : fs::path(SATLYX_MEDIA_DIR);
-}
-
-bool UseLongMedia()
-{
-    const char* value = std::getenv("SATLYX_BENCH_LONG");
-    return value && std::string(value) == "1";
-}
-
-std::vector<uint8_t> Load(const std::string& name)
-{
-    std::ifstream in(MediaDir() / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using satlyx::bench::Load;
+using satlyx::bench::MediaDir;
+using satlyx::bench::UseLongMedia;
 
 const std::vector<uint8_t>& Video()
 {

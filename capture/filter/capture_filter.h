@@ -39,6 +39,8 @@ struct CaptureFilterDefaults {
     int32_t telnetPort = 23;
 };
 
+class TimeshiftSession;
+
 class CaptureFilter {
    public:
     static constexpr size_t kTextField = 264;
@@ -55,6 +57,8 @@ class CaptureFilter {
     // message handler inside it, or too long on another thread) is refused with Busy.
     CallResult SetParameter(int64_t code, int64_t value);
     CallResult GetParameter(int64_t code, void* out1, void* out2);
+    // What the timeshift and recording codes act on; without it they fail.
+    void SetTimeshift(TimeshiftSession* timeshift) { timeshift_ = timeshift; }
 
     // Stopped -> Paused: the start step, then basePause (the framework activating the pins); when
     // basePause fails, what the start step started is taken back. From any other state only
@@ -107,6 +111,7 @@ class CaptureFilter {
 
     ReceiverAccess& receiver_;
     StreamService& streaming_;
+    TimeshiftSession* timeshift_ = nullptr;
     PlatformServices& services_;
     // Read by the parameter interface on any thread.
     std::atomic<FilterState> state_{FilterState::Stopped};

@@ -29,6 +29,14 @@ enum class FilterParameter : int32_t {
     ReceiverMode = 23,
     UDPStreaming = 24,
     WebPort = 25,
+    // Timeshift and recording; see satlyx_capture_interface.h.
+    TimeshiftMinutes = 26,
+    TimeshiftPosition = 27,
+    TimeshiftSeek = 28,
+    TimeshiftLive = 29,
+    RecordStart = 30,
+    RecordStop = 31,
+    RecordState = 32,
 };
 
 }  // namespace satlyx::capture

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capture/filter/capture_filter.h"
+#include "capture/timeshift/timeshift_session.h"
 
 namespace satlyx::capture {
 namespace {
@@ -39,6 +40,9 @@ std::string ReadText(const void* in, size_t limit)
     }
     return std::string(text, length);
 }
+
+// A store longer than a day is a mistake, not a wish.
+constexpr int64_t kMaxTimeshiftMinutes = 24 * 60;
 
 int32_t LowHalf(int64_t value)
 {
@@ -314,6 +318,60 @@ const FilterParameters::Row* FilterParameters::Find(int64_t code)
              f.webPort_ = LowHalf(value);
              return CallResult::Ok;
          }},
+        // Timeshift and recording: they fail without a session to act on.
+        {P::TimeshiftMinutes, false,
+         [](F& f, void* out1, void*) {
+             if (!f.timeshift_) return CallResult::Failed;
+             WriteInt64(out1, f.timeshift_->Minutes());
+             return CallResult::Ok;
+         },
+         [](F& f, int64_t value) {
+             if (!f.timeshift_ || value < 0 || value > kMaxTimeshiftMinutes) {
+                 return CallResult::Failed;
+             }
+             f.timeshift_->SetMinutes(static_cast<uint32_t>(value));
+             return CallResult::Ok;
+         }},
+        {P::TimeshiftPosition, false,
+         [](F& f, void* out1, void* out2) {
+             if (!f.timeshift_) return CallResult::Failed;
+             WriteInt64(out1, f.timeshift_->BehindLiveMs());
+             if (out2) WriteInt64(out2, f.timeshift_->KeptMs());
+             return CallResult::Ok;
+         },
+         nullptr},
+        {P::TimeshiftSeek, false, nullptr,
+         [](F& f, int64_t value) {
+             return f.timeshift_ && f.timeshift_->SeekByMs(value) ? CallResult::Ok
+                                                                  : CallResult::Failed;
+         }},
+        {P::TimeshiftLive, false, nullptr,
+         [](F& f, int64_t) {
+             return f.timeshift_ && f.timeshift_->GoLive() ? CallResult::Ok : CallResult::Failed;
+         }},
+        {P::RecordStart, false, nullptr,
+         [](F& f, int64_t value) {
+             if (!f.timeshift_) return CallResult::Failed;
+             if (value == 0) return CallResult::NullPointer;
+             const auto* pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(value));
+             const std::string path = ReadText(pointer, CaptureFilter::kDetailsField - 1);
+             return f.timeshift_->StartRecording(path) == DiskError::None ? CallResult::Ok
+                                                                          : CallResult::Failed;
+         }},
+        {P::RecordStop, false, nullptr,
+         [](F& f, int64_t) {
+             if (!f.timeshift_) return CallResult::Failed;
+             f.timeshift_->StopRecording();
+             return CallResult::Ok;
+         }},
+        {P::RecordState, false,
+         [](F& f, void* out1, void* out2) {
+             if (!f.timeshift_) return CallResult::Failed;
+             WriteInt64(out1, static_cast<int64_t>(f.timeshift_->Recording()));
+             if (out2) WriteInt64(out2, f.timeshift_->RecordedMs());
+             return CallResult::Ok;
+         },
+         nullptr},
     };
     for (const Row& row : rows) {
         if (static_cast<int64_t>(row.code) == code) return &row;

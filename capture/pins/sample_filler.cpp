@@ -127,6 +127,7 @@ FilledSample PinSampleFiller::FillProgramme(uint8_t* buffer, int32_t bufferSize)
         sample.discontinuity = hitMark;
     } else {
         sample.dataLength = static_cast<int32_t>(queue->Read(0, buffer, block));
+        if (queue->TakeDiscontinuity()) sample.discontinuity = true;
     }
     return sample;
 }

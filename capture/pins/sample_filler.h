@@ -19,6 +19,9 @@ class ProgrammeQueue {
     virtual uint32_t ReadToMark(int reader, uint8_t* destination, uint32_t count,
                                 bool& hitMark) = 0;
     virtual void ClearMark() = 0;
+    // True once after the reader was moved (a seek, a return to live, a store that overtook it):
+    // the next sample does not continue the previous one.
+    virtual bool TakeDiscontinuity() { return false; }
 };
 
 // What a pin reads of its filter and the streaming session.

@@ -100,4 +100,18 @@ void WritePaddingPacket(uint8_t* out, size_t length)
     std::memset(out + kPaddingHeaderSize, 0xFF, length);
 }
 
+int64_t ReadPackScr(const uint8_t* pack)
+{
+    const uint64_t b4 = pack[4], b5 = pack[5], b6 = pack[6], b7 = pack[7], b8 = pack[8];
+    const uint64_t scr = ((b4 & 0x38) << 27) | ((b4 & 0x03) << 28) | (b5 << 20) |
+                         ((b6 & 0xF8) << 12) | ((b6 & 0x03) << 13) | (b7 << 5) | (b8 >> 3);
+    return static_cast<int64_t>(scr);
+}
+
+bool PackHasSystemHeader(const uint8_t* pack)
+{
+    const uint8_t* h = pack + kPackHeaderSize;
+    return h[0] == 0x00 && h[1] == 0x00 && h[2] == 0x01 && h[3] == 0xBB;
+}
+
 }  // namespace satlyx::capture

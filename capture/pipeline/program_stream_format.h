@@ -38,6 +38,13 @@ size_t PesPieceHeaderSize(const PesPieceHeader& piece);
 // 80 02 00 01; returns PesPieceHeaderSize(piece).
 size_t WritePesPieceHeader(uint8_t* out, const PesPieceHeader& piece);
 
+// The system clock reference of the pack header at pack (90 kHz, extension ignored).
+int64_t ReadPackScr(const uint8_t* pack);
+
+// The pack carries a system header. The multiplexer writes one only in the pack before a video
+// unit, and every unit starts with a sequence header: a decoder can start at this pack.
+bool PackHasSystemHeader(const uint8_t* pack);
+
 // 00 00 01 BE, length (big-endian), then length bytes 0xFF: 6 + length bytes.
 void WritePaddingPacket(uint8_t* out, size_t length);
 

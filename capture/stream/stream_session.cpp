@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/stream/receive_buffer.h"
+#include "capture/timeshift/timeshift_session.h"
 #include "common/net/socket_extras.h"
 
 namespace satlyx::capture {
@@ -114,6 +115,7 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
             std::lock_guard lock(pipelineLock_);
             pipeline_.reset();
         }
+        if (options_.timeshift) options_.timeshift->End();
         outputQueue_.reset();
         processStreaming = false;
         ownsProcessSlot_ = false;
@@ -142,7 +144,13 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
             audioMarkerSeen_ = 1;
             services_.SignalEvent(audioMarkerEvent_);
         };
-        auto pipeline = std::make_unique<StreamPipeline>(outputQueue_.get(), std::move(hooks));
+        // Only a multiplexed program stream is kept: its packs are what a seek can land on.
+        PipelineOutput* shifted = nullptr;
+        if (options_.timeshift && videoPid > 0 && audioPid > 0 && programStreamConnected_) {
+            shifted = options_.timeshift->Begin(*outputQueue_);
+        }
+        auto pipeline = shifted ? std::make_unique<StreamPipeline>(*shifted, std::move(hooks))
+                                : std::make_unique<StreamPipeline>(outputQueue_.get(), std::move(hooks));
         std::lock_guard lock(pipelineLock_);
         pipeline_ = std::move(pipeline);
     } catch (const std::bad_alloc&) {
@@ -173,6 +181,8 @@ void StreamSession::StopStreaming()
         thread_.join();
     }
     CloseSockets();
+    // Closes a running recording and deletes the store before the queue it feeds goes.
+    if (options_.timeshift) options_.timeshift->End();
     if (outputQueue_) {
         outputQueue_->Destroy();
     }

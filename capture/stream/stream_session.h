@@ -21,12 +21,17 @@
 
 namespace satlyx::capture {
 
+class TimeshiftSession;
+
 struct StreamSessionOptions {
     // Local UDP ports announced to the receiver; tests move them off the fixed ones.
     uint16_t videoUdpPort = kVideoUdpPort;
     uint16_t audioUdpPort = kAudioUdpPort;
     // Replaces the pipeline's 5 ms pause of the sync search (null: real sleep).
     std::function<void(std::chrono::milliseconds)> pipelineSleep;
+    // Keeps the program stream of a multiplexing session for pausing, seeking and recording
+    // (null, or set to 0 minutes: the pipeline writes into the output queue alone).
+    TimeshiftSession* timeshift = nullptr;
 };
 
 class StreamSession final : public StreamService {

@@ -8,6 +8,8 @@
 #include "capture/filter/win/filter_settings.h"
 #include "capture/filter/win/filter_templates.h"
 #include "capture/pins/win/colour_bars_pin.h"
+#include "capture/timeshift/store_disk.h"
+#include "common/time/clock.h"
 #include "common/net/socket.h"
 
 namespace satlyx::capture::com {
@@ -101,8 +103,12 @@ CaptureFilter::CaptureFilter(IUnknown* outer, HRESULT* result)
 
     PlatformServices& services = SystemServices();
     receiver_ = std::make_unique<NetworkReceiverAccess>(services);
-    session_ = std::make_unique<StreamSession>(services);
+    timeshift_ = std::make_unique<TimeshiftSession>(PlatformStoreDisk(), SystemClock());
+    StreamSessionOptions sessionOptions;
+    sessionOptions.timeshift = timeshift_.get();
+    session_ = std::make_unique<StreamSession>(services, std::move(sessionOptions));
     logic_ = std::make_unique<capture::CaptureFilter>(*receiver_, *session_, services);
+    logic_->SetTimeshift(timeshift_.get());
     LoadSettings(*this);
     referencing_ = true;
 }
@@ -117,6 +123,7 @@ CaptureFilter::~CaptureFilter()
     }
     logic_.reset();
     session_.reset();
+    timeshift_.reset();
     receiver_.reset();
     if (socketsStarted_) net::StopSocketLibrary();
 }
@@ -164,7 +171,14 @@ HRESULT CaptureFilter::Pause()
             if (State() == State_Stopped) {
                 // The workers start in the base's pause; the queue they read exists by now.
                 SampleQueue* queue = session_->OutputQueue();
-                queueReader_ = queue ? std::make_unique<pins::OutputQueueReader>(*queue) : nullptr;
+                TimeshiftOutput* shifted = timeshift_->Output();
+                if (shifted) {
+                    queueReader_ = std::make_unique<pins::TimeshiftOutputReader>(*shifted);
+                } else if (queue) {
+                    queueReader_ = std::make_unique<pins::OutputQueueReader>(*queue);
+                } else {
+                    queueReader_.reset();
+                }
             }
             const HRESULT hr = BaseFilter::Pause();
             // A failed start takes the stream back: nothing may read its queue any more.

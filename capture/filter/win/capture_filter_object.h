@@ -12,9 +12,11 @@
 #include "capture/framework/win/base_filter.h"
 #include "capture/framework/win/class_factory.h"
 #include "capture/pins/output_queue_reader.h"
+#include "capture/pins/timeshift_output_reader.h"
 #include "capture/pins/win/capture_pin.h"
 #include "capture/receiver/receiver_access.h"
 #include "capture/stream/stream_session.h"
+#include "capture/timeshift/timeshift_session.h"
 
 namespace satlyx::capture::com {
 
@@ -144,9 +146,11 @@ class CaptureFilter : public framework::BaseFilter,
     // of destruction.
     bool referencing_ = false;
     std::unique_ptr<NetworkReceiverAccess> receiver_;
+    // Before the session, which writes into it, and gone after it.
+    std::unique_ptr<TimeshiftSession> timeshift_;
     std::unique_ptr<StreamSession> session_;
     std::unique_ptr<capture::CaptureFilter> logic_;
-    std::unique_ptr<pins::OutputQueueReader> queueReader_;
+    std::unique_ptr<pins::ProgrammeQueue> queueReader_;
     SampleQueue* readerQueue_ = nullptr;
 };
 

@@ -25,6 +25,21 @@ inline constexpr GUID CLSID_SATLYXCapturePropertyPage{
 // once, and one from another thread that does not get its turn within 15 s is refused too, both
 // with HRESULT_FROM_WIN32(ERROR_BUSY) (0x800700AA) and without writing any output. A WM_QUIT
 // posted meanwhile stays queued for the caller's own message loop.
+//
+// Timeshift and recording (off unless a host sets 26; the codes fail with E_FAIL while nothing
+// is kept). Times are milliseconds.
+//   26 set/get  minutes of program stream kept for the next start (0, the default: off; at most
+//               1440). Kept only for a program-stream consumer; less when the disk is short.
+//   27 get      out1: how far the output is behind live (0 at live); out2 (may be null): how
+//               far back the oldest kept picture is.
+//   28 set      moves the output by value (negative: back), not before the oldest kept picture;
+//               reaching live goes live. Downstream filters are flushed.
+//   29 set      back to live.
+//   30 set      records from the picture the output is at into the file named by value (a
+//               UTF-8 text); never replaces a file. E_FAIL when it cannot be made.
+//   31 set      ends the recording.
+//   32 get      out1: 0 idle, 1 recording, or why it ended by itself: 2 disk full, 3 cannot be
+//               made, 4 exists, 5 write error; out2 (may be null): how long it has recorded.
 struct ISATLYXCapture : public IUnknown {
     // Texts and handles travel as pointers in value.
     virtual HRESULT STDMETHODCALLTYPE SetParameter(int64_t code, int64_t value) = 0;

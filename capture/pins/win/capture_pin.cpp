@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "capture/framework/win/base_filter.h"
@@ -11,6 +12,8 @@
 
 namespace satlyx::pins {
 namespace {
+
+constexpr REFERENCE_TIME kMaxReferenceTime = std::numeric_limits<REFERENCE_TIME>::max();
 
 std::wstring WideName(const char* name)
 {
@@ -111,9 +114,23 @@ HRESULT CapturePin::FillBuffer(IMediaSample* sample)
         sample->SetMediaTime(&start, &end);
     }
     if (filled.discontinuity) sample->SetDiscontinuity(*filled.discontinuity);
+    // The program stream breaks only where the host moved it in time: what the downstream
+    // filters still hold is of the old position and would play first (seconds of it).
+    if (filled.discontinuity.value_or(false) && Kind() == PinKind::ProgramStream) {
+        FlushDownstream();
+    }
     if (filled.preroll) sample->SetPreroll(*filled.preroll);
     if (filled.syncPoint) sample->SetSyncPoint(*filled.syncPoint);
     return filled.delivered ? S_OK : E_FAIL;
+}
+
+void CapturePin::FlushDownstream()
+{
+    IPin* peer = ConnectedPin();
+    if (peer == nullptr) return;
+    peer->BeginFlush();
+    peer->EndFlush();
+    peer->NewSegment(0, kMaxReferenceTime, 1.0);
 }
 
 void CapturePin::NotifyErrorAbort()

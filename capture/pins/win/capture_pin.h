@@ -34,6 +34,7 @@ class CapturePin : public framework::SourceStreamPin, private PinServices {
     PinSource& source_;
 
    private:
+    void FlushDownstream();
     void NotifyErrorAbort() override;
     bool Wait(uint32_t milliseconds) override;
     uint32_t NowMs() override;

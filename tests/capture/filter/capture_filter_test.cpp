@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "capture/timeshift/timeshift_session.h"
+#include "common/time/clock.h"
 #include "tests/capture/support/fake_services.h"
+#include "tests/capture/timeshift/memory_disk.h"
 #include "tests/capture/support/loopback_peer.h"
 
 namespace satlyx::capture {
@@ -276,6 +279,38 @@ TEST_F(CaptureFilterTest, InvalidCodesFailInBothDirections)
     for (int64_t code : {7, 10, 11, 20, 22, 25}) {
         EXPECT_EQ(filter.GetParameter(code, &out1, &out2), CallResult::Failed) << code;
     }
+    EXPECT_TRUE(calls().empty());
+}
+
+// The timeshift codes before any stream: only the minutes take; the controls fail while nothing
+// is kept, and nothing asks the receiver.
+TEST_F(CaptureFilterTest, TimeshiftCodesWhileNothingIsKept)
+{
+    test::MemoryDisk disk;
+    ManualClock clock;
+    TimeshiftSession timeshift(disk, clock);
+    filter.SetTimeshift(&timeshift);
+    EXPECT_EQ(Get(26), 0);
+    EXPECT_EQ(filter.SetParameter(26, 30), CallResult::Ok);
+    EXPECT_EQ(Get(26), 30);
+    EXPECT_EQ(timeshift.Minutes(), 30u);
+    for (int64_t minutes : {int64_t{-1}, int64_t{24 * 60 + 1}}) {
+        EXPECT_EQ(filter.SetParameter(26, minutes), CallResult::Failed) << minutes;
+    }
+    EXPECT_EQ(Get(26), 30);
+
+    int64_t behind = -99;
+    int64_t kept = -99;
+    ASSERT_EQ(filter.GetParameter(27, &behind, &kept), CallResult::Ok);
+    EXPECT_EQ(behind, 0);
+    EXPECT_EQ(kept, 0);
+    EXPECT_EQ(filter.SetParameter(28, -30000), CallResult::Failed);
+    EXPECT_EQ(filter.SetParameter(29, 0), CallResult::Failed);
+    const char* path = "/rec/a.mpg";
+    EXPECT_EQ(filter.SetParameter(30, reinterpret_cast<intptr_t>(path)), CallResult::Failed);
+    EXPECT_EQ(filter.SetParameter(30, 0), CallResult::NullPointer);
+    EXPECT_EQ(filter.SetParameter(31, 0), CallResult::Ok);
+    EXPECT_EQ(Get(32), 0);
     EXPECT_TRUE(calls().empty());
 }
 

@@ -26,6 +26,7 @@ TEST(PackHeader, BytesForKnownClockReferences)
         Bytes out(kPackHeaderSize);
         WritePackHeader(out.data(), c.scr, 10080000);
         EXPECT_EQ(out, c.expected) << c.scr;
+        EXPECT_EQ(ReadPackScr(out.data()), c.scr);
     }
 }
 
@@ -40,6 +41,12 @@ TEST(SystemHeader, BytesForMpegAndDolbyAudio)
     dolby[15] = 0xBD;
     WriteSystemHeader(out.data(), 10080000, 0xBD);
     EXPECT_EQ(out, dolby);
+
+    Bytes pack(kPackSize, 0xFF);
+    WritePackHeader(pack.data(), 0, 10080000);
+    EXPECT_FALSE(PackHasSystemHeader(pack.data()));
+    WriteSystemHeader(pack.data() + kPackHeaderSize, 10080000, 0xC0);
+    EXPECT_TRUE(PackHasSystemHeader(pack.data()));
 }
 
 TEST(PesPieceHeader, LayoutOfEachKind)

@@ -164,7 +164,7 @@ TEST_F(CaptureFilterTest, RefusesUnknownCodesAndMissingPointers)
     ISATLYXCapture& c = *capture.Get();
     int64_t out1 = 0;
     int64_t out2 = 0;
-    for (int64_t code : {int64_t{0}, int64_t{26}, (int64_t{1} << 32) | 1, int64_t{-1}}) {
+    for (int64_t code : {int64_t{0}, int64_t{33}, (int64_t{1} << 32) | 1, int64_t{-1}}) {
         EXPECT_EQ(c.SetParameter(code, 1), E_FAIL) << code;
         EXPECT_EQ(c.GetParameter(code, &out1, &out2), E_FAIL) << code;
     }

@@ -182,4 +182,30 @@ bool OpensModalWindow(StatusClickAction action)
            action == StatusClickAction::AudioMaximum;
 }
 
+std::string TimeshiftPositionText(int64_t behindMs)
+{
+    const int64_t seconds = behindMs / 1000;
+    if (seconds <= 0) return {};
+    char text[32];
+    if (seconds < 3600) {
+        std::snprintf(text, sizeof text, "-%02lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+    } else {
+        std::snprintf(text, sizeof text, "-%lld:%02lld:%02lld",
+                      static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60),
+                      static_cast<long long>(seconds % 60));
+    }
+    return text;
+}
+
+std::string RecordingTimeText(int64_t recordedMs)
+{
+    const auto seconds = static_cast<long long>(std::max<int64_t>(recordedMs, 0) / 1000);
+    char text[40];
+    std::snprintf(text, sizeof text, "REC %02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
 }  // namespace satlyx::viewer

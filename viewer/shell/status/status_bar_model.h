@@ -42,6 +42,12 @@ std::string_view AspectText(bool wideFormat);
 // text then stays as it was).
 std::optional<std::string> VolumeBarText(int32_t volume);
 
+// How far the picture is behind live, "-00:42" (minutes and seconds, hours in front from one
+// hour on: "-1:02:03"); empty at live.
+std::string TimeshiftPositionText(int64_t behindMs);
+// "REC 00:12:34" for a recording of that length.
+std::string RecordingTimeText(int64_t recordedMs);
+
 // Values kept between timer ticks (bit/s), 0 at start.
 struct BitrateMeter {
     int64_t previousVideo = 0;

@@ -202,5 +202,26 @@ TEST(StatusBarModelTest, ClickMapFollowsTheRealEdges)
     EXPECT_EQ(StatusBarClickAction(StatusClickButton::Right, 160, 8, edges), A::ContextMenu);
 }
 
+TEST(StatusBarModelTest, TimeshiftAndRecordingTexts)
+{
+    const struct {
+        int64_t ms;
+        const char* behind;
+        const char* recorded;
+    } cases[] = {
+        {0, "", "REC 00:00:00"},
+        {999, "", "REC 00:00:00"},
+        {42000, "-00:42", "REC 00:00:42"},
+        {754999, "-12:34", "REC 00:12:34"},
+        {3599000, "-59:59", "REC 00:59:59"},
+        {3723000, "-1:02:03", "REC 01:02:03"},
+        {-5000, "", "REC 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimeshiftPositionText(c.ms), c.behind) << c.ms;
+        EXPECT_EQ(RecordingTimeText(c.ms), c.recorded) << c.ms;
+    }
+}
+
 }  // namespace
 }  // namespace satlyx::viewer
