@@ -518,6 +518,7 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     std::snprintf(line, sizeof line, "VPID:%ld, APID:%ld\n", static_cast<long>(pids.video),
                   static_cast<long>(pids.audio));
     services_.DebugLine(line);
+    streaming_.SetPidLookup(ReconnectPidLookup(pins, host));
     return streaming_.StartStreaming(pids.video, pids.audio, host, StreamPort()) == CallResult::Ok
                ? CallResult::Ok
                : CallResult::Failed;

@@ -92,6 +92,10 @@ class CaptureFilter {
     };
 
     CallResult StartStep(const PinConnections& pins);
+    // What the stream thread asks before it opens a broken stream again: the receiver's PIDs as
+    // the start step would take them. None when the PIDs were forced for this start.
+    StreamService::PidLookup ReconnectPidLookup(const PinConnections& pins,
+                                                const std::string& host);
     CallResult StopStep();
     CallResult ResumeReceiver(const ReceiverTexts& texts);
     CallResult RefreshPictureInfo(const std::string& host);

@@ -1,5 +1,7 @@
 #include "capture/stream/stream_session.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -30,7 +32,8 @@ class SocketReceiveBuffer final : public ReceiveBufferOption {
 // that nothing the receiver sends is lost. Returns the TCP socket, closed on failure.
 net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uint16_t udpPort,
                                  int32_t pid, int32_t receiveBufferSize, net::Socket& udpSocket,
-                                 uint32_t& resolved)
+                                 uint32_t& resolved,
+                                 std::optional<int> connectTimeoutMs = std::nullopt)
 {
     auto address = net::ResolveIpv4(host);
     if (!address) {
@@ -47,7 +50,7 @@ net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uin
         return {};
     }
     net::Socket tcp = net::Socket::OpenTcp();
-    if (!tcp.IsOpen() || !tcp.Connect(*address, streamPort)) {
+    if (!tcp.IsOpen() || !tcp.Connect(*address, streamPort, connectTimeoutMs)) {
         return {};
     }
     std::string request = StreamRequest(pid, udpPort);
@@ -84,6 +87,11 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     const bool udp = udpMode_;
     uint16_t videoUdpPort = udp ? options_.videoUdpPort : 0;
     uint16_t audioUdpPort = udp ? options_.audioUdpPort : 0;
+    videoPid_ = videoPid;
+    audioPid_ = audioPid;
+    streamPort_ = port;
+    videoUdpPort_ = videoUdpPort;
+    audioUdpPort_ = audioUdpPort;
 
     auto fail = [this] {
         // Sockets opened before the failing step go at once.
@@ -133,6 +141,10 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     audioLost_ = false;
     streamGaps_ = 0;
     foreignDatagrams_ = 0;
+    reconnecting_ = false;
+    gaveUp_ = false;
+    streamBreaks_ = 0;
+    reconnections_ = 0;
     thread_ = std::thread(&StreamSession::StreamThread, this);
     return CallResult::Ok;
 }
@@ -351,17 +363,27 @@ void StreamSession::StreamThread()
 
     const bool videoOpen = videoSocket_.IsOpen();
     const bool audioOpen = audioSocket_.IsOpen();
+    StreamWatch watch(videoOpen, audioOpen, services_.NowMs());
+    ReconnectSchedule schedule;
     while (!stopRequested_) {
         bool idle = true;
         if (!videoOpen) {
             video.started = true;
         } else if (readStream(video, true)) {
             idle = false;
+            watch.video.Delivered(services_.NowMs());
         }
         if (!audioOpen) {
             audio.started = true;
         } else if (readStream(audio, false)) {
             idle = false;
+            watch.audio.Delivered(services_.NowMs());
+        }
+        if (schedule.Broken() && watch.AllDeliveredSinceOpen()) {
+            schedule.Recovered();
+            reconnecting_ = false;
+            ++reconnections_;
+            services_.DebugLine("stream back\n");
         }
         if (video.started && audio.started) {
             switch (ChooseHandOver(videoOpen, audioOpen, programStreamConnected_)) {
@@ -377,6 +399,22 @@ void StreamSession::StreamThread()
                 case HandOver::Nothing:
                     break;
             }
+        }
+        const StreamBreak cause =
+            watch.Find(videoLost_, audioLost_, services_.NowMs());
+        if (cause != StreamBreak::None) {
+            if (!RecoverStreams(cause, schedule, pipeline)) break;
+            for (StreamReader* stream : {&video, &audio}) {
+                // The new streams are counted afresh; the old sender's late datagrams stay out.
+                const auto sender = stream->senders.Sender();
+                std::optional<EndedStream> ended;
+                if (sender) ended = EndedStream{*sender, stream->sequence.Expected()};
+                stream->senders = DatagramSenderFilter(receiverAddress_, ended);
+                stream->sequence = SequenceTracker{};
+                stream->lateRun.clear();
+            }
+            watch.Reopened(services_.NowMs());
+            continue;
         }
         if (idle) {
             // Sleeps until a socket has something (or the stop is due) instead of looking again
@@ -396,6 +434,88 @@ void StreamSession::StreamThread()
     endedVideo_ = ended(video);
     endedAudio_ = ended(audio);
     threadEnded_ = true;
+}
+
+bool StreamSession::RecoverStreams(StreamBreak cause, ReconnectSchedule& schedule,
+                                   StreamPipeline& pipeline)
+{
+    if (!schedule.Broken()) {
+        ++streamBreaks_;
+        services_.DebugLine("stream broken (" + std::string(StreamBreakText(cause)) +
+                            "), reconnecting\n");
+    }
+    schedule.Break(services_.NowMs());
+    reconnecting_ = true;
+    CloseSockets();
+    // Nothing from before the break may join what comes after it: the pipeline starts again at
+    // the next sequence header, as after any resynchronisation.
+    pipeline.ResetPipeline();
+    for (;;) {
+        if (stopRequested_) return false;
+        const uint32_t now = services_.NowMs();
+        if (schedule.GaveUp(now)) {
+            gaveUp_ = true;
+            services_.DebugLine("receiver did not come back, stream ended\n");
+            return false;
+        }
+        if (!schedule.AttemptDue(now)) {
+            // Short steps, so that a stop is noticed at once.
+            const uint32_t due = schedule.NextAttemptMs() - now;
+            services_.Sleep(std::min<uint32_t>(due, kIdleWaitLimitMs));
+            continue;
+        }
+        if (ReopenStreams()) {
+            videoLost_ = false;
+            audioLost_ = false;
+            return true;
+        }
+        schedule.AttemptFailed(services_.NowMs());
+    }
+}
+
+bool StreamSession::ReopenStreams()
+{
+    // A receiver that is not there at all is found out within the attempt's own bound, before
+    // a control request would wait its longer time-outs.
+    if (net::ProbeConnect({receiverAddress_}, streamPort_, kReconnectTimeoutMs) !=
+        net::ProbeOutcome::Answered) {
+        return false;
+    }
+    if (pidLookup_) {
+        // A receiver that restarted may carry the service on other PIDs now. A lookup that
+        // fails, or that would change which streams run, leaves the PIDs as they were.
+        if (auto pids = pidLookup_();
+            pids && (pids->video > 0) == (videoPid_ > 0) && (pids->audio > 0) == (audioPid_ > 0)) {
+            if (pids->video != videoPid_ || pids->audio != audioPid_) {
+                char line[80];
+                std::snprintf(line, sizeof line, "new PIDs VPID:%ld, APID:%ld\n",
+                              static_cast<long>(pids->video), static_cast<long>(pids->audio));
+                services_.DebugLine(line);
+            }
+            videoPid_ = pids->video;
+            audioPid_ = pids->audio;
+        }
+    }
+    const std::string host = net::FormatIpv4({receiverAddress_});
+    uint32_t resolved = 0;
+    if (videoPid_ > 0) {
+        videoSocket_ = OpenStreamConnection(host, streamPort_, videoUdpPort_, videoPid_,
+                                            kVideoReceiveBuffer, videoUdpSocket_, resolved,
+                                            kReconnectTimeoutMs);
+    }
+    if (audioPid_ > 0 && (videoPid_ <= 0 || videoSocket_.IsOpen())) {
+        audioSocket_ = OpenStreamConnection(host, streamPort_, audioUdpPort_, audioPid_,
+                                            kAudioReceiveBuffer, audioUdpSocket_, resolved,
+                                            kReconnectTimeoutMs);
+    }
+    if ((videoPid_ > 0 && !videoSocket_.IsOpen()) || (audioPid_ > 0 && !audioSocket_.IsOpen())) {
+        CloseSockets();
+        return false;
+    }
+    for (net::Socket* socket : {&videoSocket_, &audioSocket_, &videoUdpSocket_, &audioUdpSocket_}) {
+        if (socket->IsOpen()) socket->SetNonBlocking(true);
+    }
+    return true;
 }
 
 }  // namespace satlyx::capture
