@@ -51,6 +51,11 @@ void QuietRetry::GraphStopped(uint32_t nowMs)
     nextStartMs_ = nowMs + kFirstRetryMs;
 }
 
+void QuietRetry::RestartRunning(uint32_t nowMs)
+{
+    if (!retrying_) lastFlowMs_ = nowMs;
+}
+
 void QuietRetry::KeepTrying(uint32_t nowMs)
 {
     retrying_ = false;

@@ -35,6 +35,8 @@ class QuietRetry {
     // The graph stopped with an error: from now on it is started again quietly. The break is
     // counted from the last time the stream flowed.
     void GraphStopped(uint32_t nowMs);
+    // One of the user's restarts runs (a switch, a resume): its pause of the stream is no break.
+    void RestartRunning(uint32_t nowMs);
     // The user answered "yes" to the question: another round of quiet starts, counted from now.
     void KeepTrying(uint32_t nowMs);
     // The user answered "no", or playback was started in another way: nothing to retry.

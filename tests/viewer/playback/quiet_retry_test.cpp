@@ -88,6 +88,10 @@ TEST(QuietRetry, StopWithoutAFlowCountsFromTheStopAndAStoppedGraphIsLeftAlone)
     QuietRetry retry;
     EXPECT_EQ(retry.Tick(1000, false, false), RetryStep::Nothing);
     EXPECT_EQ(retry.Tick(9000, true, false), RetryStep::Nothing);  // never flowed: no waiting text
+    retry.Tick(10000, true, true);
+    // A channel switch pauses the stream for a while: no waiting text after it.
+    retry.RestartRunning(14000);
+    EXPECT_EQ(retry.Tick(15000, true, false), RetryStep::Nothing);
     retry.GraphStopped(20000);
     // A minute after the stop the last start is made; only after it the question.
     EXPECT_EQ(retry.Tick(80000, false, false), RetryStep::StartAgain);

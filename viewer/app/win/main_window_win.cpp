@@ -147,6 +147,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_TIMER:
             if (wParam == kStatusTimerId) {
                 OnStatusTimer();
+                OnQuietRetryTick(window);
                 return 0;
             }
             if (wParam == IDT_REMINDER) {
