@@ -65,7 +65,7 @@ StreamBreak StreamWatch::Find(bool videoClosed, bool audioClosed, uint32_t nowMs
 
 uint32_t ReconnectSchedule::DelayBefore(uint32_t attempt)
 {
-    constexpr std::array<uint32_t, 3> kDelays = {500, 1000, 2000};
+    constexpr std::array<uint32_t, 2> kDelays = {500, 1000};
     return kDelays[std::min<size_t>(attempt, kDelays.size() - 1)];
 }
 

@@ -55,8 +55,10 @@ class StreamWatch {
     StreamActivity audio;
 };
 
-// The attempts after a break: the first after 0.5 s, then 1 s, 2 s and every 2 s, until the
-// receiver sends again or kGiveUpMs have passed since the break. A connection that opens but
+// The attempts after a break: the first after 0.5 s, then every second, until the receiver
+// sends again or kGiveUpMs have passed since the break. An attempt at a receiver that is not there
+// costs one refused connection; a second between them keeps the picture within about two seconds
+// of the receiver's return without a busy loop. A connection that opens but
 // breaks again before it delivered counts as one more failed attempt, not as a recovery.
 class ReconnectSchedule {
    public:

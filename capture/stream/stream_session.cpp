@@ -206,6 +206,17 @@ void StreamSession::CloseSockets()
 
 namespace {
 
+// Whether the TCP connection that announced a UDP stream has ended (closed or reset). Bytes on
+// it mean nothing and are dropped.
+bool AnnouncementEnded(net::Socket& tcp)
+{
+    if (!tcp.IsOpen()) return false;
+    uint8_t sink[256];
+    const net::IoResult result = tcp.Receive(sink, sizeof sink);
+    return result.status == net::IoStatus::Error ||
+           (result.status == net::IoStatus::Ok && result.bytes == 0);
+}
+
 // One stream as the thread reads it.
 struct StreamReader {
     net::Socket& tcp;
@@ -400,6 +411,13 @@ void StreamSession::StreamThread()
                     break;
             }
         }
+        // Over UDP the announcing connection carries nothing, but its end (a receiver that
+        // rebooted resets it) is the first sign of a break.
+        for (StreamReader* stream : {&video, &audio}) {
+            if (stream->udp.IsOpen() && AnnouncementEnded(stream->tcp)) {
+                (stream == &video ? videoLost_ : audioLost_) = true;
+            }
+        }
         const StreamBreak cause =
             watch.Find(videoLost_, audioLost_, services_.NowMs());
         if (cause != StreamBreak::None) {
@@ -422,7 +440,9 @@ void StreamSession::StreamThread()
             // receiver has closed stays readable for ever and is left out.
             const net::Socket* waitOn[] = {
                 video.udp.IsOpen() ? &video.udp : videoLost_ ? nullptr : &video.tcp,
-                audio.udp.IsOpen() ? &audio.udp : audioLost_ ? nullptr : &audio.tcp};
+                audio.udp.IsOpen() ? &audio.udp : audioLost_ ? nullptr : &audio.tcp,
+                video.udp.IsOpen() && !videoLost_ ? &video.tcp : nullptr,
+                audio.udp.IsOpen() && !audioLost_ ? &audio.tcp : nullptr};
             net::WaitAnyReadable(waitOn, kIdleWaitLimitMs);
         }
     }

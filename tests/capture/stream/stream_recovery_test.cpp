@@ -7,7 +7,7 @@
 namespace satlyx::capture {
 namespace {
 
-TEST(ReconnectSchedule, BacksOffToEveryTwoSecondsAndGivesUpAfterFifteen)
+TEST(ReconnectSchedule, BacksOffToEverySecondAndGivesUpAfterFifteen)
 {
     ReconnectSchedule schedule;
     const uint32_t broke = 0xFFFFF000u;  // across the clock's wrap
@@ -21,7 +21,8 @@ TEST(ReconnectSchedule, BacksOffToEveryTwoSecondsAndGivesUpAfterFifteen)
         }
         now += 10;
     }
-    EXPECT_EQ(attemptsAt, (std::vector<uint32_t>{500, 1500, 3500, 5500, 7500, 9500, 11500, 13500}));
+    EXPECT_EQ(attemptsAt, (std::vector<uint32_t>{500, 1500, 2500, 3500, 4500, 5500, 6500, 7500, 8500,
+                                                 9500, 10500, 11500, 12500, 13500, 14500}));
     EXPECT_EQ(now - broke, ReconnectSchedule::kGiveUpMs);
 }
 

@@ -408,43 +408,55 @@ TEST_F(StreamRecoveryTest, ClosedOrResetConnectionIsOpenedAgainAndNothingFromBef
     }
 }
 
-TEST_F(StreamRecoveryTest, SilentUdpStreamIsRequestedAgainWithTheReceiversNewPids)
+// Over UDP the stream breaks either in silence (a network gone) or with the end of the
+// announcing connection (a receiver that rebooted); either way it is asked for again, on the PIDs
+// the receiver names now.
+TEST_F(StreamRecoveryTest, UdpStreamThatBreaksIsRequestedAgainWithTheReceiversNewPids)
 {
-    StreamSessionOptions options = Options();
-    const uint16_t port = options.audioUdpPort;
-    auto sendDatagrams = [port](net::Socket&) {
-        net::Socket udp = net::Socket::OpenUdp();
-        const std::string audio = AudioPes(10);
-        std::vector<uint8_t> datagram(audio.begin(), audio.end());
-        datagram.resize(datagram.size() + 4, 0);  // sequence number 0
-        udp.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
-    };
-    BreakingStreamServer server({[&](net::Socket& connection) {
-                                     // One datagram, then silence with the connection open.
-                                     sendDatagrams(connection);
-                                     LoopbackPeer::ReadUntilClosed(connection, 10000);
-                                 },
-                                 [&](net::Socket& connection) {
-                                     sendDatagrams(connection);
-                                     LoopbackPeer::ReadUntilClosed(connection, 10000);
-                                 }});
-    StreamSession session(fastClock, options);
-    session.SetUdpMode(true);
-    std::atomic<int> lookups{0};
-    session.SetPidLookup([&]() -> std::optional<StreamService::Pids> {
-        ++lookups;
-        return StreamService::Pids{0, 0x210};
-    });
-    ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
-    EXPECT_TRUE(Eventually([&] { return session.Reconnections() == 1; }));
-    EXPECT_EQ(lookups, 1);
-    const std::string suffix = "," + std::to_string(port) + " HTTP/1.0\r\n\r\n";
-    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"GET /200" + suffix, "GET /210" + suffix}));
-    EXPECT_TRUE(
-        fastClock.DebugLines().end() !=
-        std::find(fastClock.DebugLines().begin(), fastClock.DebugLines().end(),
-                  "stream broken (no data from the receiver), reconnecting\n"));
-    session.StopStreaming();
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "announcement reset" : "silence");
+        StreamSessionOptions options = Options();
+        const uint16_t port = options.audioUdpPort;
+        auto sendDatagram = [port] {
+            net::Socket udp = net::Socket::OpenUdp();
+            const std::string audio = AudioPes(10);
+            std::vector<uint8_t> datagram(audio.begin(), audio.end());
+            datagram.resize(datagram.size() + 4, 0);  // sequence number 0
+            udp.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
+        };
+        BreakingStreamServer server({[&](net::Socket& connection) {
+                                         sendDatagram();
+                                         if (reset) {
+                                             std::this_thread::sleep_for(50ms);
+                                             connection.CloseWithReset();
+                                             return;
+                                         }
+                                         LoopbackPeer::ReadUntilClosed(connection, 10000);
+                                     },
+                                     [&](net::Socket& connection) {
+                                         sendDatagram();
+                                         LoopbackPeer::ReadUntilClosed(connection, 10000);
+                                     }});
+        StreamSession session(fastClock, options);
+        session.SetUdpMode(true);
+        std::atomic<int> lookups{0};
+        session.SetPidLookup([&]() -> std::optional<StreamService::Pids> {
+            ++lookups;
+            return StreamService::Pids{0, 0x210};
+        });
+        ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+        EXPECT_TRUE(Eventually([&] { return session.Reconnections() == 1; }));
+        EXPECT_EQ(lookups, 1);
+        const std::string suffix = "," + std::to_string(port) + " HTTP/1.0\r\n\r\n";
+        EXPECT_EQ(server.Requests(),
+                  (std::vector<std::string>{"GET /200" + suffix, "GET /210" + suffix}));
+        const std::string said = std::string("stream broken (") +
+                                 (reset ? "stream connection closed" : "no data from the receiver") +
+                                 "), reconnecting\n";
+        const auto lines = fastClock.DebugLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end());
+        session.StopStreaming();
+    }
 }
 
 TEST_F(StreamRecoveryTest, ReceiverThatStaysAwayEndsTheStreamAfterFifteenSeconds)
@@ -460,9 +472,9 @@ TEST_F(StreamRecoveryTest, ReceiverThatStaysAwayEndsTheStreamAfterFifteenSeconds
     EXPECT_EQ(session.Reconnections(), 0u);
     EXPECT_GE(took, ReconnectSchedule::kGiveUpMs);
     EXPECT_LT(took, ReconnectSchedule::kGiveUpMs + 3000);
-    // The start and the back-off's eight attempts; no busy loop.
-    EXPECT_GE(server.Requests().size(), 7u);
-    EXPECT_LE(server.Requests().size(), 10u);
+    // The start and the attempts, one a second; no busy loop.
+    EXPECT_GE(server.Requests().size(), 12u);
+    EXPECT_LE(server.Requests().size(), 17u);
     session.StopStreaming();
 }
 
