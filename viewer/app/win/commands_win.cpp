@@ -1,9 +1,12 @@
 #include "viewer/app/win/commands_win.h"
 
-#include "viewer/app/key_table.h"
+#include "viewer/app/command_table.h"
 #include "viewer/app/volume_step.h"
 #include "viewer/app/win/context_menu_win.h"
+#include "viewer/app/win/main_window_win.h"
 #include "viewer/app/win/playback_commands_win.h"
+#include "viewer/app/win/settings_dialog_win.h"
+#include "viewer/channels/win/channel_dialog_win.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/channels/win/transponder_dialog_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
@@ -11,6 +14,8 @@
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/status/status_bar_model.h"
+#include "viewer/shell/win/about_dialog_win.h"
+#include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 #include "viewer/shell/win/window_layout_win.h"
@@ -37,94 +42,96 @@ void OpenQuickGuide(HWND window)
     ShowQuickGuide(window);
 }
 
-void RunKeyAction(HWND window, const KeyAction& action)
+void OnHelpCommand(HWND window)
 {
-    switch (action.command) {
-        case KeyCommand::ToggleWideFormat:
-            ToggleWideFormat(window);
-            break;
-        case KeyCommand::ToggleFullScreen:
-        case KeyCommand::LeaveFullScreen:
-            ToggleFullScreenMode(window);
-            break;
-        case KeyCommand::TogglePause:
-            TogglePlayback();
-            break;
-        case KeyCommand::VolumeDown:
-            StepVolume(window, kStepDownDelta);
-            break;
-        case KeyCommand::VolumeUp:
-            StepVolume(window, kStepUpDelta);
-            break;
-        case KeyCommand::AlternativeAudioDecoder:
-            RestartWithOtherAudioDecoder(window);
-            break;
-        case KeyCommand::Snapshot:
-            TakeSnapshot(window);
-            break;
-        case KeyCommand::ToggleDeinterlacer:
-            ToggleDeinterlacer();
-            break;
-        case KeyCommand::ToggleMute:
-            ToggleMute(window);
-            break;
-        case KeyCommand::QuickGuide:
-            OpenQuickGuide(window);
-            break;
-        case KeyCommand::Resynchronise:
-            Resynchronise();
-            break;
-        case KeyCommand::Favourite:
-            SwitchToFavouriteKey(window, action.argument);
-            break;
-        case KeyCommand::Close:
-            ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
-        case KeyCommand::MenuCommand:
-            ::SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(action.argument), 0);
-            break;
-        case KeyCommand::StatusBar:
-            ::SendMessageA(window, WM_COMMAND,
-                           Viewer().settings.StatusBar.on ? IDM_STATUS_BAR_OFF : IDM_STATUS_BAR_ON,
-                           0);
-            break;
-        case KeyCommand::Reminder:
-            ShowReminderDialog(window);
-            break;
+    constexpr int kMessageHelpNotFound = 10;
+    if (!OpenHelpFile(window)) {
+        ShowMessage(window, kMessageHelpNotFound, kMessageCaption, kStyleWarning);
     }
 }
 
-// The commands of this file; false leaves the id to the window's own commands.
-bool RunMenuCommand(HWND window, int command)
+void OnSettingsCommand(HWND window)
 {
-    if (int favourite = FavouriteOfMenuCommand(command)) {
-        ::PostMessageA(window, WM_KEYDOWN, static_cast<WPARAM>(VK_F1 + favourite - 1), 0);
-        return true;
-    }
-    if (command >= IDM_AUDIO_FIRST) {
-        OnTrackCommand(window, command);
-        return true;
-    }
-    switch (command) {
-        case IDM_EXIT:
-            ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-            return true;
-        case IDM_TRANSPONDER_CHANNELS:
-            ShowTransponderDialog(window);
-            return true;
-        case IDM_RECEIVER_SHUTDOWN:
-        case IDM_RECEIVER_REBOOT:
-        case IDM_RECEIVER_STANDBY:
-            OnPowerCommand(window, command);
-            return true;
-        default:
-            return false;
-    }
+    // On the first run the settings open over the startup progress dialog.
+    HWND progress = Viewer().startupProgressDialog;
+    ShowSettingsDialog(progress ? progress : window);
 }
+
+void RunCommand(HWND window, const CommandCall& call);
+
+using CommandHandler = void (*)(HWND window, int position);
+
+struct HandlerRow {
+    Command command;
+    CommandHandler run;
+};
+
+// The handler of each row of the command table, in its order.
+constexpr HandlerRow kHandlers[] = {
+    {Command::ToggleWideFormat, [](HWND w, int) { ToggleWideFormat(w); }},
+    {Command::ToggleFullScreen, [](HWND w, int) { ToggleFullScreenMode(w); }},
+    {Command::LeaveFullScreen, [](HWND w, int) { ToggleFullScreenMode(w); }},
+    {Command::TogglePause, [](HWND, int) { TogglePlayback(); }},
+    {Command::VolumeDown, [](HWND w, int) { StepVolume(w, kStepDownDelta); }},
+    {Command::VolumeUp, [](HWND w, int) { StepVolume(w, kStepUpDelta); }},
+    {Command::AlternativeAudioDecoder, [](HWND w, int) { RestartWithOtherAudioDecoder(w); }},
+    {Command::Snapshot, [](HWND w, int) { TakeSnapshot(w); }},
+    {Command::ToggleDeinterlacer, [](HWND, int) { ToggleDeinterlacer(); }},
+    {Command::ToggleMute, [](HWND w, int) { ToggleMute(w); }},
+    {Command::QuickGuide, [](HWND w, int) { OpenQuickGuide(w); }},
+    {Command::Resynchronise, [](HWND, int) { Resynchronise(); }},
+    {Command::Favourite, [](HWND w, int position) { SwitchToFavouriteKey(w, position); }},
+    {Command::Close, [](HWND w, int) { ::SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {Command::SizeSmall, [](HWND w, int) { ApplyWindowSize(w, 1); }},
+    {Command::SizeMedium, [](HWND w, int) { ApplyWindowSize(w, 2); }},
+    {Command::SizeLarge, [](HWND w, int) { ApplyWindowSize(w, 3); }},
+    {Command::ToggleStatusBar,
+     [](HWND w, int) {
+         RunCommand(
+             w, {Viewer().settings.StatusBar.on ? Command::StatusBarOff : Command::StatusBarOn});
+     }},
+    {Command::Settings, [](HWND w, int) { OnSettingsCommand(w); }},
+    {Command::Help, [](HWND w, int) { OnHelpCommand(w); }},
+    {Command::About, [](HWND w, int) { ShowAboutDialog(w); }},
+    {Command::Channels, [](HWND w, int) { ShowChannelDialog(w, SetFavouriteMenuEntry); }},
+    {Command::ProgrammeGuide, [](HWND w, int) { OpenProgrammeGuide(w); }},
+    {Command::TransponderChannels, [](HWND w, int) { ShowTransponderDialog(w); }},
+    {Command::Reminder, [](HWND w, int) { ShowReminderDialog(w); }},
+    {Command::Exit, [](HWND w, int) { ::PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {Command::StatusBarOn, [](HWND w, int) { ShowStatusBar(w); }},
+    {Command::StatusBarOff, [](HWND w, int) { HideStatusBar(w); }},
+    {Command::ReceiverShutdown, [](HWND w, int) { OnPowerCommand(w, IDM_RECEIVER_SHUTDOWN); }},
+    {Command::ReceiverReboot, [](HWND w, int) { OnPowerCommand(w, IDM_RECEIVER_REBOOT); }},
+    {Command::ReceiverStandby, [](HWND w, int) { OnPowerCommand(w, IDM_RECEIVER_STANDBY); }},
+    {Command::FavouriteMenuEntry,
+     [](HWND w, int position) {
+         ::PostMessageA(w, WM_KEYDOWN, static_cast<WPARAM>(VK_F1 + position - 1), 0);
+     }},
+    {Command::AudioTrack,
+     [](HWND w, int position) { OnTrackCommand(w, IDM_AUDIO_FIRST + position - 1); }},
+    {Command::SubService,
+     [](HWND w, int position) { OnTrackCommand(w, IDM_SUBSERVICE_FIRST + position - 1); }},
+};
+
+constexpr bool HandlersMatchTheTable()
+{
+    if (std::size(kHandlers) != kCommandCount) return false;
+    for (size_t i = 0; i < kCommandCount; ++i) {
+        if (kHandlers[i].command != kCommandTable[i].command) return false;
+    }
+    return true;
+}
+static_assert(HandlersMatchTheTable(), "one handler for every row of the command table");
 
 bool Busy()
 {
     return Restarts().Busy();
+}
+
+void RunCommand(HWND window, const CommandCall& call)
+{
+    if (Busy() && RowOf(call.command).idle == kNeedsIdle) return;
+    kHandlers[static_cast<size_t>(call.command)].run(window, call.position);
 }
 
 }  // namespace
@@ -154,15 +161,13 @@ void StepVolume(HWND window, int wheelDelta)
 
 bool HandleMainWindowKey(HWND window, WPARAM key)
 {
-    std::optional<KeyAction> action = CommandForKey(static_cast<int>(key), IsFullScreen());
-    if (!action) return false;
-    if (Busy() && KeyCommandNeedsIdlePlayback(*action)) return true;
-    RunKeyAction(window, *action);
+    std::optional<CommandCall> call = CommandForKey(static_cast<int>(key), IsFullScreen());
+    if (!call) return false;
+    RunCommand(window, *call);
     return true;
 }
 
-bool HandleCommandMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                          LRESULT& result)
+bool HandleCommandMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     result = 0;
     switch (message) {
@@ -174,9 +179,10 @@ bool HandleCommandMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             if (wParam == VK_F10) ::PostMessageA(window, WM_KEYDOWN, wParam, lParam);
             return false;
         case WM_COMMAND: {
-            const int command = LOWORD(wParam);
-            if (Busy() && MenuCommandNeedsIdlePlayback(command)) return true;
-            return RunMenuCommand(window, command);
+            std::optional<CommandCall> call = CommandForMenuId(LOWORD(wParam));
+            if (!call) return false;
+            RunCommand(window, *call);
+            return true;
         }
         case WM_SYSCOMMAND:
             // Closing releases the graph: not in the middle of a restart.
@@ -187,7 +193,7 @@ bool HandleCommandMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             if (!Busy() && !IsFullScreen()) PopUpContextMenu(window);
             return true;
         case WM_MBUTTONDOWN:
-            ToggleMute(window);
+            RunCommand(window, {Command::ToggleMute});
             return true;
         case WM_MOUSEWHEEL:
             StepVolume(window, static_cast<short>(HIWORD(wParam)));

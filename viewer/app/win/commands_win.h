@@ -1,8 +1,8 @@
 #pragma once
-// The main window's commands: keys by the key table, the mouse on the picture, the menu
-// commands, the status bar's menu messages and the owner-drawn menu items. While a playback
-// restart runs, commands that need the graph or the receiver are dropped and graph events and
-// the close request wait for its end.
+// The main window's commands: keys and menu ids by the command table, each row's handler, the
+// mouse on the picture, the status bar's menu messages and the owner-drawn menu items. While a
+// playback restart runs, commands that need the graph or the receiver are dropped and graph
+// events and the close request wait for its end.
 
 #include <windows.h>
 

@@ -7,14 +7,9 @@
 #include "viewer/app/startup_rules.h"
 #include "viewer/app/win/commands_win.h"
 #include "viewer/app/win/context_menu_win.h"
-#include "viewer/app/win/settings_dialog_win.h"
-#include "viewer/channels/win/channel_dialog_win.h"
-#include "viewer/guide/win/guide_dialogs_win.h"
 #include "viewer/guide/win/reminder_win.h"
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/win/about_dialog_win.h"
-#include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 #include "viewer/shell/win/window_layout_win.h"
@@ -35,56 +30,6 @@ void BeginClose(HWND window)
     ::GetWindowRect(window, &r);
     viewer.settings.WindowPosition = PackWindowPosition(r.left, r.top);
     ::PostQuitMessage(0);
-}
-
-// --- help command (4007) ---------------------------------------------------------------------
-void OnHelpCommand(HWND window)
-{
-    constexpr int kMessageHelpNotFound = 10;
-    if (!OpenHelpFile(window)) {
-        ShowMessage(window, kMessageHelpNotFound, kMessageCaption, kStyleWarning);
-    }
-}
-// --- end of the help command -------------------------------------------------------------------
-
-// The window's own commands; true when handled.
-bool OnCommand(HWND window, int command)
-{
-    switch (command) {
-        case IDM_SIZE_SMALL:
-        case IDM_SIZE_MEDIUM:
-        case IDM_SIZE_LARGE:
-            ApplyWindowSize(window, command - IDM_SIZE_SMALL + 1);
-            return true;
-        case IDM_STATUS_BAR_ON:
-            ShowStatusBar(window);
-            return true;
-        case IDM_STATUS_BAR_OFF:
-            HideStatusBar(window);
-            return true;
-        case IDM_ABOUT:
-            ShowAboutDialog(window);
-            return true;
-        case IDM_HELP:
-            OnHelpCommand(window);
-            return true;
-        case IDM_FULL_SCREEN:
-            ToggleFullScreenMode(window);
-            return true;
-        case IDM_CHANNELS:
-            ShowChannelDialog(window, SetFavouriteMenuEntry);
-            return true;
-        case IDM_PROGRAMME_GUIDE:
-            OpenProgrammeGuide(window);
-            return true;
-        case IDM_SETTINGS: {
-            HWND progress = Viewer().startupProgressDialog;
-            ShowSettingsDialog(progress ? progress : window);
-            return true;
-        }
-        default:
-            return false;
-    }
 }
 
 void OnParentNotify(HWND window, WPARAM wParam, LPARAM lParam)
@@ -113,9 +58,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             // A plain close request (the taskbar, taskkill without /f) takes the same way out;
             // the default processing then destroys the window.
             BeginClose(window);
-            break;
-        case WM_COMMAND:
-            if (OnCommand(window, LOWORD(wParam))) return 0;
             break;
         case WM_SIZE:
             OnSize(LOWORD(lParam), HIWORD(lParam));

@@ -16,8 +16,6 @@ namespace {
 constexpr int kMessageShutdownQuestion = 13;
 constexpr int kMessageRebootQuestion = 14;
 constexpr int kMessageFavouriteUnassigned = 21;
-constexpr int kAudioCommandLast = 50005;
-constexpr int kSubServiceCommandLast = 60020;
 
 }  // namespace
 
@@ -94,9 +92,9 @@ void OnPowerCommand(HWND window, int command)
 void OnTrackCommand(HWND window, int command)
 {
     PlaybackRestart restart;
-    if (command >= IDM_AUDIO_FIRST && command <= kAudioCommandLast) {
+    if (command >= IDM_AUDIO_FIRST && command <= IDM_AUDIO_LAST) {
         OnAudioCommand(window, command);
-    } else if (command >= IDM_SUBSERVICE_FIRST && command <= kSubServiceCommandLast) {
+    } else if (command >= IDM_SUBSERVICE_FIRST && command <= IDM_SUBSERVICE_LAST) {
         OnSubServiceCommand(window, command);
     }
 }
