@@ -418,8 +418,7 @@ void StreamSession::StreamThread()
                 (stream == &video ? videoLost_ : audioLost_) = true;
             }
         }
-        const StreamBreak cause =
-            watch.Find(videoLost_, audioLost_, services_.NowMs());
+        const StreamBreak cause = watch.Find(videoLost_, audioLost_, services_.NowMs());
         if (cause != StreamBreak::None) {
             if (!RecoverStreams(cause, schedule, pipeline)) break;
             for (StreamReader* stream : {&video, &audio}) {
@@ -519,14 +518,14 @@ bool StreamSession::ReopenStreams()
     const std::string host = net::FormatIpv4({receiverAddress_});
     uint32_t resolved = 0;
     if (videoPid_ > 0) {
-        videoSocket_ = OpenStreamConnection(host, streamPort_, videoUdpPort_, videoPid_,
-                                            kVideoReceiveBuffer, videoUdpSocket_, resolved,
-                                            kReconnectTimeoutMs);
+        videoSocket_ =
+            OpenStreamConnection(host, streamPort_, videoUdpPort_, videoPid_, kVideoReceiveBuffer,
+                                 videoUdpSocket_, resolved, kReconnectTimeoutMs);
     }
     if (audioPid_ > 0 && (videoPid_ <= 0 || videoSocket_.IsOpen())) {
-        audioSocket_ = OpenStreamConnection(host, streamPort_, audioUdpPort_, audioPid_,
-                                            kAudioReceiveBuffer, audioUdpSocket_, resolved,
-                                            kReconnectTimeoutMs);
+        audioSocket_ =
+            OpenStreamConnection(host, streamPort_, audioUdpPort_, audioPid_, kAudioReceiveBuffer,
+                                 audioUdpSocket_, resolved, kReconnectTimeoutMs);
     }
     if ((videoPid_ > 0 && !videoSocket_.IsOpen()) || (audioPid_ > 0 && !audioSocket_.IsOpen())) {
         CloseSockets();

@@ -70,7 +70,10 @@ class ReceiverState {
     // Moves every PID the receiver names and streams by shift (0: the configured ones), as a
     // firmware update may; the streams of the old PIDs end.
     void SetPidShift(uint16_t shift);
-    uint16_t Shifted(uint16_t pid) const { return pid == 0 ? 0 : static_cast<uint16_t>(pid + pidShift_); }
+    uint16_t Shifted(uint16_t pid) const
+    {
+        return pid == 0 ? 0 : static_cast<uint16_t>(pid + pidShift_);
+    }
     // Changes whenever what is tuned changes; stream connections watch it.
     uint64_t Generation() const { return generation_; }
 

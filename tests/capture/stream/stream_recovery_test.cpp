@@ -21,8 +21,8 @@ TEST(ReconnectSchedule, BacksOffToEverySecondAndGivesUpAfterFifteen)
         }
         now += 10;
     }
-    EXPECT_EQ(attemptsAt, (std::vector<uint32_t>{500, 1500, 2500, 3500, 4500, 5500, 6500, 7500, 8500,
-                                                 9500, 10500, 11500, 12500, 13500, 14500}));
+    EXPECT_EQ(attemptsAt, (std::vector<uint32_t>{500, 1500, 2500, 3500, 4500, 5500, 6500, 7500,
+                                                 8500, 9500, 10500, 11500, 12500, 13500, 14500}));
     EXPECT_EQ(now - broke, ReconnectSchedule::kGiveUpMs);
 }
 

@@ -92,6 +92,7 @@ class StreamServer {
     void Serve(net::Socket& connection)
     {
         std::string request = LoopbackPeer::ReadRequestHead(connection);
+        if (request.empty()) return;  // a probe whether the receiver answers
         {
             std::lock_guard guard(lock_);
             requests_.push_back(request);
@@ -321,40 +322,15 @@ class FastClockServices : public testing::RecordingServices {
 };
 
 // The receiver's streaming server as it breaks: each stream request is answered by the step of
-// the plan for its number (the last step for every later one). Probes without a request are
-// left alone.
-class BreakingStreamServer {
-   public:
-    using Step = std::function<void(net::Socket&)>;
-    explicit BreakingStreamServer(std::vector<Step> plan)
-        : plan_(std::move(plan)), peer_([this](net::Socket& connection) { Serve(connection); })
-    {
-    }
-    uint16_t Port() const { return peer_.Port(); }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard guard(lock_);
-        return requests_;
-    }
-
-   private:
-    void Serve(net::Socket& connection)
-    {
-        const std::string request = LoopbackPeer::ReadRequestHead(connection, 2000);
-        if (request.empty()) return;
-        size_t index = 0;
-        {
-            std::lock_guard guard(lock_);
-            index = std::min(requests_.size(), plan_.size() - 1);
-            requests_.push_back(request);
-        }
-        plan_[index](connection);
-    }
-    std::vector<Step> plan_;
-    std::mutex lock_;
-    std::vector<std::string> requests_;
-    LoopbackPeer peer_;
-};
+// the plan for its number (the last step for every later one).
+StreamServer BreakingStreamServer(std::vector<std::function<void(net::Socket&)>> plan)
+{
+    auto served = std::make_shared<std::atomic<size_t>>(0);
+    return StreamServer(
+        [plan = std::move(plan), served](net::Socket& connection, const std::string&) {
+            plan[std::min(served->fetch_add(1), plan.size() - 1)](connection);
+        });
+}
 
 class StreamRecoveryTest : public StreamSessionTest {
    protected:
@@ -376,20 +352,21 @@ TEST_F(StreamRecoveryTest, ClosedOrResetConnectionIsOpenedAgainAndNothingFromBef
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "closed");
         const std::string before = AudioPes(10) + CutPacketMarked();
-        BreakingStreamServer server({[&](net::Socket& connection) {
-                                         connection.SendAll(before.data(), before.size());
-                                         std::this_thread::sleep_for(50ms);
-                                         if (reset) {
-                                             connection.CloseWithReset();
-                                         } else {
-                                             connection.ShutdownSend();
-                                             LoopbackPeer::ReadUntilClosed(connection, 2000);
-                                         }
-                                     },
-                                     [&](net::Socket& connection) {
-                                         connection.SendAll(audio.data(), audio.size());
-                                         LoopbackPeer::ReadUntilClosed(connection, 10000);
-                                     }});
+        StreamServer server =
+            BreakingStreamServer({[&](net::Socket& connection) {
+                                      connection.SendAll(before.data(), before.size());
+                                      std::this_thread::sleep_for(50ms);
+                                      if (reset) {
+                                          connection.CloseWithReset();
+                                      } else {
+                                          connection.ShutdownSend();
+                                          LoopbackPeer::ReadUntilClosed(connection, 2000);
+                                      }
+                                  },
+                                  [&](net::Socket& connection) {
+                                      connection.SendAll(audio.data(), audio.size());
+                                      LoopbackPeer::ReadUntilClosed(connection, 10000);
+                                  }});
         StreamSession session(fastClock, Options());
         ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
         EXPECT_TRUE(Eventually([&] { return session.Reconnections() == 1; }));
@@ -424,19 +401,20 @@ TEST_F(StreamRecoveryTest, UdpStreamThatBreaksIsRequestedAgainWithTheReceiversNe
             datagram.resize(datagram.size() + 4, 0);  // sequence number 0
             udp.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
         };
-        BreakingStreamServer server({[&](net::Socket& connection) {
-                                         sendDatagram();
-                                         if (reset) {
-                                             std::this_thread::sleep_for(50ms);
-                                             connection.CloseWithReset();
-                                             return;
-                                         }
-                                         LoopbackPeer::ReadUntilClosed(connection, 10000);
-                                     },
-                                     [&](net::Socket& connection) {
-                                         sendDatagram();
-                                         LoopbackPeer::ReadUntilClosed(connection, 10000);
-                                     }});
+        StreamServer server =
+            BreakingStreamServer({[&](net::Socket& connection) {
+                                      sendDatagram();
+                                      if (reset) {
+                                          std::this_thread::sleep_for(50ms);
+                                          connection.CloseWithReset();
+                                          return;
+                                      }
+                                      LoopbackPeer::ReadUntilClosed(connection, 10000);
+                                  },
+                                  [&](net::Socket& connection) {
+                                      sendDatagram();
+                                      LoopbackPeer::ReadUntilClosed(connection, 10000);
+                                  }});
         StreamSession session(fastClock, options);
         session.SetUdpMode(true);
         std::atomic<int> lookups{0};
@@ -450,9 +428,10 @@ TEST_F(StreamRecoveryTest, UdpStreamThatBreaksIsRequestedAgainWithTheReceiversNe
         const std::string suffix = "," + std::to_string(port) + " HTTP/1.0\r\n\r\n";
         EXPECT_EQ(server.Requests(),
                   (std::vector<std::string>{"GET /200" + suffix, "GET /210" + suffix}));
-        const std::string said = std::string("stream broken (") +
-                                 (reset ? "stream connection closed" : "no data from the receiver") +
-                                 "), reconnecting\n";
+        const std::string said =
+            std::string("stream broken (") +
+            (reset ? "stream connection closed" : "no data from the receiver") +
+            "), reconnecting\n";
         const auto lines = fastClock.DebugLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end());
         session.StopStreaming();
@@ -462,7 +441,8 @@ TEST_F(StreamRecoveryTest, UdpStreamThatBreaksIsRequestedAgainWithTheReceiversNe
 TEST_F(StreamRecoveryTest, ReceiverThatStaysAwayEndsTheStreamAfterFifteenSeconds)
 {
     // Every request is answered with a reset: the receiver is there, but does not stream.
-    BreakingStreamServer server({[](net::Socket& connection) { connection.CloseWithReset(); }});
+    StreamServer server =
+        BreakingStreamServer({[](net::Socket& connection) { connection.CloseWithReset(); }});
     StreamSession session(fastClock, Options());
     const uint32_t start = fastClock.NowMs();
     ASSERT_EQ(session.StartStreaming(0x1FF, 0, kHost, server.Port()), CallResult::Ok);
@@ -480,7 +460,8 @@ TEST_F(StreamRecoveryTest, ReceiverThatStaysAwayEndsTheStreamAfterFifteenSeconds
 
 TEST_F(StreamRecoveryTest, StopEndsTheWaitForTheReceiverAtOnce)
 {
-    BreakingStreamServer server({[](net::Socket& connection) { connection.CloseWithReset(); }});
+    StreamServer server =
+        BreakingStreamServer({[](net::Socket& connection) { connection.CloseWithReset(); }});
     StreamSession session(services, Options());
     ASSERT_EQ(session.StartStreaming(0x1FF, 0, kHost, server.Port()), CallResult::Ok);
     EXPECT_TRUE(Eventually([&] { return session.Reconnecting(); }));

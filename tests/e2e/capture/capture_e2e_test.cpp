@@ -30,8 +30,10 @@ using sim::testing::SimulatorOptions;
 using sim::testing::SimulatorProcess;
 using namespace e2e;
 
-
-fs::path MediaDir() { return e2e::MediaDir(SATLYX_CAPTURE_MEDIA_DIR); }
+fs::path MediaDir()
+{
+    return e2e::MediaDir(SATLYX_CAPTURE_MEDIA_DIR);
+}
 
 // The figures of the capture's last line, "... N resyncs, N stream gaps".
 struct CaptureSummary {
@@ -439,16 +441,16 @@ TEST_F(LiveCapture, OneShotQueries)
          {std::vector<std::string>{}, std::vector<std::string>{"--fault", "keep-open=1"}}) {
         SCOPED_TRACE(faults.empty() ? "replies closed" : "replies left open");
         StartSimulator(faults);
-        const std::string target = std::string(SATLYX_CAPTURE_BIN) + " --host " +
-                                   sim_->Address() + " --web-port " +
-                                   std::to_string(sim_->WebPort());
+        const std::string target = std::string(SATLYX_CAPTURE_BIN) + " --host " + sim_->Address() +
+                                   " --web-port " + std::to_string(sim_->WebPort());
         Ran list = RunCommand(target + " --list-channels");
         ASSERT_EQ(list.exitCode, 0) << list.output;
         EXPECT_TRUE(std::regex_search(list.output, std::regex("^1\t\\S", std::regex::multiline)))
             << list.output;
         Ran zap = RunCommand(target + " --zap 2");
         ASSERT_EQ(zap.exitCode, 0) << zap.output;
-        EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 "))) << zap.output;
+        EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 ")))
+            << zap.output;
         EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?2"));
         Ran event = RunCommand(target + " --current-event");
         EXPECT_EQ(event.exitCode, 0) << event.output;

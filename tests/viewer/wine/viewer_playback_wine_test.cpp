@@ -35,8 +35,8 @@ long RenderedFrames()
 bool IsStandinPicture(const std::string& bitmap)
 {
     for (long picture = 0; picture < standins::kBandCount; ++picture) {
-        auto expected = EncodeSnapshotBitmap(standins::StandinFrame(picture),
-                                             standins::kFrameWidth, standins::kFrameHeight);
+        auto expected = EncodeSnapshotBitmap(standins::StandinFrame(picture), standins::kFrameWidth,
+                                             standins::kFrameHeight);
         if (expected && std::string(expected->begin(), expected->end()) == bitmap) return true;
     }
     return false;
