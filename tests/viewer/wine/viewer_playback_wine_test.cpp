@@ -124,6 +124,15 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndHealsABrokenStream)
 
 class ReceiverAwayWineTest : public ViewerPlaybackWineTest {
    protected:
+    void SetUp() override
+    {
+        ViewerPlaybackWineTest::SetUp();
+        if (IsSkipped()) return;
+        // Favourite 5: another channel of the simulator.
+        SettingsForReceiver()
+            .Text("FavoriteData5", "6dcb:00c00000:0437:0001:1:0", 64)
+            .Text("FavoriteName5", "Hanse Zwei", 64);
+    }
     // The receiver goes away for the seconds given; the tick count of its return.
     DWORD ReceiverAway(int seconds)
     {
@@ -178,9 +187,14 @@ TEST_F(ReceiverAwayWineTest, CommandsWorkWhileTheViewerWaitsForTheReceiver)
     const DWORD back = ReceiverAway(30);
     // The filter gives up after 15 s; the viewer then starts the graph again every 2 s.
     ::Sleep(19000);
+    // The favourite switch runs: its rebuild connects the graph once more.
+    const size_t builds = CountOf(StandinLog(), "demultiplexer connect ");
     PostKey(main, VK_F5);
+    EXPECT_TRUE(WaitFor(
+        [&] { return CountOf(StandinLog(), "demultiplexer connect ") > builds; }, 15000, 100));
     ::Sleep(3000);
     EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value());
+    EXPECT_TRUE(SavePaintedScreenshot(main, "receiver-away-after-f5.bmp"));
     CloseViewer(WM_CLOSE);
     WaitForTheReceiver(back);
 }
