@@ -108,6 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         } else if (op == 2) {
             pipeline.ResetPipeline();
+        } else if (op == 3) {
+            // A length of 0xFFFF stands for a loss of unknown length.
+            size_t lost = size_t{script.Byte()} << 8;
+            lost |= script.Byte();
+            pipeline.NoteVideoLoss(lost == 0xFFFF ? StreamPipeline::kUnknownLoss : lost);
+        } else if (op == 4) {
+            pipeline.NoteAudioLoss();
         } else if (programStream) {
             pipeline.MultiplexStep();
         } else if (output == 1) {

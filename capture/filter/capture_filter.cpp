@@ -63,6 +63,13 @@ int32_t ValidCode(int64_t code, int32_t last)
     return static_cast<int32_t>(code);
 }
 
+// A packet identifier names a stream only within 1..0x1FFE (0x1FFF is the null packet); any
+// other value, "-1" from the receiver or a forced one past 31 bits, is none.
+int32_t UsablePid(int64_t pid)
+{
+    return pid >= 1 && pid <= 0x1FFE ? static_cast<int32_t>(pid) : 0;
+}
+
 constexpr int32_t kLastSetCode = 25;
 constexpr int32_t kLastGetCode = 24;
 
@@ -436,7 +443,7 @@ CallResult CaptureFilter::Pause(const PinConnections& pins, const BaseStep& base
     } else if (started) {
         // The framework could not start the pins: take back what the start step started, so
         // that no worker is left over a freed queue. The forced PIDs stay for the next attempt.
-        ResumeReceiver(Texts());
+        ResumeReceiver(Texts(), skipPreparation_ == 0);
     }
     return result;
 }
@@ -460,10 +467,13 @@ CallResult CaptureFilter::Stop(const BaseStep& baseStop)
     if (!change.Entered()) {
         return CallResult::WrongState;
     }
+    // Read once: a message handler may change it while the stop waits for the receiver.
+    const bool withTelnet = skipPreparation_ == 0;
     CallResult kept = baseStop();
     state_ = FilterState::Stopped;
-    CallResult stepped = StopStep();
-    return skipPreparation_ != 0 ? kept : stepped;
+    CallResult stepped = StopStep(withTelnet);
+    // The first failure is the one reported.
+    return kept != CallResult::Ok ? kept : stepped;
 }
 
 CallResult CaptureFilter::StartStep(const PinConnections& pins)
@@ -481,14 +491,16 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
 
     StreamPids pids;
     const auto forced = static_cast<int64_t>(forcedPids_.load());
-    const auto forcedVideo = static_cast<int32_t>(HighHalf(forced));
-    const int32_t forcedAudio = LowHalf(forced);
+    const int32_t forcedVideo = UsablePid(HighHalf(forced));
+    const int32_t forcedAudio = UsablePid(static_cast<uint32_t>(forced));
     if (forcedVideo != 0 && forcedAudio != 0) {
         pids.video = forcedVideo;
         pids.audio = forcedAudio;
     } else if (receiver_.RequestPids(host, WebPort(), pids) != CallResult::Ok) {
         return CallResult::Failed;
     }
+    pids.video = UsablePid(pids.video);
+    pids.audio = UsablePid(pids.audio);
     if (!pins.programStream) {
         if (!pins.videoElementary) pids.video = 0;
         if (!pins.audioElementary) pids.audio = 0;
@@ -518,34 +530,55 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     std::snprintf(line, sizeof line, "VPID:%ld, APID:%ld\n", static_cast<long>(pids.video),
                   static_cast<long>(pids.audio));
     services_.DebugLine(line);
-    streaming_.SetPidLookup(ReconnectPidLookup(pins, host));
+    streaming_.SetPidLookup(
+        ReconnectPidLookup(pins, host, forcedVideo != 0 && forcedAudio != 0));
     return streaming_.StartStreaming(pids.video, pids.audio, host, StreamPort()) == CallResult::Ok
                ? CallResult::Ok
                : CallResult::Failed;
 }
 
-CallResult CaptureFilter::StopStep()
+CallResult CaptureFilter::StopStep(bool withTelnet)
 {
-    CallResult result = ResumeReceiver(Texts());
+    CallResult result = ResumeReceiver(Texts(), withTelnet);
     forcedPids_ = 0;
     return result;
 }
 
 // Ends the stream and gives the receiver back its playback and daemons. The texts are the
 // step's own copies: a message handler may change the parameters while a request waits.
-CallResult CaptureFilter::ResumeReceiver(const ReceiverTexts& texts)
+CallResult CaptureFilter::ResumeReceiver(const ReceiverTexts& texts, bool withTelnet)
 {
     streaming_.StopStreaming();
     if (restorePlayback_ != 0) {
         receiver_.RequestPlaybackControl(texts.host, WebPort(), PlaybackAction::StartPlayback);
     }
     CallResult result = CallResult::Ok;
-    if (skipPreparation_ == 0) {
+    if (withTelnet) {
         result = receiver_.RunTelnetSession(kResumeCommand, texts.login, texts.password, texts.host,
                                             TelnetPort());
     }
     streaming_.SetAudioMarkerSeen(0);
     return result;
+}
+
+// A receiver that restarted after an update may carry the same service on other PIDs: the
+// stream thread asks again before it opens a broken stream anew.
+StreamService::PidLookup CaptureFilter::ReconnectPidLookup(const PinConnections& pins,
+                                                           const std::string& host, bool forced)
+{
+    // PIDs the caller chose itself (a channel the receiver was not switched to) stay.
+    if (forced) return {};
+    return [this, pins, host]() -> std::optional<StreamService::Pids> {
+        StreamPids pids;
+        if (receiver_.RequestPids(host, WebPort(), pids) != CallResult::Ok) return std::nullopt;
+        pids.video = UsablePid(pids.video);
+        pids.audio = UsablePid(pids.audio);
+        if (!pins.programStream) {
+            if (!pins.videoElementary) pids.video = 0;
+            if (!pins.audioElementary) pids.audio = 0;
+        }
+        return StreamService::Pids{pids.video, pids.audio};
+    };
 }
 
 }  // namespace satlyx::capture

@@ -64,7 +64,8 @@ class CaptureFilter {
     // running half-way inside the other.
     CallResult Pause(const PinConnections& pins, const BaseStep& basePause);
     CallResult Run(const BaseStep& baseRun);
-    // baseStop (the framework stopping the pins' workers) first, then the stop step.
+    // baseStop (the framework stopping the pins' workers) first, then the stop step. Reports
+    // the first failure: the framework's, else the telnet session's.
     CallResult Stop(const BaseStep& baseStop);
 
     FilterState State() const { return state_; }
@@ -93,11 +94,11 @@ class CaptureFilter {
 
     CallResult StartStep(const PinConnections& pins);
     // What the stream thread asks before it opens a broken stream again: the receiver's PIDs as
-    // the start step would take them. None when the PIDs were forced for this start.
+    // the start step would take them. None when the start used forced PIDs.
     StreamService::PidLookup ReconnectPidLookup(const PinConnections& pins,
-                                                const std::string& host);
-    CallResult StopStep();
-    CallResult ResumeReceiver(const ReceiverTexts& texts);
+                                                const std::string& host, bool forced);
+    CallResult StopStep(bool withTelnet);
+    CallResult ResumeReceiver(const ReceiverTexts& texts, bool withTelnet);
     CallResult RefreshPictureInfo(const std::string& host);
     ReceiverTexts Texts() const;
     PictureInfo Picture() const;

@@ -76,7 +76,11 @@ class StreamPipeline {
     // sequence numbers): the damaged stretch is cut out, from the last start code before the
     // loss (video) or the first frame not whole (audio), and the stream goes on from the next
     // intact start after it. Timestamps and sync are kept, so only the damaged stretch is lost.
-    void NoteVideoLoss();
+    // Video goes on at a later slice row of the damaged picture only after a loss shorter than
+    // the smallest recent picture (lostBytes, an estimate; kUnknownLoss when not known):
+    // after a longer one the next rows may be another picture's.
+    static constexpr size_t kUnknownLoss = static_cast<size_t>(-1);
+    void NoteVideoLoss(size_t lostBytes = kUnknownLoss);
     void NoteAudioLoss();
 
     // Output stages, one of them per stream-thread round.
@@ -241,6 +245,10 @@ class StreamPipeline {
     enum class VideoSkip : uint8_t { None, ToNextStartCode, ToNextPicture };
     VideoSkip videoSkip_ = VideoSkip::None;
     uint8_t damagedSliceRow_ = 0;
+    // The smallest picture of the last two units packetised (0 while none is known), and of
+    // the last one alone: a loss shorter than it cannot reach the same rows of the next picture.
+    size_t smallestPicture_ = 0;
+    size_t lastUnitSmallestPicture_ = 0;
     // Bytes at the end of the video input not yet looked at by the skip.
     size_t videoSkipped_ = 0;
 };

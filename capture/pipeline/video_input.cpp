@@ -173,6 +173,13 @@ void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
     size_t end = pictureStart(pictureStart(0) + 1);
     size_t pictureLength = end;
     size_t remaining = end;
+    size_t smallest = pictureLength;
+    const auto notePictureSizes = [&] {
+        smallestPicture_ = lastUnitSmallestPicture_ > 0
+                               ? std::min(smallest, lastUnitSmallestPicture_)
+                               : smallest;
+        lastUnitSmallestPicture_ = smallest;
+    };
     for (;;) {
         const size_t d = std::min(end - pos, kMaxVideoPayload);
         const double done =
@@ -188,10 +195,14 @@ void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
         pos += d;
         remaining -= d;
         if (remaining == 0) currentVideoPts_ += 90000.0 / frameRate_;
-        if (pos >= length) return;
+        if (pos >= length) {
+            notePictureSizes();
+            return;
+        }
         if (pos < end) continue;
         end = pictureStart(pos + 1);
         pictureLength = remaining = end - pos;
+        smallest = std::min(smallest, pictureLength);
     }
 }
 

@@ -49,7 +49,7 @@ const uint8_t* CodeAfterPesHeader(const uint8_t* base, size_t s, size_t end)
 }
 }  // namespace
 
-void StreamPipeline::NoteVideoLoss()
+void StreamPipeline::NoteVideoLoss(size_t lostBytes)
 {
     if (videoSkip_ != VideoSkip::None) {
         // Lost again before the stream could go on: what follows may be any picture's.
@@ -78,10 +78,14 @@ void StreamPipeline::NoteVideoLoss()
     size_t cut = begin;
     videoSkip_ = VideoSkip::ToNextPicture;
     if (last != end && IsSlice(base[last + 3])) {
-        // The slice the loss ran into ends there; the picture may go on with a later slice.
+        // The slice the loss ran into ends there. After a short loss the picture may go on
+        // with a later slice; after a longer one a later row may be the next picture's, whose
+        // header went with the loss, so the rest of the picture goes.
         cut = last;
         damagedSliceRow_ = base[last + 3];
-        videoSkip_ = VideoSkip::ToNextStartCode;
+        if (smallestPicture_ > 0 && lostBytes < smallestPicture_) {
+            videoSkip_ = VideoSkip::ToNextStartCode;
+        }
     } else if (last != end) {
         // The loss hit a picture's or a unit's headers: the whole picture goes.
         cut = headersFrom;

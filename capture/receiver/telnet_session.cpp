@@ -158,12 +158,17 @@ class SocketTelnetLink final : public TelnetLink {
 
 constexpr int kTelnetConnectTimeoutMs = 5000;
 
+// Sessions take turns: they share the negotiation state, and the receiver's shell is prepared
+// by one script at a time.
+std::mutex sessionTurn;
+
 }  // namespace
 
 CallResult RunTelnetSession(std::string_view command, std::string_view login,
                             std::string_view password, std::string_view host, uint16_t port,
                             PlatformServices& services, const TelnetTimings& timings)
 {
+    std::lock_guard turn(sessionTurn);
     auto address = net::ResolveIpv4(host);
     if (!address) {
         return CallResult::Failed;

@@ -70,7 +70,8 @@ CallResult TelnetStep(TelnetLink& link, const LatestText& latest, std::string_vi
                       const TelnetTimings& timings);
 
 // Connects to host:port and runs the script. Ok once the connection was made, whatever the login
-// and the command did; Failed when the host cannot be resolved or the connection fails.
+// and the command did; Failed when the host cannot be resolved or the connection fails. One
+// session at a time in the process: another thread's session waits for its turn.
 CallResult RunTelnetSession(std::string_view command, std::string_view login,
                             std::string_view password, std::string_view host, uint16_t port,
                             PlatformServices& services, const TelnetTimings& timings = {});

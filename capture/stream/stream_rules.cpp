@@ -1,5 +1,6 @@
 #include "capture/stream/stream_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/bytes/byte_order.h"
@@ -64,41 +65,101 @@ DatagramOrder SequenceTracker::Receive(uint32_t sequence)
     return order;
 }
 
+namespace {
+
+// How far a number lies ahead of next on the circle of 32-bit counts.
+uint32_t Ahead(uint32_t sequence, uint32_t next)
+{
+    return sequence - next;
+}
+
+// A number within reach of next, either way.
+uint32_t Distance(uint32_t sequence, uint32_t next)
+{
+    return std::min(sequence - next, next - sequence);
+}
+
+}  // namespace
+
 DatagramSenderFilter::DatagramSenderFilter(uint32_t receiverAddress,
                                            std::optional<EndedStream> previous)
-    : receiverAddress_(receiverAddress), previous_(previous)
+    : receiverAddress_(receiverAddress),
+      previous_(previous),
+      tailNext_(previous ? previous->nextSequence : 0)
 {
+}
+
+bool DatagramSenderFilter::ContinuesPrevious(uint32_t sequence) const
+{
+    return previous_ && Ahead(sequence, previous_->nextSequence) <= SequenceTracker::kMaxLoss;
 }
 
 bool DatagramSenderFilter::FromPreviousSession(DatagramSender from, uint32_t sequence) const
 {
-    if (!previous_ || from != previous_->sender) return false;
-    // A receiver that sends every session from one port starts the new count away from where
-    // the old one stopped; only numbers that continue the old count are the old session's.
-    const uint32_t ahead = sequence - previous_->nextSequence;
-    const uint32_t behind = previous_->nextSequence - sequence;
-    return ahead <= SequenceTracker::kMaxLoss || behind <= kStaleBehind;
+    // Until a sender is taken the previous sender's count may be this session's stream too.
+    if (!sender_ || !previous_ || from != previous_->sender || !ContinuesPrevious(sequence))
+        return false;
+    if (from != *sender_) return true;
+    // The same port sends this session's new count: each number goes to the count it is
+    // nearer to.
+    return !guessed_ && Distance(sequence, tailNext_) < Distance(sequence, senderNext_);
+}
+
+bool DatagramSenderFilter::StartsNewCount(DatagramSender from, uint32_t sequence) const
+{
+    if (previous_ && from == previous_->sender) {
+        return !ContinuesPrevious(sequence) && sequence <= SequenceTracker::kMaxLoss;
+    }
+    return sequence <= SequenceTracker::kMaxLoss || ContinuesPrevious(sequence);
 }
 
 SenderVerdict DatagramSenderFilter::Judge(DatagramSender from, uint32_t sequence)
 {
     if (from.address != receiverAddress_) return SenderVerdict::Ignore;
+    if (FromPreviousSession(from, sequence)) {
+        if (Ahead(sequence, tailNext_) <= SequenceTracker::kMaxLoss) tailNext_ = sequence + 1;
+        return SenderVerdict::Ignore;
+    }
     if (sender_ && from == *sender_) {
+        const bool goesOn = Ahead(sequence, senderNext_) <= SequenceTracker::kMaxLoss;
+        if (guessed_ && !goesOn && StartsNewCount(from, sequence)) {
+            // What the guess took was the previous session's stream; this is the new count.
+            tailNext_ = senderNext_;
+            return TakeSender(from, sequence, false, SenderVerdict::NewSender);
+        }
+        if (guessed_ && Ahead(sequence, guessedFrom_) > SequenceTracker::kMaxLoss) {
+            guessed_ = false;  // longer than any old stream goes on
+        }
         candidateRun_ = 0;
+        if (goesOn) senderNext_ = sequence + 1;
         return SenderVerdict::Take;
     }
-    if (FromPreviousSession(from, sequence)) return SenderVerdict::Ignore;
+    if (StartsNewCount(from, sequence)) {
+        if (!sender_) return TakeSender(from, sequence, false, SenderVerdict::Take);
+        if (guessed_) {
+            if (previous_ && *sender_ == previous_->sender) tailNext_ = senderNext_;
+            return TakeSender(from, sequence, false, SenderVerdict::NewSender);
+        }
+    }
+    const uint32_t run = CountCandidate(from, sequence);
     if (!sender_) {
-        if (sequence > SequenceTracker::kMaxLoss && CountCandidate(from, sequence) < kFarCountRun)
-            return SenderVerdict::Ignore;
-        sender_ = from;
-        candidateRun_ = 0;
-        return SenderVerdict::Take;
+        const bool previousSender = previous_ && from == previous_->sender;
+        if (run < (previousSender ? kNewSenderRun : kFarCountRun)) return SenderVerdict::Hold;
+        return TakeSender(from, sequence, true, SenderVerdict::Take);
     }
-    if (CountCandidate(from, sequence) < kNewSenderRun) return SenderVerdict::Ignore;
+    if (run < kNewSenderRun) return SenderVerdict::Hold;
+    return TakeSender(from, sequence, false, SenderVerdict::NewSender);
+}
+
+SenderVerdict DatagramSenderFilter::TakeSender(DatagramSender from, uint32_t sequence,
+                                               bool guessed, SenderVerdict verdict)
+{
     sender_ = from;
+    senderNext_ = sequence + 1;
+    guessed_ = guessed;
+    guessedFrom_ = sequence;
     candidateRun_ = 0;
-    return SenderVerdict::NewSender;
+    return verdict;
 }
 
 uint32_t DatagramSenderFilter::CountCandidate(DatagramSender from, uint32_t sequence)

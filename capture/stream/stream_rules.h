@@ -78,28 +78,33 @@ struct EndedStream {
 };
 
 enum class SenderVerdict {
-    Take,       // from this session's sender
-    NewSender,  // the sender now sends from another port: the stream starts anew here
+    Take,       // this session's stream
+    NewSender,  // the stream starts anew here: another sender, or a new count
+    Hold,       // may be the start of this session's stream: kept until a run decides
     Ignore,     // not this session's stream
 };
 
 // Which datagrams arriving on a stream's UDP port belong to the session: only those from the
-// receiver's address, and from it only one sender port at a time. A datagram that continues the
-// previous session's count from that session's sender is left out, so a switch never carries
-// the old channel's last datagrams into the new one. The receiver counts each session from 0:
-// the first sender whose count is near 0 is taken at once, one whose count is already far on
-// (most likely an older session's tail) only after a longer run in order. Another port of the
-// receiver takes over only after a run of in-order datagrams while the current sender is
-// silent (the receiver opened a new socket).
+// receiver's address, and from it only one sender port at a time. Receivers differ: each
+// session from a new port or always from one, its count from 0 or carried on from the last
+// session, and one slow to notice a closed connection goes on sending the last session's stream
+// for a while, between the new one's datagrams. So:
+// - the previous session's stream is its sender's count going on from where it stopped; while
+//   another sender or count is this session's, those datagrams are left out;
+// - a count from 0, or one that carries on the previous count from another port, is this
+//   session's at once;
+// - anything else (a far count from a port not known, or the previous sender going on with its
+//   count, which is this session's stream for a receiver with one port and one count) is held
+//   until a run in order makes it the sender, and then nothing held is lost. Such a guess gives
+//   way at once to a sender that shows a new count.
+// - once a sender is taken, another port of the receiver takes over only after a run in order.
 class DatagramSenderFilter {
    public:
-    // In-order datagrams from another port of the receiver that make it the sender.
+    // In-order datagrams from another port of the receiver that make it the sender, and of the
+    // previous sender going on with its count that make it this session's.
     static constexpr uint32_t kNewSenderRun = 8;
-    // In-order datagrams of a count far from 0 that make their port the first sender.
+    // In-order datagrams of a count far from 0 from a port not known that make it the sender.
     static constexpr uint32_t kFarCountRun = 32;
-    // How far behind the previous session's next number a datagram still counts as its own
-    // (reordered on the way).
-    static constexpr uint32_t kStaleBehind = 16;
 
     DatagramSenderFilter(uint32_t receiverAddress, std::optional<EndedStream> previous);
     SenderVerdict Judge(DatagramSender from, uint32_t sequence);
@@ -107,13 +112,26 @@ class DatagramSenderFilter {
     std::optional<DatagramSender> Sender() const { return sender_; }
 
    private:
+    // The number goes on from where the previous session's count stopped.
+    bool ContinuesPrevious(uint32_t sequence) const;
     bool FromPreviousSession(DatagramSender from, uint32_t sequence) const;
+    // A count that can only be a session's new one: from 0, or the previous count carried on
+    // to another port.
+    bool StartsNewCount(DatagramSender from, uint32_t sequence) const;
+    SenderVerdict TakeSender(DatagramSender from, uint32_t sequence, bool guessed,
+                             SenderVerdict verdict);
     // Counts a run of in-order datagrams from one port that is not the sender; returns its length.
     uint32_t CountCandidate(DatagramSender from, uint32_t sequence);
 
     uint32_t receiverAddress_;
     std::optional<EndedStream> previous_;
     std::optional<DatagramSender> sender_;
+    uint32_t senderNext_ = 0;
+    // The sender was chosen by a run alone, with no sign of a new session.
+    bool guessed_ = false;
+    uint32_t guessedFrom_ = 0;
+    // Where the previous session's stream has got to.
+    uint32_t tailNext_ = 0;
     DatagramSender candidate_;
     uint32_t candidateRun_ = 0;
     uint32_t candidateNext_ = 0;

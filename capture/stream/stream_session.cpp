@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "capture/stream/receive_buffer.h"
@@ -13,6 +14,22 @@ namespace {
 
 // Only one session per process may stream: the UDP ports and the receiver's streams are shared.
 std::atomic<bool> processStreaming{false};
+
+// How each UDP stream of the process's last session ended, on its local port: the next session
+// on that port keeps that stream's late datagrams out, also when a host made a new filter for
+// it. Written by the stream thread before it ends, read by the start that holds the process's
+// slot after it.
+struct EndedOnPort {
+    uint16_t localPort = 0;
+    std::optional<EndedStream> stream;
+};
+EndedOnPort endedVideo;
+EndedOnPort endedAudio;
+
+std::optional<EndedStream> EndedBefore(const EndedOnPort& ended, uint16_t localPort)
+{
+    return ended.localPort == localPort ? ended.stream : std::nullopt;
+}
 
 class SocketReceiveBuffer final : public ReceiveBufferOption {
    public:
@@ -29,10 +46,12 @@ class SocketReceiveBuffer final : public ReceiveBufferOption {
 };
 
 // Connects one stream and sends its request; in UDP mode the datagram socket is bound first so
-// that nothing the receiver sends is lost. Returns the TCP socket, closed on failure.
+// that nothing the receiver sends is lost. Returns the TCP socket, closed on failure. A UDP port
+// that cannot be bound (another program holds it) fails the stream with a diagnostic line: the
+// receiver's datagrams could never arrive.
 net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uint16_t udpPort,
                                  int32_t pid, int32_t receiveBufferSize, net::Socket& udpSocket,
-                                 uint32_t& resolved,
+                                 uint32_t& resolved, PlatformServices& services,
                                  std::optional<int> connectTimeoutMs = std::nullopt)
 {
     auto address = net::ResolveIpv4(host);
@@ -42,8 +61,9 @@ net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uin
     resolved = address->value;
     if (udpPort != 0) {
         udpSocket = net::Socket::OpenUdp();
-        if (udpSocket.IsOpen()) {
-            udpSocket.Bind(net::kAnyAddress, udpPort);  // a failing bind leaves the stream silent
+        if (!udpSocket.IsOpen() || !udpSocket.Bind(net::kAnyAddress, udpPort)) {
+            services.DebugLine("UDP port " + std::to_string(udpPort) + " is in use, ABORTED !\n");
+            return {};
         }
     }
     if (address->value == 0) {
@@ -85,8 +105,8 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     ownsProcessSlot_ = true;
     CloseSockets();
     const bool udp = udpMode_;
-    uint16_t videoUdpPort = udp ? options_.videoUdpPort : 0;
-    uint16_t audioUdpPort = udp ? options_.audioUdpPort : 0;
+    const uint16_t videoUdpPort = udp ? options_.videoUdpPort : 0;
+    const uint16_t audioUdpPort = udp ? options_.audioUdpPort : 0;
     videoPid_ = videoPid;
     audioPid_ = audioPid;
     streamPort_ = port;
@@ -107,12 +127,12 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     };
     if (videoPid > 0) {
         videoSocket_ = OpenStreamConnection(host, port, videoUdpPort, videoPid, kVideoReceiveBuffer,
-                                            videoUdpSocket_, receiverAddress_);
+                                            videoUdpSocket_, receiverAddress_, services_);
         if (!videoSocket_.IsOpen()) return fail();
     }
     if (audioPid > 0) {
         audioSocket_ = OpenStreamConnection(host, port, audioUdpPort, audioPid, kAudioReceiveBuffer,
-                                            audioUdpSocket_, receiverAddress_);
+                                            audioUdpSocket_, receiverAddress_, services_);
         if (!audioSocket_.IsOpen()) return fail();
     }
     uint32_t capacity = OutputQueueCapacity(videoPid > 0, audioPid > 0);
@@ -231,6 +251,12 @@ struct StreamReader {
     // enough to restart the count, they are the stream's next bytes, not old ones.
     std::vector<uint8_t> lateRun;
     uint32_t lateRunNext = 0;
+    // The datagrams the sender filter holds, a run in order from one sender: they go into the
+    // stream when the run is taken.
+    std::vector<uint8_t> held;
+    DatagramSender heldFrom;
+    uint32_t heldNext = 0;
+    uint32_t heldCount = 0;
 };
 
 }  // namespace
@@ -255,9 +281,14 @@ void StreamSession::StreamThread()
                        kVideoTcpRead,
                        kVideoRoundLimit,
                        {},
-                       DatagramSenderFilter(receiverAddress_, endedVideo_),
+                       DatagramSenderFilter(receiverAddress_,
+                                            EndedBefore(endedVideo, videoUdpPort_)),
                        false,
                        {},
+                       0,
+                       {},
+                       {},
+                       0,
                        0};
     StreamReader audio{audioSocket_,
                        audioUdpSocket_,
@@ -265,9 +296,14 @@ void StreamSession::StreamThread()
                        kAudioTcpRead,
                        kAudioRoundLimit,
                        {},
-                       DatagramSenderFilter(receiverAddress_, endedAudio_),
+                       DatagramSenderFilter(receiverAddress_,
+                                            EndedBefore(endedAudio, audioUdpPort_)),
                        false,
                        {},
+                       0,
+                       {},
+                       {},
+                       0,
                        0};
     StreamPipeline& pipeline = *pipeline_;
 
@@ -287,10 +323,12 @@ void StreamSession::StreamThread()
                 if (result.status != net::IoStatus::Ok || result.bytes < 1) break;
                 length = result.bytes;
                 auto datagram = SplitDatagram(data, length);
+                const DatagramSender from{fromAddress.value, fromPort};
                 const SenderVerdict verdict =
-                    datagram
-                        ? stream.senders.Judge({fromAddress.value, fromPort}, datagram->sequence)
-                        : SenderVerdict::Ignore;
+                    datagram ? stream.senders.Judge(from, datagram->sequence)
+                             : SenderVerdict::Ignore;
+                const bool heldRunGoesOn = stream.heldCount > 0 && from == stream.heldFrom &&
+                                           datagram && datagram->sequence == stream.heldNext;
                 if (verdict == SenderVerdict::Ignore) {
                     // Too short for a trailer, or not this session's stream: neither its bytes
                     // nor its number may touch the stream.
@@ -299,13 +337,42 @@ void StreamSession::StreamThread()
                     if (roundTotal > stream.roundLimit) break;
                     continue;
                 }
+                payload = datagram->payloadLength;
+                if (!heldRunGoesOn) {
+                    // A held run that was not taken was not the stream.
+                    foreignDatagrams_ += stream.heldCount;
+                    stream.held.clear();
+                    stream.heldCount = 0;
+                }
+                if (verdict == SenderVerdict::Hold) {
+                    stream.held.insert(stream.held.end(), data, data + payload);
+                    stream.heldFrom = from;
+                    stream.heldNext = datagram->sequence + 1;
+                    ++stream.heldCount;
+                    roundTotal += length;
+                    if (roundTotal > stream.roundLimit) break;
+                    continue;
+                }
                 if (verdict == SenderVerdict::NewSender) {
-                    // The receiver sends from a new socket: a new stream, counted from here.
+                    // The receiver sends from a new socket or counts anew: a new stream,
+                    // counted from here.
                     stream.sequence = SequenceTracker{};
                     pipeline.ResetPipeline();
                     ++streamGaps_;
                 }
-                payload = datagram->payloadLength;
+                if (heldRunGoesOn) {
+                    // The held run was the start of the stream: it goes first, in order.
+                    if (isVideo) {
+                        statistics_.AddVideoBytes(stream.held.size());
+                        pipeline.PushVideo(stream.held.data(), stream.held.size());
+                    } else {
+                        statistics_.AddAudioBytes(stream.held.size());
+                        pipeline.PushAudio(stream.held.data(), stream.held.size());
+                    }
+                    stream.held.clear();
+                    stream.heldCount = 0;
+                }
+                const uint32_t expected = stream.sequence.Expected();
                 const DatagramOrder order = stream.sequence.Receive(datagram->sequence);
                 if (order != DatagramOrder::Next) ++streamGaps_;
                 const bool runCompleted = order == DatagramOrder::Restart &&
@@ -333,7 +400,11 @@ void StreamSession::StreamThread()
                     // sender): when its timestamps are another time line, the multiplexer's
                     // sync test finds that out.
                     if (isVideo) {
-                        pipeline.NoteVideoLoss();
+                        // The missing datagrams were most likely as long as this one.
+                        pipeline.NoteVideoLoss(
+                            order == DatagramOrder::AfterLoss
+                                ? size_t{datagram->sequence - expected} * payload
+                                : StreamPipeline::kUnknownLoss);
                     } else {
                         pipeline.NoteAudioLoss();
                     }
@@ -429,6 +500,8 @@ void StreamSession::StreamThread()
                 stream->senders = DatagramSenderFilter(receiverAddress_, ended);
                 stream->sequence = SequenceTracker{};
                 stream->lateRun.clear();
+                stream->held.clear();
+                stream->heldCount = 0;
             }
             watch.Reopened(services_.NowMs());
             continue;
@@ -450,8 +523,13 @@ void StreamSession::StreamThread()
         if (!sender) return std::nullopt;
         return EndedStream{*sender, stream.sequence.Expected()};
     };
-    endedVideo_ = ended(video);
-    endedAudio_ = ended(audio);
+    // A session that took nothing leaves the one before it as the last stream on the port.
+    if (auto stream = ended(video); stream && video.udp.IsOpen()) {
+        endedVideo = {videoUdpPort_, stream};
+    }
+    if (auto stream = ended(audio); stream && audio.udp.IsOpen()) {
+        endedAudio = {audioUdpPort_, stream};
+    }
     threadEnded_ = true;
 }
 
@@ -520,12 +598,12 @@ bool StreamSession::ReopenStreams()
     if (videoPid_ > 0) {
         videoSocket_ =
             OpenStreamConnection(host, streamPort_, videoUdpPort_, videoPid_, kVideoReceiveBuffer,
-                                 videoUdpSocket_, resolved, kReconnectTimeoutMs);
+                                 videoUdpSocket_, resolved, services_, kReconnectTimeoutMs);
     }
     if (audioPid_ > 0 && (videoPid_ <= 0 || videoSocket_.IsOpen())) {
         audioSocket_ =
             OpenStreamConnection(host, streamPort_, audioUdpPort_, audioPid_, kAudioReceiveBuffer,
-                                 audioUdpSocket_, resolved, kReconnectTimeoutMs);
+                                 audioUdpSocket_, resolved, services_, kReconnectTimeoutMs);
     }
     if ((videoPid_ > 0 && !videoSocket_.IsOpen()) || (audioPid_ > 0 && !audioSocket_.IsOpen())) {
         CloseSockets();

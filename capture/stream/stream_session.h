@@ -134,20 +134,17 @@ class StreamSession final : public StreamService {
     std::atomic<bool> gaveUp_{false};
     std::atomic<uint64_t> streamBreaks_{0};
     std::atomic<uint64_t> reconnections_{0};
-    // What the start opened, for the reconnect: the PIDs (the lookup may change them), the
-    // streaming port and the local UDP ports (0 over TCP).
+    // What the start opened, for the reconnect: the PIDs (the lookup may change them) and the
+    // streaming port.
     int32_t videoPid_ = 0;
     int32_t audioPid_ = 0;
     uint16_t streamPort_ = 0;
-    uint16_t videoUdpPort_ = 0;
-    uint16_t audioUdpPort_ = 0;
     PidLookup pidLookup_;
     // The address the stream requests went to; datagrams come only from there.
     uint32_t receiverAddress_ = 0;
-    // How each UDP stream of the last session ended, written by the stream thread before it
-    // ends and read by the next start: that session's late datagrams are kept out of the next.
-    std::optional<EndedStream> endedVideo_;
-    std::optional<EndedStream> endedAudio_;
+    // The local UDP ports of this session, 0 over TCP.
+    uint16_t videoUdpPort_ = 0;
+    uint16_t audioUdpPort_ = 0;
     std::unique_ptr<SampleQueue> outputQueue_;
     std::unique_ptr<StreamPipeline> pipeline_;
     // Guards the pipeline pointer against readers on other threads; held only to swap it and to

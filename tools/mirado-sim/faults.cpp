@@ -124,6 +124,14 @@ const std::vector<FaultEntry>& Table()
          "each UDP stream begins with N datagrams of a previous session: another port, numbers "
          "going on from 100000, bytes of the media from another time",
          [](Faults& f, const std::string& v) { return ParseNumber(v, f.udpStale); }},
+        {"udp-same-port", "1",
+         "every UDP stream to one address and port is sent from one port of the receiver, the "
+         "same from session to session",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.udpSamePort); }},
+        {"udp-count-carries-on", "1",
+         "the sequence numbers of the UDP streams to one address and port are one count that "
+         "carries on across sessions instead of starting at 0",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.udpCountCarriesOn); }},
         {"pts-jump", "MS", "2 s into each stream its timestamps jump forward by MS milliseconds",
          [](Faults& f, const std::string& v) {
              return ParseNumber(v, f.ptsJumpMs) && f.ptsJumpMs >= 0;

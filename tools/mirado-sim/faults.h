@@ -36,6 +36,10 @@ struct Faults {
     bool udpCounterRestart = false;  // the sequence numbers start again at 0
     std::string udpStranger;         // an address of this host that sends a few datagrams
     uint32_t udpStale = 0;           // datagrams of a previous session before the stream starts
+    // Receivers of other kinds: every stream to one address and port sent from one socket,
+    // kept from session to session, and one count for it that carries on across sessions.
+    bool udpSamePort = false;
+    bool udpCountCarriesOn = false;
     int64_t ptsJumpMs = 0;          // timestamps jump forward once, 2 s into each stream
     // Telnet.
     PromptFault telnetPrompt = PromptFault::None;

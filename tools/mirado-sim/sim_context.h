@@ -4,7 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string>
+
+#include <asio/ip/udp.hpp>
 
 #include "tools/mirado-sim/faults.h"
 #include "tools/mirado-sim/media_library.h"
@@ -47,6 +51,10 @@ struct SimContext {
     uint64_t timestampShift = 0;
     // The receiver's own tuning time: a zap request is answered this much later (--zap-delay).
     uint32_t zapDelayMs = 0;
+    // For the faults udp-same-port and udp-count-carries-on: the socket and the count kept for
+    // each address and port that UDP streams go to.
+    std::map<std::string, std::shared_ptr<asio::ip::udp::socket>> udpSenders;
+    std::map<std::string, uint32_t> udpCounts;
 };
 
 }  // namespace satlyx::sim

@@ -115,16 +115,24 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
     std::error_code ec;
     const auto peer = socket.remote_endpoint(ec);
     if (ec) co_return;
-    std::optional<udp::socket> udpSocket;
+    std::shared_ptr<udp::socket> udpSocket;
     udp::endpoint udpTarget;
+    const std::string targetKey =
+        peer.address().to_string() + ":" + std::to_string(request->udpPort.value_or(0));
     auto tcpClosed = std::make_shared<bool>(false);
     if (request->udpPort) {
-        udpSocket.emplace(socket.get_executor());
-        udpSocket->open(udp::v4(), ec);
-        if (!ec) udpSocket->bind(udp::endpoint(socket.local_endpoint(ec).address(), 0), ec);
-        if (ec) {
-            ctx.Log(label + " [cannot open a UDP socket: " + ec.message() + "]");
-            co_return;
+        std::shared_ptr<udp::socket>& kept = ctx.udpSenders[targetKey];
+        if (ctx.faults.udpSamePort && kept) {
+            udpSocket = kept;
+        } else {
+            udpSocket = std::make_shared<udp::socket>(socket.get_executor());
+            udpSocket->open(udp::v4(), ec);
+            if (!ec) udpSocket->bind(udp::endpoint(socket.local_endpoint(ec).address(), 0), ec);
+            if (ec) {
+                ctx.Log(label + " [cannot open a UDP socket: " + ec.message() + "]");
+                co_return;
+            }
+            if (ctx.faults.udpSamePort) kept = udpSocket;
         }
         udpTarget = udp::endpoint(peer.address(), *request->udpPort);
         // The TCP connection only announces the stream; its closing ends it.
@@ -145,7 +153,10 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
     const Faults faults = ctx.faults;
     DatagramShaper shaper(faults.udpLossPercent, faults.udpDuplicatePercent,
                           faults.udpReorderPercent, faults.udpSeed);
-    uint32_t sequence = 0;
+    uint32_t ownSequence = 0;
+    // One count for the target across sessions: a stream still going beside a new one counts
+    // on the same numbers.
+    uint32_t& sequence = faults.udpCountCarriesOn ? ctx.udpCounts[targetKey] : ownSequence;
     bool strayDone = false;
     bool restartDone = false;
     uint64_t strangerDue = kStrayAfterTicks;

@@ -7,12 +7,12 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "tools/common/part_file.h"
 #include "tools/pes2ps/stream_replay.h"
 
 namespace {
@@ -98,8 +98,8 @@ int main(int argc, char** argv)
         !(audio = satlyx::tools::FileSource::Open(audioPath, &error))) {
         return Fail(error);
     }
-    // Written under a temporary name so a failed run never leaves a truncated OUT behind.
-    const std::string tempPath = outPath + ".part";
+    satlyx::tools::PartFile outFile(outPath);
+    const std::string& tempPath = outFile.PartPath();
     const int out = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
         return Fail("cannot create " + tempPath + ": " + std::strerror(errno));
@@ -120,23 +120,17 @@ int main(int argc, char** argv)
             [out](std::span<const uint8_t> block) { return WriteAll(out, block); });
     } catch (const std::bad_alloc&) {
         ::close(out);
-        std::filesystem::remove(tempPath);
         return Fail("out of memory");
     }
     const bool closed = ::close(out) == 0;
     if ((video && video->Failed()) || (audio && audio->Failed())) {
-        std::filesystem::remove(tempPath);
         return Fail("read error on " + (video && video->Failed() ? videoPath : audioPath));
     }
     if (summary.sinkFailed || !closed) {
-        std::filesystem::remove(tempPath);
         return Fail("write error on " + tempPath);
     }
-    std::error_code renameError;
-    std::filesystem::rename(tempPath, outPath, renameError);
-    if (renameError) {
-        std::filesystem::remove(tempPath);
-        return Fail("cannot write " + outPath + ": " + renameError.message());
+    if (auto renameError = outFile.PutInPlace()) {
+        return Fail("cannot write " + outPath + ": " + *renameError);
     }
 
     std::cerr << "pes2ps: in " << summary.videoBytesIn << " video + " << summary.audioBytesIn

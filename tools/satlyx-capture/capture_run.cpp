@@ -195,6 +195,8 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
     if (filter.Pause(PinsFor(options.elementary), Framework) != CallResult::Ok) {
         if (setup.services.Said("No valid pid(s)")) {
             Error("the receiver named no usable PID (No valid pid(s), ABORTED !)");
+        } else if (setup.services.Said("is in use, ABORTED")) {
+            Error("another program holds the UDP port for the stream (--udp-port moves it)");
         } else {
             Error(
                 "the receiver did not start streaming (a control request or a stream "

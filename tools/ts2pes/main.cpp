@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/common/part_file.h"
 #include "tools/ts2pes/ts_pes_extractor.h"
 
 namespace {
@@ -71,8 +71,8 @@ int main(int argc, char** argv)
     if (!in) {
         return Fail("cannot open " + inPath + ": " + std::strerror(errno));
     }
-    // Written under a temporary name so a failed run never leaves a truncated OUT behind.
-    const std::string tempPath = outPath + ".part";
+    satlyx::tools::PartFile outFile(outPath);
+    const std::string& tempPath = outFile.PartPath();
     std::ofstream out(tempPath, std::ios::binary | std::ios::trunc);
     if (!out) {
         return Fail("cannot create " + tempPath + ": " + std::strerror(errno));
@@ -89,28 +89,22 @@ int main(int argc, char** argv)
         extractor.Feed(std::span<const uint8_t>(chunk.data(), got));
     }
     if (in.bad()) {
-        std::filesystem::remove(tempPath);
         return Fail("read error in " + inPath);
     }
     extractor.Finish();
     out.close();
     if (!out) {
-        std::filesystem::remove(tempPath);
         return Fail("write error on " + tempPath);
     }
 
     const satlyx::TsPesCounts& counts = extractor.Counts();
     if (!extractor.SawPayloadStart()) {
-        std::filesystem::remove(tempPath);
         char pidHex[8];
         std::snprintf(pidHex, sizeof pidHex, "0x%04X", *pid);
         return Fail("no PES of PID " + std::string(pidHex) + " in " + inPath);
     }
-    std::error_code renameError;
-    std::filesystem::rename(tempPath, outPath, renameError);
-    if (renameError) {
-        std::filesystem::remove(tempPath);
-        return Fail("cannot write " + outPath + ": " + renameError.message());
+    if (auto renameError = outFile.PutInPlace()) {
+        return Fail("cannot write " + outPath + ": " + *renameError);
     }
     std::cerr << "ts2pes: " << counts.packets << " packets, " << counts.payloadBytes
               << " bytes written, " << counts.continuityErrors << " continuity errors, "

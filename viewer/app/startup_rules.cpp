@@ -14,9 +14,4 @@ PriorityChange StartupPriority(int32_t prioritySetting)
     }
 }
 
-uint32_t PackWindowPosition(int left, int top)
-{
-    return (static_cast<uint32_t>(left) & 0xFFFFu) << 16 | (static_cast<uint32_t>(top) & 0xFFFFu);
-}
-
 }  // namespace satlyx::viewer

@@ -12,8 +12,4 @@ enum class PriorityChange { Unchanged, High, Realtime };
 // anything else leaves the class alone.
 PriorityChange StartupPriority(int32_t prioritySetting);
 
-// The WindowPosition setting: left edge in the high 16 bits, top edge in the low 16 bits, each
-// truncated to 16 bits (a negative coordinate in its two's-complement form).
-uint32_t PackWindowPosition(int left, int top);
-
 }  // namespace satlyx::viewer

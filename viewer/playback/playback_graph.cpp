@@ -403,7 +403,7 @@ bool PlaybackGraph::RecoverAfterErrorAbort(const std::function<bool()>& askToRes
     // Whatever the stopped run still reported belongs to the break just answered.
     if (complete_) DiscardQueuedEvents();
     if (!resume) return false;
-    if (pids.video != 0 || pids.audio != 0) {
+    if (AnyPidSet(pids)) {
         SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(pids));
     }
     Run();

@@ -40,6 +40,19 @@ struct TransponderPids {
     uint32_t audio = 0;
 };
 
+// Both chosen: the channel plays without the receiver's switch, so the receiver's guide and
+// sub-services belong to another service.
+constexpr bool BothPidsSet(const TransponderPids& pids)
+{
+    return pids.video != 0 && pids.audio != 0;
+}
+// Either chosen: the capture filter is handed them whenever it starts, and the receiver's
+// service texts are not this channel's.
+constexpr bool AnyPidSet(const TransponderPids& pids)
+{
+    return pids.video != 0 || pids.audio != 0;
+}
+
 // The state the graph was last put in by this object.
 enum class PlaybackState { Stopped, Paused, Running };
 

@@ -140,29 +140,37 @@ const framework::FilterSetup* CaptureFilter::SetupData() const
     return &CaptureFilterSetup();
 }
 
+// The start and stop steps wait for the receiver, and for the turn of another thread's request,
+// while that thread may dispatch a handler that needs the state lock (FindPin, EnumPins, a pin's
+// ConnectionMediaType): they run outside it. State changes take turns by their own flag; only
+// the framework's steps and what the pins read take the lock.
 HRESULT CaptureFilter::Pause()
 {
     KeepAlive alive(Owner(), referencing_);
     return Guarded([&] {
-        std::lock_guard lock(StateLock());
-        const auto connected = [&](pins::PinKind kind) {
-            const pins::CapturePin* pin = PinOfKind(kind);
-            return pin && pin->IsConnected();
-        };
-        const PinConnections connections{connected(pins::PinKind::ProgramStream),
-                                         connected(pins::PinKind::VideoElementary),
-                                         connected(pins::PinKind::AudioElementary)};
-        const HRESULT hr = ToHr(logic_->Pause(connections, [&] {
+        PinConnections connections;
+        {
+            std::lock_guard lock(StateLock());
+            const auto connected = [&](pins::PinKind kind) {
+                const pins::CapturePin* pin = PinOfKind(kind);
+                return pin && pin->IsConnected();
+            };
+            connections = {connected(pins::PinKind::ProgramStream),
+                           connected(pins::PinKind::VideoElementary),
+                           connected(pins::PinKind::AudioElementary)};
+        }
+        return ToHr(logic_->Pause(connections, [&] {
+            std::lock_guard lock(StateLock());
             if (State() == State_Stopped) {
                 // The workers start in the base's pause; the queue they read exists by now.
                 SampleQueue* queue = session_->OutputQueue();
                 queueReader_ = queue ? std::make_unique<pins::OutputQueueReader>(*queue) : nullptr;
             }
-            return FromHr(BaseFilter::Pause());
+            const HRESULT hr = BaseFilter::Pause();
+            // A failed start takes the stream back: nothing may read its queue any more.
+            if (State() == State_Stopped) queueReader_.reset();
+            return FromHr(hr);
         }));
-        // A failed start has taken the stream back: nothing may read its queue any more.
-        if (State() == State_Stopped) queueReader_.reset();
-        return hr;
     });
 }
 
@@ -170,9 +178,13 @@ HRESULT CaptureFilter::Run(REFERENCE_TIME start)
 {
     KeepAlive alive(Owner(), referencing_);
     return Guarded([&] {
-        std::lock_guard lock(StateLock());
         // From Stopped the start step runs first, as a state change of its own.
-        if (State() == State_Stopped) {
+        bool stopped = false;
+        {
+            std::lock_guard lock(StateLock());
+            stopped = State() == State_Stopped;
+        }
+        if (stopped) {
             const HRESULT paused = Pause();
             if (FAILED(paused)) return paused;
         }
@@ -184,11 +196,13 @@ HRESULT CaptureFilter::Stop()
 {
     KeepAlive alive(Owner(), referencing_);
     return Guarded([&] {
-        std::lock_guard lock(StateLock());
-        const HRESULT hr = ToHr(logic_->Stop([&] { return FromHr(BaseFilter::Stop()); }));
-        // A refused nested stop leaves the running step's reader alone.
-        if (hr != VFW_E_WRONG_STATE) queueReader_.reset();
-        return hr;
+        return ToHr(logic_->Stop([&] {
+            std::lock_guard lock(StateLock());
+            const HRESULT hr = BaseFilter::Stop();
+            // The workers have ended: nothing reads the queue that the stop step frees.
+            queueReader_.reset();
+            return FromHr(hr);
+        }));
     });
 }
 

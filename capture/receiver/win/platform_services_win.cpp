@@ -14,23 +14,25 @@ class WindowsServices final : public PlatformServices {
     static bool QuitQueued()
     {
         MSG message;
-        return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+        return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
     }
 
     // A WM_QUIT belongs to the caller's message loop: once one is queued nothing more is
     // dispatched, and one taken out with the other messages is put back, so the loop still ends.
+    // The wide functions hand a Unicode window its typed characters whole (the ANSI ones turn
+    // what the code page lacks into '?'); an ANSI window gets them converted as usual.
     void PumpingWait(uint32_t ms) override
     {
         const DWORD start = timeGetTime();
         for (;;) {
             MSG message;
-            while (!QuitQueued() && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            while (!QuitQueued() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
                 if (message.message == WM_QUIT) {
                     PostQuitMessage(static_cast<int>(message.wParam));
                     break;
                 }
                 TranslateMessage(&message);
-                DispatchMessageA(&message);
+                DispatchMessageW(&message);
             }
             if (timeGetTime() - start >= ms) {
                 return;

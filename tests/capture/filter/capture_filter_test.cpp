@@ -375,6 +375,50 @@ TEST_F(CaptureFilterTest, StartStepChoosesPidsByPinConnections)
     }
 }
 
+// A packet identifier outside 1..0x1FFE, from the receiver or forced, is no stream.
+TEST_F(CaptureFilterTest, PidsOutOfRangeCountAsNone)
+{
+    struct Case {
+        std::string name;
+        StreamPids fromReceiver;
+        int64_t forced;
+        PinConnections pins;
+        CallResult result;
+        std::vector<std::string> starts;
+        bool askedReceiver;
+    };
+    const PinConnections videoOnly{false, true, false};
+    const PinConnections audioOnly{false, false, true};
+    const Case cases[] = {
+        {"receiver's -1 video with the PS pin", {-1, 0x200}, 0, kProgramStream,
+         CallResult::Unsupported, {}, true},
+        {"receiver's null pid", {0x1FFF, 0x200}, 0, videoOnly, CallResult::Failed, {}, true},
+        {"receiver's pid past 13 bits", {0x1FF, 0x2000}, 0, audioOnly, CallResult::Failed, {},
+         true},
+        {"the edges", {0x1FFE, 1}, 0, kProgramStream, CallResult::Ok, {"8190,1"}, true},
+        {"forced video above 0x7FFFFFFF asks the receiver", {0x1FF, 0x200},
+         (int64_t{0x80000001} << 32) + 0x300, kProgramStream, CallResult::Ok, {"511,512"}, true},
+        {"forced null audio asks the receiver", {0x1FF, 0x200}, (int64_t{0x300} << 32) + 0x1FFF,
+         kProgramStream, CallResult::Ok, {"511,512"}, true},
+        {"forced edges", {0x1FF, 0x200}, (int64_t{0x1FFE} << 32) + 1, kProgramStream,
+         CallResult::Ok, {"8190,1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiver fresh;
+        fresh.pids = c.fromReceiver;
+        FakeStreaming stream;
+        CaptureFilter f(fresh, stream, services);
+        f.SetParameter(18, 1);
+        f.SetParameter(19, c.forced);
+        EXPECT_EQ(f.Pause(c.pins, [] { return CallResult::Ok; }), c.result);
+        std::vector<std::string> pidsStarted;
+        for (const auto& s : stream.starts) pidsStarted.push_back(s.substr(0, s.find(' ')));
+        EXPECT_EQ(pidsStarted, c.starts);
+        EXPECT_EQ(!fresh.calls.empty() && fresh.calls.front() == "getpids", c.askedReceiver);
+    }
+}
+
 TEST_F(CaptureFilterTest, NoUsablePidAbortsAndTheStopLeavesThePlaybackAlone)
 {
     ASSERT_EQ(Start({false, false, false}), CallResult::Failed);
@@ -477,6 +521,50 @@ TEST_F(CaptureFilterTest, StopStepRestoresTheReceiver)
     calls().clear();
     EXPECT_EQ(StopIt(CallResult::Unexpected), CallResult::Unexpected);
     EXPECT_EQ(calls(), (std::vector<std::string>{"base stop", "startplayback"}));
+}
+
+// The stop reports its first failure, the framework's before the telnet session's, and whether
+// the telnet session runs is decided once, when the stop begins: a handler that changes the
+// flag while the playback request waits changes neither.
+TEST_F(CaptureFilterTest, StopReportsTheFirstFailureAndReadsTheSkipFlagOnce)
+{
+    struct Case {
+        std::string name;
+        int skip;
+        int skipSetDuringTheStop;
+        CallResult base;
+        CallResult telnet;
+        CallResult result;
+        bool telnetRan;
+    };
+    const Case cases[] = {
+        {"framework fails", 0, 0, CallResult::Unexpected, CallResult::Ok,
+         CallResult::Unexpected, true},
+        {"telnet fails", 0, 0, CallResult::Ok, CallResult::Failed, CallResult::Failed, true},
+        {"both fail", 0, 0, CallResult::Unexpected, CallResult::Failed, CallResult::Unexpected,
+         true},
+        {"framework fails, no telnet", 1, 1, CallResult::Unexpected, CallResult::Ok,
+         CallResult::Unexpected, false},
+        {"skip set while the stop waits", 0, 1, CallResult::Ok, CallResult::Failed,
+         CallResult::Failed, true},
+        {"skip cleared while the stop waits", 1, 0, CallResult::Ok, CallResult::Failed,
+         CallResult::Ok, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiver fresh;
+        fresh.telnetResult = c.telnet;
+        FakeStreaming stream;
+        CaptureFilter f(fresh, stream, services);
+        f.SetParameter(18, c.skip);
+        fresh.onCall = [&](const std::string& what) {
+            if (what == "startplayback") f.SetParameter(18, c.skipSetDuringTheStop);
+        };
+        EXPECT_EQ(f.Stop([&] { return c.base; }), c.result);
+        bool telnetRan = false;
+        for (const auto& call : fresh.calls) telnetRan |= call.rfind("telnet", 0) == 0;
+        EXPECT_EQ(telnetRan, c.telnetRan);
+    }
 }
 
 TEST_F(CaptureFilterTest, StopWithoutStartAsksForThePlayback)

@@ -32,10 +32,10 @@ struct SlicedUnit {
 
 // With headerInPicture2, the source split picture 2 over two PES packets: a PES header without
 // a PTS lies between its slices of rows 3 and 4.
-SlicedUnit MakeSlicedUnit(bool headerInPicture2 = false)
+SlicedUnit MakeSlicedUnit(bool headerInPicture2 = false, int64_t pts = kP)
 {
     SlicedUnit u;
-    Append(u.bytes, test::VideoPesHeader(kP));
+    Append(u.bytes, test::VideoPesHeader(pts));
     u.unit = u.bytes.size();
     Append(u.bytes, test::SequenceHeader());
     for (size_t p = 0; p < 2; ++p) {
@@ -74,29 +74,54 @@ void PrintTo(const VideoLossCase& c, std::ostream* os)
 
 class VideoLossSpliceTest : public ::testing::TestWithParam<VideoLossCase> {};
 
+// The unit u after a unit of the same pictures, with the bytes [from, to) of u lost; the loss
+// noted as lostBytes long. What was queued of u, as packets.
+std::vector<Bytes> QueuedAfterLoss(const SlicedUnit& u, size_t from, size_t to, size_t lostBytes,
+                                   double* firstPts = nullptr)
+{
+    // The unit before it tells the pipeline how long a picture is.
+    const SlicedUnit before = MakeSlicedUnit(false, kP - 2 * 3600);
+    StreamPipeline pipeline(nullptr, QuietPipelineHooks());
+    pipeline.PushVideo(before.bytes.data(), before.end);
+    pipeline.PushVideo(u.bytes.data(), from);
+    pipeline.NoteVideoLoss(lostBytes);
+    pipeline.PushVideo(u.bytes.data() + to, u.bytes.size() - to);
+    auto packets = test::Packets(pipeline.VideoQueue());
+    EXPECT_GE(packets.size(), 2u);
+    packets.erase(packets.begin(), packets.begin() + std::min<std::ptrdiff_t>(2, packets.size()));
+    if (firstPts && pipeline.VideoQueueSize() > 2) *firstPts = pipeline.VideoPts(2);
+    return packets;
+}
+
+Bytes Payloads(const std::vector<Bytes>& packets)
+{
+    Bytes queued;
+    for (const auto& packet : packets) Append(queued, {packet.data() + 14, packet.size() - 14});
+    return queued;
+}
+
+// The bytes of u from its sequence header to its end, without [cut, resume).
+Bytes UnitWithout(const SlicedUnit& u, size_t cut, size_t resume)
+{
+    Bytes expected(u.bytes.begin() + static_cast<std::ptrdiff_t>(u.unit),
+                   u.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    expected.insert(expected.end(), u.bytes.begin() + static_cast<std::ptrdiff_t>(resume),
+                    u.bytes.begin() + static_cast<std::ptrdiff_t>(u.end));
+    return expected;
+}
+
 TEST_P(VideoLossSpliceTest, OnlyTheDamagedStretchGoes)
 {
     const VideoLossCase& c = GetParam();
     const SlicedUnit u = MakeSlicedUnit(c.headerInPicture2);
-    StreamPipeline pipeline(nullptr, QuietPipelineHooks());
     const size_t from = c.lostFrom(u);
     const size_t to = c.lostTo(u);
-    pipeline.PushVideo(u.bytes.data(), from);
-    pipeline.NoteVideoLoss();
-    pipeline.PushVideo(u.bytes.data() + to, u.bytes.size() - to);
-
-    Bytes expected(u.bytes.begin() + static_cast<std::ptrdiff_t>(u.unit),
-                   u.bytes.begin() + static_cast<std::ptrdiff_t>(c.cut(u)));
-    expected.insert(expected.end(), u.bytes.begin() + static_cast<std::ptrdiff_t>(c.resume(u)),
-                    u.bytes.begin() + static_cast<std::ptrdiff_t>(u.end));
-    Bytes queued;
-    const auto packets = test::Packets(pipeline.VideoQueue());
-    for (const auto& packet : packets) Append(queued, {packet.data() + 14, packet.size() - 14});
-    EXPECT_EQ(queued, expected);
+    double firstPts = -1;
+    const auto packets = QueuedAfterLoss(u, from, to, to - from, &firstPts);
+    EXPECT_EQ(Payloads(packets), UnitWithout(u, c.cut(u), c.resume(u)));
     EXPECT_EQ(packets.size(), c.pictures);
     // The unit keeps its place on the time line.
-    ASSERT_FALSE(packets.empty());
-    EXPECT_EQ(pipeline.VideoPts(0), static_cast<double>(kP));
+    EXPECT_EQ(firstPts, static_cast<double>(kP));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,6 +171,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VideoLossCase>& param) {
         return std::string(param.param.name);
     });
+
+// A loss that starts in a slice of picture 1: one datagram's worth goes on with a later row of
+// picture 1; a picture and a half lands among the rows of picture 2, whose header it took, so
+// nothing of picture 2 may join picture 1 and the stream goes on at the next picture. A loss of
+// unknown length is taken as a long one.
+TEST(VideoLoss, ALaterRowOnlyAfterALossShorterThanAPicture)
+{
+    const SlicedUnit u = MakeSlicedUnit();
+    const size_t picture = u.picture[1] - u.picture[0];
+    struct Case {
+        const char* name;
+        size_t from, to, lostBytes;
+        size_t resume;
+        size_t pictures;
+    };
+    const size_t oneDatagram = u.slice[0][2] + 40;
+    const size_t pictureAndAHalf = u.slice[0][2] + 20 + picture * 3 / 2;
+    ASSERT_GT(pictureAndAHalf, u.slice[1][5]);
+    ASSERT_LT(pictureAndAHalf, u.slice[1][6]);
+    const Case cases[] = {
+        {"one datagram", u.slice[0][2] + 20, oneDatagram, oneDatagram - u.slice[0][2] - 20,
+         u.slice[0][3], 2},
+        {"a picture and a half", u.slice[0][2] + 20, pictureAndAHalf,
+         pictureAndAHalf - u.slice[0][2] - 20, u.end, 1},
+        {"unknown length", u.slice[0][2] + 20, oneDatagram, StreamPipeline::kUnknownLoss, u.end,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto packets = QueuedAfterLoss(u, c.from, c.to, c.lostBytes);
+        EXPECT_EQ(Payloads(packets), UnitWithout(u, u.slice[0][2], c.resume));
+        EXPECT_EQ(packets.size(), c.pictures);
+    }
+}
 
 // A loss in a unit's sequence header costs that unit; the units around it stay as they were.
 TEST(VideoLoss, DamagedUnitStartCostsThatUnit)

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "tests/capture/support/fake_services.h"
 #include "tests/capture/support/loopback_peer.h"
@@ -283,6 +285,42 @@ TEST(RunTelnetSession, RunsTheCommandOverALoopbackConnection)
     }
     EXPECT_NE(received.find("/bin/sectionsd\r\n"), std::string::npos) << received;
     EXPECT_NE(received.find("echo done\r\n"), std::string::npos);
+}
+
+// Two threads each run a session (a start step beside a restart of the daemons): the second
+// waits for the first, so the shared negotiation and the shell see one session at a time.
+TEST(RunTelnetSession, SessionsOfTwoThreadsTakeTurns)
+{
+    std::atomic<int> open{0};
+    std::atomic<int> mostOpen{0};
+    std::string received[2];
+    std::atomic<int> accepted{0};
+    {
+        LoopbackPeer peer([&](net::Socket& connection) {
+            const int now = ++open;
+            int seen = mostOpen;
+            while (now > seen && !mostOpen.compare_exchange_weak(seen, now)) {
+            }
+            ServeShell(connection, received[accepted++ % 2]);
+            --open;
+        });
+        testing::ScaledServices services{1};
+        TelnetTimings quick{10, 149, 25, 5000, 10};
+        CallResult results[2] = {CallResult::Failed, CallResult::Failed};
+        std::thread other([&] {
+            results[1] = RunTelnetSession(kRestartDaemonsCommand, "root", "plim7", "127.0.0.1",
+                                          peer.Port(), services, quick);
+        });
+        results[0] = RunTelnetSession(kResumeCommand, "root", "plim7", "127.0.0.1", peer.Port(),
+                                      services, quick);
+        other.join();
+        EXPECT_EQ(results[0], CallResult::Ok);
+        EXPECT_EQ(results[1], CallResult::Ok);
+    }
+    EXPECT_EQ(mostOpen, 1);
+    for (const std::string& each : received) {
+        EXPECT_NE(each.find("echo done\r\n"), std::string::npos) << each;
+    }
 }
 
 TEST(RunTelnetSession, EndsTheReaderOfAReceiverThatKeepsTheConnectionOpen)

@@ -124,16 +124,16 @@ TEST(DatagramSenderFilter, TakesOnlyTheReceiversStream)
     std::vector<Step> takeover = {{first, 0, Take}};
     for (uint32_t i = 0; i < DatagramSenderFilter::kNewSenderRun; ++i) {
         takeover.push_back(
-            {other, i, i + 1 < DatagramSenderFilter::kNewSenderRun ? Ignore : NewSender});
+            {other, i, i + 1 < DatagramSenderFilter::kNewSenderRun ? Hold : NewSender});
     }
     takeover.push_back({other, 8, Take});
-    takeover.push_back({first, 1, Ignore});
-    // A count far on is most likely an older session's tail: taken only when it keeps going.
-    std::vector<Step> farCount = {{other, 90000, Ignore}, {first, 0, Take}};
+    takeover.push_back({first, 1, Hold});
+    // A count far on may be an older session's tail: held, and taken only when it keeps going.
+    std::vector<Step> farCount = {{other, 90000, Hold}, {first, 0, Take}};
     std::vector<Step> farCountAlone;
     for (uint32_t i = 0; i < DatagramSenderFilter::kFarCountRun; ++i) {
         farCountAlone.push_back(
-            {first, 90000 + i, i + 1 < DatagramSenderFilter::kFarCountRun ? Ignore : Take});
+            {first, 90000 + i, i + 1 < DatagramSenderFilter::kFarCountRun ? Hold : Take});
     }
     const Case cases[] = {
         {"another address",
@@ -141,7 +141,7 @@ TEST(DatagramSenderFilter, TakesOnlyTheReceiversStream)
          {{elsewhere, 0, Ignore}, {first, 0, Take}, {elsewhere, 1, Ignore}}},
         {"first port heard stays",
          std::nullopt,
-         {{first, 7, Take}, {other, 0, Ignore}, {first, 8, Take}}},
+         {{first, 7, Take}, {other, 0, Hold}, {first, 8, Take}}},
         {"far count gives way to a count from 0", std::nullopt, farCount},
         {"far count alone is taken after a run", std::nullopt, farCountAlone},
         {"a new socket takes over after a run", std::nullopt, takeover},
@@ -149,23 +149,27 @@ TEST(DatagramSenderFilter, TakesOnlyTheReceiversStream)
         {"run broken by the sender",
          std::nullopt,
          {{first, 0, Take},
-          {other, 0, Ignore},
-          {other, 1, Ignore},
+          {other, 0, Hold},
+          {other, 1, Hold},
           {first, 1, Take},
-          {other, 2, Ignore}}},
-        // The last session's sender goes on counting after the switch: left out, the new one
-        // is taken.
+          {other, 2, Hold}}},
+        // The last session's sender goes on counting after the switch: held while it may be
+        // this session's, left out once the new one is taken.
         {"previous session",
          EndedStream{first, 3000},
-         {{first, 3000, Ignore},
-          {first, 2995, Ignore},
-          {other, 0, Take},
-          {first, 3001, Ignore},
-          {other, 1, Take}}},
-        // A receiver that sends every session from one port: the new count is taken.
+         {{first, 3000, Hold}, {other, 0, Take}, {first, 3001, Ignore}, {other, 1, Take}}},
+        // A receiver that sends every session from one port: the new count is taken, and the
+        // old one's numbers are left out beside it.
         {"same port, new count",
          EndedStream{first, 3000},
-         {{first, 3001, Ignore}, {first, 0, Take}, {first, 1, Take}}},
+         {{first, 3001, Hold}, {first, 0, Take}, {first, 3002, Ignore}, {first, 1, Take}}},
+        // One port and one count that carries on over sessions: after a run it is this
+        // session's stream.
+        {"same port, count carries on",
+         EndedStream{first, 3000},
+         {{first, 3000, Hold}, {first, 3001, Hold}, {first, 3002, Hold}, {first, 3003, Hold},
+          {first, 3004, Hold}, {first, 3005, Hold}, {first, 3006, Hold}, {first, 3007, Take},
+          {first, 3008, Take}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +178,133 @@ TEST(DatagramSenderFilter, TakesOnlyTheReceiversStream)
             EXPECT_EQ(filter.Judge(step.from, step.sequence), step.verdict) << step.sequence;
         }
     }
+}
+
+// The datagrams of a switch as a receiver of each kind sends them, through the filter and the
+// way the stream thread uses its verdicts: held datagrams go into the stream when their run is
+// taken, a new sender starts the stream again. Counts what of the new session's stream is
+// missing at the end and what of the old one is in it.
+struct SwitchOutcome {
+    size_t lost = 0;
+    size_t old = 0;
+};
+
+struct SentDatagram {
+    DatagramSender from;
+    uint32_t sequence;
+    bool current;  // this session's, not the previous one's
+};
+
+SwitchOutcome RunSwitch(std::optional<EndedStream> previous,
+                        const std::vector<SentDatagram>& datagrams)
+{
+    constexpr uint32_t kReceiver = 0x7F000005;
+    if (previous) previous->sender.address = kReceiver;
+    DatagramSenderFilter filter(kReceiver, previous);
+    std::vector<SentDatagram> stream;
+    std::vector<SentDatagram> held;
+    for (SentDatagram d : datagrams) {
+        d.from.address = kReceiver;
+        const SenderVerdict verdict = filter.Judge(d.from, d.sequence);
+        const bool runGoesOn = !held.empty() && held.back().from == d.from &&
+                               held.back().sequence + 1 == d.sequence;
+        if (verdict == SenderVerdict::Ignore) continue;
+        if (verdict != SenderVerdict::Take && verdict != SenderVerdict::NewSender) {
+            if (!runGoesOn) held.clear();
+            held.push_back(d);
+            continue;
+        }
+        if (verdict == SenderVerdict::NewSender) stream.clear();
+        if (runGoesOn) stream.insert(stream.end(), held.begin(), held.end());
+        held.clear();
+        stream.push_back(d);
+    }
+    SwitchOutcome outcome;
+    size_t current = 0;
+    for (const SentDatagram& d : datagrams) current += d.current;
+    for (const SentDatagram& d : stream) {
+        if (d.current) {
+            --current;
+        } else {
+            ++outcome.old;
+        }
+    }
+    outcome.lost = current;
+    return outcome;
+}
+
+// Every kind of receiver, every length of the session before: at most a handful of the new
+// session's datagrams go missing, and none of the old session's get in.
+TEST(DatagramSenderFilter, EveryReceiverKindKeepsTheNewSessionAfterASwitch)
+{
+    constexpr size_t kHandful = 4;
+    constexpr uint32_t kSent = 300;
+    const DatagramSender oldPort{0, 40000};
+    const DatagramSender newPort{0, 40001};
+    struct Case {
+        bool samePort;
+        bool countCarriesOn;
+        uint32_t previousLength;
+        // The previous session's stream goes on beside the new one: this many of its
+        // datagrams first, then one between each two of the new session's.
+        uint32_t oldTailFirst;
+        bool interleaved;
+    };
+    std::vector<Case> cases;
+    for (bool samePort : {true, false}) {
+        for (bool carriesOn : {false, true}) {
+            for (uint32_t length : {16u, 17u, 5000u}) {
+                cases.push_back({samePort, carriesOn, length, 0, false});
+            }
+        }
+        // One count shared by both streams cannot be told apart by its numbers: a tail only
+        // for a count from 0, or for a new port.
+        for (uint32_t length : {16u, 5000u}) {
+            cases.push_back({samePort, false, length, 0, true});
+            cases.push_back({samePort, false, length, 12, true});
+        }
+    }
+    cases.push_back({false, true, 5000, 12, true});
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.samePort ? "same port" : "new port") +
+                                 (c.countCarriesOn ? ", count carries on" : ", count from 0") +
+                                 ", previous " + std::to_string(c.previousLength) +
+                                 (c.interleaved ? ", old tail " + std::to_string(c.oldTailFirst) +
+                                                      " first, then interleaved"
+                                                : "");
+        SCOPED_TRACE(name);
+        const DatagramSender sender = c.samePort ? oldPort : newPort;
+        const uint32_t first = c.countCarriesOn ? c.previousLength + c.oldTailFirst : 0;
+        uint32_t oldNext = c.previousLength;
+        std::vector<SentDatagram> sent;
+        for (uint32_t i = 0; i < c.oldTailFirst; ++i) sent.push_back({oldPort, oldNext++, false});
+        for (uint32_t i = 0; i < kSent; ++i) {
+            sent.push_back({sender, first + i, true});
+            if (c.interleaved && i < 40) sent.push_back({oldPort, oldNext++, false});
+        }
+        const SwitchOutcome outcome = RunSwitch(EndedStream{oldPort, c.previousLength}, sent);
+        EXPECT_LE(outcome.lost, kHandful) << "lost " << outcome.lost;
+        EXPECT_EQ(outcome.old, 0u);
+    }
+}
+
+// Without a previous session (a new process): a far count from a port not known is held, not
+// lost, and gives way to a count from 0 with nothing of it in the stream.
+TEST(DatagramSenderFilter, AFarCountIsHeldNotLost)
+{
+    const DatagramSender stale{0, 40000};
+    const DatagramSender live{0, 40001};
+    std::vector<SentDatagram> farOnly;
+    for (uint32_t i = 0; i < 100; ++i) farOnly.push_back({live, 90000 + i, true});
+    SwitchOutcome outcome = RunSwitch(std::nullopt, farOnly);
+    EXPECT_EQ(outcome.lost, 0u);
+
+    std::vector<SentDatagram> staleFirst;
+    for (uint32_t i = 0; i < 20; ++i) staleFirst.push_back({stale, 100000 + i, false});
+    for (uint32_t i = 0; i < 100; ++i) staleFirst.push_back({live, i, true});
+    outcome = RunSwitch(std::nullopt, staleFirst);
+    EXPECT_EQ(outcome.lost, 0u);
+    EXPECT_EQ(outcome.old, 0u);
 }
 
 }  // namespace

@@ -273,6 +273,65 @@ TEST_F(StreamSessionTest, DatagramsFromElsewhereOrFromTheLastSessionStayOut)
     session.StopStreaming();
 }
 
+// A host that keeps one filter and restarts it within a second (an audio track change), against
+// receivers that send every session from one port: counting each session from 0, or carrying
+// one count on. The second session's datagrams are the stream from the first on.
+TEST_F(StreamSessionTest, AReceiverWithOnePortKeepsItsStreamAfterAQuickRestart)
+{
+    for (bool carriesOn : {false, true}) {
+        SCOPED_TRACE(carriesOn ? "count carries on" : "count from 0");
+        StreamSessionOptions options = Options();
+        const uint16_t port = options.audioUdpPort;
+        net::Socket sender = net::Socket::OpenUdp();
+        ASSERT_TRUE(sender.Bind(net::kLoopback, 0));
+        uint32_t next = 0;
+        std::atomic<int> sessions{0};
+        StreamServer server([&](net::Socket&, const std::string&) {
+            if (sessions++ > 0 && !carriesOn) next = 0;
+            for (int i = 0; i < 16; ++i) {
+                std::vector<uint8_t> datagram(1316 + 4, 0);
+                PutUInt32BE(datagram.data() + 1316, next++);
+                sender.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+        StreamSession session(services, options);
+        session.SetUdpMode(true);
+        for (int restart = 0; restart < 2; ++restart) {
+            ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+            EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == 16 * 1316u; }))
+                << "session " << restart << ": " << session.Statistics().AudioBytes() / 1316;
+            EXPECT_EQ(session.ForeignDatagrams(), 0u);
+            session.StopStreaming();
+        }
+    }
+}
+
+// Another program holds the UDP port: the start fails and says why, before asking the receiver
+// for a stream that could not arrive.
+TEST_F(StreamSessionTest, AUdpPortTakenByAnotherProgramFailsTheStart)
+{
+    StreamSessionOptions options = Options();
+    net::Socket other = net::Socket::OpenUdp();
+    ASSERT_TRUE(other.Bind(net::kAnyAddress, options.audioUdpPort));
+    std::atomic<int> requests{0};
+    StreamServer server([&](net::Socket&, const std::string&) { ++requests; });
+    StreamSession session(services, options);
+    session.SetUdpMode(true);
+    EXPECT_EQ(session.StartStreaming(0x1FF, 0x200, kHost, server.Port()), CallResult::Failed);
+    EXPECT_EQ(session.OutputQueue(), nullptr);
+    const std::string expected =
+        "UDP port " + std::to_string(options.audioUdpPort) + " is in use, ABORTED !\n";
+    const auto lines = services.DebugLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
+        << (lines.empty() ? "" : lines.back());
+    // The video stream, asked for first, is closed again; the audio one was never asked for.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(requests, 1);
+    net::Socket again = net::Socket::OpenUdp();
+    EXPECT_TRUE(again.Bind(net::kAnyAddress, options.videoUdpPort));
+}
+
 TEST_F(StreamSessionTest, FailedStartClosesWhatItOpened)
 {
     StreamSessionOptions options = Options();

@@ -108,6 +108,8 @@ class UdpReceiver {
     UdpReceiver& operator=(const UdpReceiver&) = delete;
 
     uint16_t Port() const { return port_; }
+    // The sender's port of each datagram received so far.
+    const std::vector<uint16_t>& SenderPorts() const { return senderPorts_; }
     // Datagrams received until the time is up.
     std::vector<std::string> Receive(std::chrono::milliseconds duration)
     {
@@ -119,8 +121,14 @@ class UdpReceiver {
             pollfd p{fd_, POLLIN, 0};
             if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
             char buffer[65536];
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-            if (n > 0) datagrams.emplace_back(buffer, static_cast<size_t>(n));
+            sockaddr_in from{};
+            socklen_t fromSize = sizeof from;
+            const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0,
+                                       reinterpret_cast<sockaddr*>(&from), &fromSize);
+            if (n > 0) {
+                datagrams.emplace_back(buffer, static_cast<size_t>(n));
+                senderPorts_.push_back(ntohs(from.sin_port));
+            }
         }
         return datagrams;
     }
@@ -128,6 +136,7 @@ class UdpReceiver {
    private:
     int fd_;
     uint16_t port_ = 0;
+    std::vector<uint16_t> senderPorts_;
 };
 
 }  // namespace satlyx::sim::testing

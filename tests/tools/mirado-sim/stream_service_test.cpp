@@ -229,5 +229,51 @@ TEST_F(StreamService, UdpLossFaultDropsRoughlyTheRateAsked)
         EXPECT_GT(run.sequence[i], run.sequence[i - 1]);
 }
 
+// Two sessions to one local port, one after the other, as a receiver of each kind sends them:
+// by default each from a port of its own with a count from 0; with the faults from one port,
+// or with one count that carries on.
+TEST_F(StreamService, UdpReceiverKindsForOnePortAcrossSessions)
+{
+    struct Case {
+        std::vector<std::string> faults;
+        bool samePort;
+        bool carriesOn;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{"--fault", "udp-same-port=1"}, true, false},
+        {{"--fault", "udp-count-carries-on=1"}, false, true},
+        {{"--fault", "udp-same-port=1", "--fault", "udp-count-carries-on=1"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults.empty() ? "no fault" : c.faults.back());
+        StartSimulator(SyntheticMedia(c.faults));
+        std::string local;
+        {
+            TcpClient probe(Sim().Address(), Sim().StreamPort());
+            local = probe.LocalAddress();
+        }
+        UdpReceiver receiver(local);
+        std::vector<std::string> sessions[2];
+        std::vector<uint16_t> ports[2];
+        for (int session = 0; session < 2; ++session) {
+            TcpClient control(Sim().Address(), Sim().StreamPort());
+            ASSERT_TRUE(control.Send(StreamRequest("65," + std::to_string(receiver.Port()))));
+            const size_t before = receiver.SenderPorts().size();
+            sessions[session] = receiver.Receive(700ms);
+            ports[session].assign(receiver.SenderPorts().begin() + static_cast<ptrdiff_t>(before),
+                                  receiver.SenderPorts().end());
+            ASSERT_FALSE(sessions[session].empty());
+        }
+        EXPECT_EQ(ports[0].back() == ports[1].back(), c.samePort);
+        uint32_t lowest = UINT32_MAX;
+        for (const std::string& d : sessions[1]) {
+            lowest = std::min(lowest,
+                              GetUInt32BE(reinterpret_cast<const uint8_t*>(d.data()) + d.size() - 4));
+        }
+        EXPECT_EQ(lowest == 0, !c.carriesOn) << lowest;
+    }
+}
+
 }  // namespace
 }  // namespace satlyx::sim::testing

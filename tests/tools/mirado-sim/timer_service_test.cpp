@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text/base64.h"
 #include "tests/tools/mirado-sim/sim_fixture.h"
 
 namespace satlyx::sim::testing {
@@ -21,7 +22,7 @@ class TimerService : public SimulatorTest {
     {
         return Exchange(Sim().Address(), Sim().WebPort(),
                         "PUT /config/mirado/timer.epl HTTP/1.1\r\nAuthorization: Basic " +
-                            Base64("root:quenlaft") + "\r\nContent-Length: " +
+                            text::EncodeBase64("root:quenlaft") + "\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\n\r\n" + body)
             .value_or("<no reply>");
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/text/base64.h"
 #include "tests/tools/mirado-sim/sim_fixture.h"
 
 namespace satlyx::sim::testing {
@@ -98,7 +99,7 @@ TEST_F(WebService, TimerFilePutIsKeptWhenTheClientClosesAtOnce)
         // Like the viewer: one send, then close without reading.
         TcpClient client(Sim().Address(), Sim().WebPort());
         ASSERT_TRUE(client.Send("PUT /config/mirado/timer.epl HTTP/1.1\r\nAuthorization: Basic " +
-                                Base64("root:quenlaft") + "\r\nContent-Length: " +
+                                text::EncodeBase64("root:quenlaft") + "\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body));
     }
     ASSERT_TRUE(Sim().WaitForLine("web PUT /config/mirado/timer.epl (" +
@@ -107,8 +108,8 @@ TEST_F(WebService, TimerFilePutIsKeptWhenTheClientClosesAtOnce)
         // An upload cut short is refused, the file stays whole.
         TcpClient client(Sim().Address(), Sim().WebPort());
         ASSERT_TRUE(client.Send("PUT /config/mirado/timer.epl HTTP/1.1\r\nAuthorization: Basic " +
-                                Base64("root:quenlaft") + "\r\nContent-Length: 500\r\n\r\n" +
-                                body.substr(0, 20)));
+                                text::EncodeBase64("root:quenlaft") +
+                                "\r\nContent-Length: 500\r\n\r\n" + body.substr(0, 20)));
     }
     EXPECT_TRUE(Sim().WaitForLine("web PUT /config/mirado/timer.epl (20 bytes) [400]"));
     const std::string reply = Web("/config/mirado/timer.epl");

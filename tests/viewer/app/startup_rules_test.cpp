@@ -5,17 +5,13 @@
 namespace satlyx::viewer {
 namespace {
 
-TEST(StartupRulesTest, PriorityAndWindowPosition)
+TEST(StartupRulesTest, Priority)
 {
     EXPECT_EQ(StartupPriority(0), PriorityChange::Unchanged);
     EXPECT_EQ(StartupPriority(1), PriorityChange::High);
     EXPECT_EQ(StartupPriority(2), PriorityChange::Realtime);
     EXPECT_EQ(StartupPriority(3), PriorityChange::Unchanged);
     EXPECT_EQ(StartupPriority(-1), PriorityChange::Unchanged);
-
-    EXPECT_EQ(PackWindowPosition(100, 50), 0x00640032u);
-    EXPECT_EQ(PackWindowPosition(-1000, 20), 0xFC180014u);
-    EXPECT_EQ(PackWindowPosition(0x12345, -1), 0x2345FFFFu);
 }
 
 }  // namespace

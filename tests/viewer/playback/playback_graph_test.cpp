@@ -481,5 +481,25 @@ TEST(ForcedPidsTest, PidPacking)
     for (const Case& c : cases) EXPECT_EQ(ForcedPidsValue(c.pids), c.value) << c.pids.video;
 }
 
+// One identifier alone is handed to the filter, yet keeps the receiver's guide.
+TEST(ForcedPidsTest, BothSetAndAnySetDifferForOneIdentifier)
+{
+    struct Case {
+        TransponderPids pids;
+        bool both;
+        bool any;
+    };
+    const Case cases[] = {
+        {{0, 0}, false, false},
+        {{0x65, 0}, false, true},
+        {{0, 0x66}, false, true},
+        {{0x65, 0x66}, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BothPidsSet(c.pids), c.both) << c.pids.video << " " << c.pids.audio;
+        EXPECT_EQ(AnyPidSet(c.pids), c.any) << c.pids.video << " " << c.pids.audio;
+    }
+}
+
 }  // namespace
 }  // namespace satlyx::viewer

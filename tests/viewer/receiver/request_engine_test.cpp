@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "loopback_peer.h"
+#include "scripted_web_peer.h"
 #include "viewer/receiver/request_text.h"
 #include "viewer/settings/settings_schema.h"
 
 namespace satlyx::viewer {
 namespace {
 
-using testing::LoopbackPeer;
 using testing::PeerReply;
+using testing::ScriptedWebPeer;
 
 constexpr std::string_view kAuth = "Authorization: Basic cm9vdDpxdWVubGFmdA==\r\n";
 
@@ -78,7 +78,7 @@ TEST_F(RequestEngineTest, SendsEveryKindByteForByte)
     ASSERT_EQ(std::size(cases), static_cast<size_t>(kRequestKindCount));
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.requestLine);
-        LoopbackPeer peer({{"HTTP/1.1 200 OK\r\n\r\nok"}});
+        ScriptedWebPeer peer({{"HTTP/1.1 200 OK\r\n\r\nok"}});
         auto reply = Send(peer.Port(), c.kind, c.first, c.second);
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ(peer.Requests().at(0), c.requestLine + std::string(kAuth) + c.rest);
@@ -90,7 +90,7 @@ TEST_F(RequestEngineTest, ReplyIsReturnedWholeAndZeroTerminated)
 {
     std::string page =
         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + std::string(3000, 'x');
-    LoopbackPeer peer({{page, 0, 0, true}});
+    ScriptedWebPeer peer({{page, 0, 0, true}});
     auto reply = Send(peer.Port(), RequestKind::StreamInfoPage);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->Text(), page);
@@ -103,11 +103,11 @@ TEST_F(RequestEngineTest, FirstByteMustArriveWithinTheWait)
     EXPECT_EQ(RequestTiming{}.firstByteWaitMs, 1000);
     timing.firstByteWaitMs = 100;
     {
-        LoopbackPeer peer({{"late", 400}});
+        ScriptedWebPeer peer({{"late", 400}});
         EXPECT_FALSE(Send(peer.Port(), RequestKind::StreamInfoPage).has_value());
     }
     {
-        LoopbackPeer peer({{"in time", 20}});
+        ScriptedWebPeer peer({{"in time", 20}});
         auto reply = Send(peer.Port(), RequestKind::StreamInfoPage);
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ(reply->Text(), "in time");
@@ -117,13 +117,13 @@ TEST_F(RequestEngineTest, FirstByteMustArriveWithinTheWait)
 TEST_F(RequestEngineTest, ReplyOfASenderThatNeverClosesIsBounded)
 {
     timing.totalReadLimitMs = 150;
-    LoopbackPeer peer({{"HTTP/1.1 200 OK\r\n\r\nstill talking", 0, 600}});
+    ScriptedWebPeer peer({{"HTTP/1.1 200 OK\r\n\r\nstill talking", 0, 600}});
     EXPECT_FALSE(Send(peer.Port(), RequestKind::StreamInfoPage).has_value());
 }
 
 TEST_F(RequestEngineTest, ReceiverThatClosesSilentlyGivesAnEmptyReply)
 {
-    LoopbackPeer peer({{""}});
+    ScriptedWebPeer peer({{""}});
     auto reply = Send(peer.Port(), RequestKind::Wakeup);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->Text(), "");
@@ -132,9 +132,9 @@ TEST_F(RequestEngineTest, ReceiverThatClosesSilentlyGivesAnEmptyReply)
 
 TEST_F(RequestEngineTest, UnusableConnectionSettingsGiveNoReply)
 {
-    EXPECT_FALSE(Send(LoopbackPeer::ClosedPort(), RequestKind::StreamInfoPage).has_value());
+    EXPECT_FALSE(Send(ScriptedWebPeer::ClosedPort(), RequestKind::StreamInfoPage).has_value());
 
-    LoopbackPeer peer({});  // serves nobody: none of these may connect
+    ScriptedWebPeer peer({});  // serves nobody: none of these may connect
     for (const char* address : {"localhost", "127.0.0", "", "127.0.0.1 "}) {
         SCOPED_TRACE(address);
         SetText(settings.Address, address);
@@ -151,7 +151,7 @@ TEST_F(RequestEngineTest, UnusableConnectionSettingsGiveNoReply)
 
 TEST_F(RequestEngineTest, PutFileSucceedsOnceSentWithoutReadingTheAnswer)
 {
-    LoopbackPeer peer({{"never read", 300}});
+    ScriptedWebPeer peer({{"never read", 300}});
     settings.WebPort = peer.Port();
     ReceiverRequestEngine engine(settings, upload);
     EXPECT_TRUE(engine.PutFile("/config/mirado/timer.epl"));  // returns long before the answer
@@ -161,7 +161,7 @@ TEST_F(RequestEngineTest, PutFileSucceedsOnceSentWithoutReadingTheAnswer)
 
 TEST_F(RequestEngineTest, CredentialsAreReadAtEveryRequestAndNeverCut)
 {
-    LoopbackPeer peer({{"a"}, {"b"}});
+    ScriptedWebPeer peer({{"a"}, {"b"}});
     settings.WebPort = peer.Port();
     ReceiverRequestEngine engine(settings, upload);
     SetText(settings.Username, "");

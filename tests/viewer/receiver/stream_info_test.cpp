@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "loopback_peer.h"
+#include "scripted_web_peer.h"
 #include "viewer/receiver/power_commands.h"
 #include "viewer/receiver/receiver_text.h"
 
 namespace satlyx::viewer {
 namespace {
 
-using testing::LoopbackPeer;
+using testing::ScriptedWebPeer;
 
 // A page laid out as the receiver writes it: each value starts 14 bytes after its marker.
 const std::string kPage =
@@ -164,7 +164,8 @@ class ReceiverCommandTest : public ::testing::Test {
 
 TEST_F(ReceiverCommandTest, WakeUpShowsItsStepAndPausesOnTheInjectedClock)
 {
-    LoopbackPeer peer({{"HTTP/1.1 200 OK\r\n\r\nmirado is waking up"}, {"mirado doesn't sleep"}});
+    ScriptedWebPeer peer(
+        {{"HTTP/1.1 200 OK\r\n\r\nmirado is waking up"}, {"mirado doesn't sleep"}});
     ManualClock clock;
     std::vector<int> steps;
     auto show = [&](int id) { steps.push_back(id); };
@@ -180,9 +181,9 @@ TEST_F(ReceiverCommandTest, WakeUpShowsItsStepAndPausesOnTheInjectedClock)
 TEST_F(ReceiverCommandTest, NoReplyAndOtherKindsGiveNoAnswer)
 {
     ManualClock clock;
-    ReceiverRequestEngine& e = EngineFor(LoopbackPeer::ClosedPort());
+    ReceiverRequestEngine& e = EngineFor(ScriptedWebPeer::ClosedPort());
     EXPECT_EQ(SendPowerCommand(e, RequestKind::Reboot, {}, clock), PowerResult::NoAnswer);
-    LoopbackPeer peer({});
+    ScriptedWebPeer peer({});
     EngineFor(peer.Port());
     EXPECT_EQ(SendPowerCommand(e, RequestKind::StreamInfoPage, {}, clock), PowerResult::NoAnswer);
     EXPECT_TRUE(peer.Requests().empty());
@@ -190,7 +191,7 @@ TEST_F(ReceiverCommandTest, NoReplyAndOtherKindsGiveNoAnswer)
 
 TEST_F(ReceiverCommandTest, SwitchRequestsReportOnlyWhetherAReplyCame)
 {
-    LoopbackPeer peer({{"HTTP/1.1 404 Not Found\r\n\r\n"}, {"ok"}, {"ok"}});
+    ScriptedWebPeer peer({{"HTTP/1.1 404 Not Found\r\n\r\n"}, {"ok"}, {"ok"}});
     ReceiverRequestEngine& e = EngineFor(peer.Port());
     EXPECT_TRUE(SwitchToService(e, "6dca:00c00000:044d:0001:1:0"));
     EXPECT_TRUE(ZapToSubService(e, "1:0:7:2b:3:1:c00000:0:0:0:"));
@@ -205,7 +206,7 @@ TEST_F(ReceiverCommandTest, SwitchRequestsReportOnlyWhetherAReplyCame)
                  "GET /cgi-bin/zapTo?path=1:0:7:2b:3:1:c00000:0:0:0: HTTP/1.1\r\n");
     EXPECT_PRED2(startsWith, requests.at(2), "GET /cgi-bin/setAudio?audio=0x01ff HTTP/1.1\r\n");
 
-    EngineFor(LoopbackPeer::ClosedPort());
+    EngineFor(ScriptedWebPeer::ClosedPort());
     EXPECT_FALSE(SwitchToService(e, "x"));
     EXPECT_FALSE(ZapToSubService(e, "x"));
     EXPECT_FALSE(SelectAudioPid(e, 1));
@@ -222,11 +223,11 @@ TEST(AudioPidArgumentTest, FourLowerCaseDigitsAtLeast)
 TEST_F(ReceiverCommandTest, ReadStreamInfoResetsToPlaceholdersWithoutAReply)
 {
     StreamInfo info = ParseStreamInfo(kPage);
-    EXPECT_FALSE(ReadStreamInfo(EngineFor(LoopbackPeer::ClosedPort()), info));
+    EXPECT_FALSE(ReadStreamInfo(EngineFor(ScriptedWebPeer::ClosedPort()), info));
     EXPECT_EQ(info.Name, "?");
     EXPECT_EQ(info.VideoFormat, "???x??? ?:?");
 
-    LoopbackPeer peer({{kPage}});
+    ScriptedWebPeer peer({{kPage}});
     EXPECT_TRUE(ReadStreamInfo(EngineFor(peer.Port()), info));
     EXPECT_EQ(info.Name, "Das Erste");
     EXPECT_NE(peer.Requests().at(0).find("GET /cgi-bin/streaminfo HTTP/1.1\r\n"),

@@ -13,21 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/wine/capture/capture_module_environment.h"
 #include "tests/wine/capture/wine_test_support.h"
 
 namespace satlyx::wine_test {
 namespace {
 
-class ComEnvironment : public testing::Environment {
-   public:
-    void SetUp() override
-    {
-        CoInitialize(nullptr);
-        ASSERT_EQ(RegisterCaptureModule(), S_OK);
-    }
-    void TearDown() override { CoUninitialize(); }
-};
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new CaptureModuleEnvironment);
 
 const std::wstring kFilterKey = L"CLSID\\" + GuidText(CLSID_SATLYXCapture);
 const std::wstring kLegacyEntry =

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/wine/capture/file_sink_filter.h"
+#include "tests/wine/capture/capture_module_environment.h"
 #include "tests/wine/capture/wine_test_support.h"
 
 namespace satlyx::wine_test {
@@ -29,22 +30,18 @@ namespace {
 constexpr uint16_t kStreamPort = 31338;
 constexpr HRESULT kBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
 
-class ComEnvironment : public testing::Environment {
+// The receiver inside this program needs the socket library beside COM.
+class SocketEnvironment : public testing::Environment {
    public:
     void SetUp() override
     {
-        CoInitialize(nullptr);
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        ASSERT_EQ(RegisterCaptureModule(), S_OK);
     }
-    void TearDown() override
-    {
-        WSACleanup();
-        CoUninitialize();
-    }
+    void TearDown() override { WSACleanup(); }
 };
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new CaptureModuleEnvironment);
+const auto* const kSockets = testing::AddGlobalTestEnvironment(new SocketEnvironment);
 
 SOCKET Listen(const std::string& address, uint16_t port)
 {
@@ -186,11 +183,17 @@ class LoopbackReceiver {
 // A window of the host whose handler runs what the test puts in onMessage when a WM_APP
 // arrives; the filter's pumping waits dispatch it.
 std::function<void()> onMessage;
+// The characters the window was given, as it received them.
+std::vector<WPARAM> typed;
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_APP) {
         if (auto handler = std::exchange(onMessage, nullptr)) handler();
+        return 0;
+    }
+    if (message == WM_CHAR) {
+        typed.push_back(wParam);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -242,6 +245,7 @@ class HostTest : public testing::Test {
     void TearDown() override
     {
         onMessage = nullptr;
+        typed.clear();
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
@@ -276,6 +280,44 @@ TEST_F(HostTest, AQuitPostedDuringAPumpingWaitStaysForTheHostsLoop)
     EXPECT_EQ(capture->GetParameter(13, &aspect, nullptr), S_OK);
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 3u);
+}
+
+// A Unicode host's window gets the characters typed while the filter waits for the receiver as
+// they were typed, also those its code page lacks.
+TEST_F(HostTest, CharactersTypedDuringAPumpingWaitArriveWhole)
+{
+    PostMessageW(HostWindow(), WM_CHAR, 0x0416, 0);  // Cyrillic Zhe
+    PostMessageW(HostWindow(), WM_CHAR, 0x00FC, 0);  // u with diaeresis
+    int64_t aspect = -99;
+    EXPECT_EQ(capture->GetParameter(13, &aspect, nullptr), S_OK);
+    EXPECT_EQ(typed, (std::vector<WPARAM>{0x0416, 0x00FC}));
+}
+
+// A host thread holds the receiver's turn (its request waits and pumps) while another thread
+// stops the filter; a handler of the first thread then asks the filter for a pin. The stop
+// waits for the turn without holding the filter's state lock, so the handler gets its pin, the
+// first request ends, and the stop's own request follows.
+TEST_F(HostTest, AStopWaitingForTheReceiverLeavesThePinsToAHandler)
+{
+    HRESULT stopped = E_UNEXPECTED;
+    HRESULT found = E_UNEXPECTED;
+    std::thread stopper;
+    OnNextMessage([&] {
+        stopper = std::thread([&] { stopped = filter->Stop(); });
+        // The stop reaches its request, which waits for this thread's turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ComPtr<IPin> pin;
+        found = filter->FindPin(L"PS", pin.Receive());
+    });
+    int64_t aspect = -99;
+    EXPECT_EQ(capture->GetParameter(13, &aspect, nullptr), S_OK);
+    stopper.join();
+    EXPECT_EQ(found, S_OK);
+    EXPECT_EQ(stopped, S_OK);
+    const std::vector<std::string> requests = receiver.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(Contains({requests[0]}, "streaminfo"));
+    EXPECT_TRUE(Contains({requests[1]}, "startplayback"));
 }
 
 TEST_F(HostTest, ANestedReceiverRequestIsRefusedAndTheOuterReplyIsRight)

@@ -7,21 +7,13 @@
 
 #include <string>
 
+#include "tests/wine/capture/capture_module_environment.h"
 #include "tests/wine/capture/wine_test_support.h"
 
 namespace satlyx::wine_test {
 namespace {
 
-class ComEnvironment : public testing::Environment {
-   public:
-    void SetUp() override
-    {
-        CoInitialize(nullptr);
-        ASSERT_EQ(RegisterCaptureModule(), S_OK);
-    }
-    void TearDown() override { CoUninitialize(); }
-};
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new CaptureModuleEnvironment);
 
 // The frame's side of the page; the page only reports status changes to it.
 class PageSite : public IPropertyPageSite {

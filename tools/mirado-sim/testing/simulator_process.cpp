@@ -12,6 +12,8 @@
 #include <csignal>
 #include <random>
 
+#include "common/text/base64.h"
+
 namespace satlyx::sim::testing {
 namespace {
 
@@ -239,33 +241,11 @@ std::optional<std::string> Exchange(const std::string& address, uint16_t port,
     return reply;
 }
 
-std::string Base64(const std::string& text)
-{
-    static const char* alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < text.size(); i += 3) {
-        const uint32_t v = uint32_t(uint8_t(text[i])) << 16 | uint32_t(uint8_t(text[i + 1])) << 8 |
-                           uint8_t(text[i + 2]);
-        for (int shift : {18, 12, 6, 0}) out += alphabet[(v >> shift) & 63];
-    }
-    if (i < text.size()) {
-        uint32_t v = uint32_t(uint8_t(text[i])) << 16;
-        if (i + 1 < text.size()) v |= uint32_t(uint8_t(text[i + 1])) << 8;
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += i + 1 < text.size() ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
 std::string WebRequest(const std::string& target, const std::string& user,
                        const std::string& password)
 {
-    return "GET " + target + " HTTP/1.1\r\nAuthorization: Basic " + Base64(user + ":" + password) +
-           "\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nAuthorization: Basic " +
+           text::EncodeBase64(user + ":" + password) + "\r\n\r\n";
 }
 
 std::string ControlRequest(const std::string& target, const std::string& host)

@@ -87,6 +87,5 @@ std::string WebRequest(const std::string& target, const std::string& user = "roo
                        const std::string& password = "quenlaft");
 // "GET <target> HTTP/1.0" with the header block the capture filter sends.
 std::string ControlRequest(const std::string& target, const std::string& host);
-std::string Base64(const std::string& text);
 
 }  // namespace satlyx::sim::testing

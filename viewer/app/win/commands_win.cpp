@@ -34,14 +34,6 @@ void ToggleDeinterlacer()
     viewer.persistence.Write(viewer.settings, "DeInterlacer");
 }
 
-void OpenQuickGuide(HWND window)
-{
-    const TransponderPids& pids = CurrentTransponderPids();
-    // A transponder channel plays without the receiver's switch: its guide would be another's.
-    if (pids.video != 0 && pids.audio != 0) return;
-    ShowQuickGuide(window);
-}
-
 void OnHelpCommand(HWND window)
 {
     constexpr int kMessageHelpNotFound = 10;
@@ -78,7 +70,7 @@ constexpr HandlerRow kHandlers[] = {
     {Command::Snapshot, [](HWND w, int) { TakeSnapshot(w); }},
     {Command::ToggleDeinterlacer, [](HWND, int) { ToggleDeinterlacer(); }},
     {Command::ToggleMute, [](HWND w, int) { ToggleMute(w); }},
-    {Command::QuickGuide, [](HWND w, int) { OpenQuickGuide(w); }},
+    {Command::QuickGuide, [](HWND w, int) { ShowQuickGuide(w); }},
     {Command::Resynchronise, [](HWND, int) { Resynchronise(); }},
     {Command::Favourite, [](HWND w, int position) { SwitchToFavouriteKey(w, position); }},
     {Command::Close, [](HWND w, int) { ::SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},

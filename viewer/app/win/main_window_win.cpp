@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "viewer/app/startup_rules.h"
 #include "viewer/app/win/commands_win.h"
 #include "viewer/app/win/context_menu_win.h"
 #include "viewer/guide/win/reminder_win.h"
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/layout/window_geometry.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 #include "viewer/shell/win/window_layout_win.h"
@@ -28,7 +28,7 @@ void BeginClose(HWND window)
     ReleasePlaybackGraph();
     RECT r;
     ::GetWindowRect(window, &r);
-    viewer.settings.WindowPosition = PackWindowPosition(r.left, r.top);
+    viewer.settings.WindowPosition = PackPoint(r.left, r.top);
     ::PostQuitMessage(0);
 }
 

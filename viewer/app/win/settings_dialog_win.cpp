@@ -143,9 +143,8 @@ class ViewerSettingsEffects : public SettingsDialogEffects {
         Playback().Run();
         // The service texts only: the picture format and the video placement stay. A transponder
         // channel keeps its own texts: the receiver's would name the service it is tuned to.
-        const TransponderPids& pids = CurrentTransponderPids();
-        const bool transponderChannel = pids.video != 0 || pids.audio != 0;
-        if (!transponderChannel && ReadStreamInfo(viewer.receiver, viewer.streamInfo)) {
+        if (!AnyPidSet(CurrentTransponderPids()) &&
+            ReadStreamInfo(viewer.receiver, viewer.streamInfo)) {
             ServiceStatusTexts texts = StatusTextsFor(viewer.streamInfo);
             SetStatusBarText(kPartService, texts.service);
             SetStatusBarText(kPartVideoPid, texts.videoPid);

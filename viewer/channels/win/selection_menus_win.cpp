@@ -119,8 +119,7 @@ std::optional<std::string> ReplyText(RequestKind kind, std::string_view argument
 
 bool TransponderChannelPlays()
 {
-    const TransponderPids& pids = CurrentTransponderPids();
-    return pids.video != 0 || pids.audio != 0;
+    return AnyPidSet(CurrentTransponderPids());
 }
 
 }  // namespace
@@ -144,8 +143,7 @@ void RebuildSubServiceMenu()
 {
     SubServiceMenu& model = TheSubServiceMenu();
     const ViewerState& viewer = Viewer();
-    const TransponderPids& pids = CurrentTransponderPids();
-    if (pids.video != 0 && pids.audio != 0) {
+    if (BothPidsSet(CurrentTransponderPids())) {
         model.ShowUnavailable();
     } else {
         std::optional<std::string> eit = ReplyText(RequestKind::CurrentEit);

@@ -18,7 +18,8 @@ void OpenEventDetails(HWND overview, const std::optional<std::string>& text);
 // The timer editor, modal over `owner`, starting from the event.
 void OpenTimerEditor(HWND owner, SelectedEvent& event);
 
-// Key 'Q': the quick guide's now and next, modal over `owner`.
+// Key 'Q': the quick guide's now and next, modal over `owner`; nothing while a transponder
+// channel plays, whose guide would be another service's.
 void ShowQuickGuide(HWND owner);
 
 // The event last shown in detail, for the whole run.

@@ -75,8 +75,7 @@ INT_PTR CALLBACK QuickGuideProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 void ShowQuickGuide(HWND owner)
 {
-    const TransponderPids& pids = CurrentTransponderPids();
-    if (pids.video != 0 && pids.audio != 0) return;
+    if (BothPidsSet(CurrentTransponderPids())) return;
     ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_QUICK_GUIDE), owner,
                       QuickGuideProc, 0);
 }

@@ -44,7 +44,7 @@ bool RebuildPlaybackGraph(HWND owner)
 void HandOverTransponderPids()
 {
     const TransponderPids& pids = CurrentTransponderPids();
-    if (pids.video == 0 && pids.audio == 0) return;
+    if (!AnyPidSet(pids)) return;
     Playback().SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(pids));
 }
 

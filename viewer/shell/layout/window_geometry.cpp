@@ -62,14 +62,22 @@ LayoutPoint CenteredPresetPosition(int currentLeft, LayoutSize window, const Lay
     return {x, (metrics.screenHeight - window.height) / 2};
 }
 
+uint32_t PackPoint(int x, int y)
+{
+    return (static_cast<uint32_t>(x) & 0xFFFFu) << 16 | (static_cast<uint32_t>(y) & 0xFFFFu);
+}
+
+LayoutPoint UnpackPoint(uint32_t packed)
+{
+    return {static_cast<int16_t>(packed >> 16), static_cast<int16_t>(packed & 0xFFFFu)};
+}
+
 RestoredPosition RestoreWindowPosition(uint32_t stored, LayoutSize window,
                                        const LayoutMetrics& metrics)
 {
     int x = CorrectStoredCoordinate(stored >> 16, metrics.virtualWidth - window.width);
     int y = CorrectStoredCoordinate(stored & 0xFFFFu, metrics.virtualHeight - window.height);
-    uint32_t packed =
-        (static_cast<uint32_t>(x) & 0xFFFFu) << 16 | (static_cast<uint32_t>(y) & 0xFFFFu);
-    return {{x, y}, packed};
+    return {{x, y}, PackPoint(x, y)};
 }
 
 LayoutRect KeepPictureAspect(LayoutRect r, SizingEdge edge, const LayoutMetrics& metrics)

@@ -29,6 +29,13 @@ struct LayoutSize {
     bool operator==(const LayoutSize&) const = default;
 };
 
+// A point in 32 bits, as the WindowPosition setting and the volume dialog's creation parameter
+// carry it: x in the high, y in the low 16 bits, each truncated to 16 bits (a negative
+// coordinate in its two's-complement form).
+uint32_t PackPoint(int x, int y);
+// The halves as signed coordinates: screens left of or above the primary one are negative.
+LayoutPoint UnpackPoint(uint32_t packed);
+
 // System metrics read once when the main window is created.
 struct LayoutMetrics {
     int frameWidth = 0;   // 2 x (SM_CXFRAME + SM_CXBORDER)

@@ -79,17 +79,6 @@ WheelSteps SliderWheelSteps(int level, int position)
     return {};
 }
 
-uint32_t PackClickPoint(int x, int y)
-{
-    return (static_cast<uint32_t>(x) & 0xFFFFu) << 16 | (static_cast<uint32_t>(y) & 0xFFFFu);
-}
-
-LayoutPoint UnpackClickPoint(uint32_t packed)
-{
-    // Screens left of or above the primary one give negative coordinates.
-    return {static_cast<int16_t>(packed >> 16), static_cast<int16_t>(packed & 0xFFFFu)};
-}
-
 LayoutPoint VolumeDialogPosition(LayoutPoint click, int width, int height)
 {
     return {click.x - width / 2, click.y - height + 5};

@@ -36,9 +36,6 @@ struct WheelSteps {
     bool operator==(const WheelSteps&) const = default;
 };
 WheelSteps SliderWheelSteps(int level, int position);
-// The click point handed to the volume dialog: screen x in the high, y in the low 16 bits.
-uint32_t PackClickPoint(int x, int y);
-LayoutPoint UnpackClickPoint(uint32_t packed);
 // The volume dialog's top-left corner: centred on the click, its bottom edge 5 pixels below it.
 LayoutPoint VolumeDialogPosition(LayoutPoint click, int width, int height);
 

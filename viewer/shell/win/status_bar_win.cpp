@@ -195,7 +195,7 @@ void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint)
         case StatusClickAction::VolumeDialog: {
             POINT cursor;
             ::GetCursorPos(&cursor);
-            ShowVolumeDialog(mainWindow, PackClickPoint(cursor.x, cursor.y));
+            ShowVolumeDialog(mainWindow, PackPoint(cursor.x, cursor.y));
             break;
         }
         case StatusClickAction::ToggleDeinterlacer:

@@ -52,7 +52,7 @@ void InitVolumeDialog(HWND dialog, uint32_t clickPoint)
     RECT r;
     ::GetWindowRect(dialog, &r);
     LayoutPoint at =
-        VolumeDialogPosition(UnpackClickPoint(clickPoint), r.right - r.left, r.bottom - r.top);
+        VolumeDialogPosition(UnpackPoint(clickPoint), r.right - r.left, r.bottom - r.top);
     ::SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 

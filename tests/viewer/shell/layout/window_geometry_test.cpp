@@ -45,6 +45,16 @@ TEST(WindowGeometryTest, PresetsAreCentredOnThePrimaryScreenOrTheOneToItsRight)
     EXPECT_EQ(CenteredPresetPosition(0, {1101, 801}, kMetrics), (LayoutPoint{-38, -16}));
 }
 
+TEST(WindowGeometryTest, PointsPackIntoSixteenBitHalves)
+{
+    EXPECT_EQ(PackPoint(100, 50), 0x00640032u);
+    EXPECT_EQ(PackPoint(300, 700), 0x012C02BCu);
+    EXPECT_EQ(PackPoint(-1000, 20), 0xFC180014u);
+    EXPECT_EQ(PackPoint(0x12345, -1), 0x2345FFFFu);  // truncated to 16 bits
+    EXPECT_EQ(UnpackPoint(0x012C02BCu), (LayoutPoint{300, 700}));
+    EXPECT_EQ(UnpackPoint(PackPoint(-200, -5)), (LayoutPoint{-200, -5}));
+}
+
 TEST(WindowGeometryTest, StoredPositionIsCorrectedAgainstTheVirtualScreen)
 {
     // Room for the 776 x 606 window: x up to 1272, y up to 162.

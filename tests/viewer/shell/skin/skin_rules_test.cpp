@@ -62,9 +62,6 @@ TEST(SkinRulesTest, VolumeDialogLevelsAndSliderSteps)
     EXPECT_EQ(SliderWheelSteps(5, 1), (WheelSteps{4, 0}));
     EXPECT_EQ(SliderWheelSteps(5, 5), (WheelSteps{0, 0}));
 
-    EXPECT_EQ(PackClickPoint(300, 700), 0x012C02BCu);
-    EXPECT_EQ(UnpackClickPoint(0x012C02BCu), (LayoutPoint{300, 700}));
-    EXPECT_EQ(UnpackClickPoint(PackClickPoint(-200, -5)), (LayoutPoint{-200, -5}));
     EXPECT_EQ(VolumeDialogPosition({300, 700}, 151, 40), (LayoutPoint{225, 665}));
 }
 

@@ -86,7 +86,7 @@ TEST(VolumeDialogWinTest, SliderToEightFromMinus1500PostsThreeStepsUpAfterUnmuti
     viewer.Muted = true;
 
     ::SetTimer(nullptr, 0, 200, DriveDialog);
-    ShowVolumeDialog(viewer.mainWindow, PackClickPoint(500, 400));
+    ShowVolumeDialog(viewer.mainWindow, PackPoint(500, 400));
     MSG message;
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
 

@@ -1,4 +1,4 @@
-#include "loopback_peer.h"
+#include "scripted_web_peer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -29,34 +29,34 @@ void Sleep(int ms)
 
 }  // namespace
 
-LoopbackPeer::LoopbackPeer(std::vector<PeerReply> replies) : listener_(net::Socket::OpenTcp())
+ScriptedWebPeer::ScriptedWebPeer(std::vector<PeerReply> replies) : listener_(net::Socket::OpenTcp())
 {
     listener_.SetReuseAddress(true);
     listener_.Bind(net::kLoopback, 0);
     listener_.Listen();
     port_ = listener_.LocalPort().value_or(0);
-    thread_ = std::thread(&LoopbackPeer::Serve, this, std::move(replies));
+    thread_ = std::thread(&ScriptedWebPeer::Serve, this, std::move(replies));
 }
 
-LoopbackPeer::~LoopbackPeer()
+ScriptedWebPeer::~ScriptedWebPeer()
 {
     if (thread_.joinable()) thread_.join();
 }
 
-const std::vector<std::string>& LoopbackPeer::Requests()
+const std::vector<std::string>& ScriptedWebPeer::Requests()
 {
     if (thread_.joinable()) thread_.join();
     return requests_;
 }
 
-uint16_t LoopbackPeer::ClosedPort()
+uint16_t ScriptedWebPeer::ClosedPort()
 {
     net::Socket probe = net::Socket::OpenTcp();
     probe.Bind(net::kLoopback, 0);
     return probe.LocalPort().value_or(1);
 }
 
-void LoopbackPeer::Serve(std::vector<PeerReply> replies)
+void ScriptedWebPeer::Serve(std::vector<PeerReply> replies)
 {
     for (const PeerReply& reply : replies) {
         if (listener_.WaitReadable(kPeerWaitMs) != net::WaitResult::Ready) return;

@@ -18,12 +18,12 @@ struct PeerReply {
     bool sendInOnePiece = true;
 };
 
-class LoopbackPeer {
+class ScriptedWebPeer {
    public:
-    explicit LoopbackPeer(std::vector<PeerReply> replies);
-    ~LoopbackPeer();
-    LoopbackPeer(const LoopbackPeer&) = delete;
-    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+    explicit ScriptedWebPeer(std::vector<PeerReply> replies);
+    ~ScriptedWebPeer();
+    ScriptedWebPeer(const ScriptedWebPeer&) = delete;
+    ScriptedWebPeer& operator=(const ScriptedWebPeer&) = delete;
 
     uint16_t Port() const { return port_; }
     // Waits until every scripted connection was served (or timed out) and returns the requests.
