@@ -6,8 +6,9 @@
 ; Both carry the help vistrel.chm. Defines expected: ARCH, VERSION, X64_DIR, X86_DIR (bin folders
 ; of the two cross builds), HELP_FILE, OUTFILE.
 ;
-; Uninstalling leaves the user's settings (HKCU\Software\Corvanex\Vistrel) unless the user says
-; otherwise in the question, or passes /REMOVESETTINGS to a silent uninstall.
+; Uninstalling leaves the user's settings (HKCU\Software\Corvanex\Vistrel, and the filter's
+; HKCU\Software\SATLYX Capture) unless the user says otherwise in the question, or passes
+; /REMOVESETTINGS to a silent uninstall.
 
 !if "${ARCH}" == "x64"
   Target amd64-unicode
@@ -26,6 +27,7 @@ RequestExecutionLevel admin
 !define PUBLISHER "Corvanex"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vistrel"
 !define SETTINGS_KEY "Software\Corvanex\Vistrel"
+!define FILTER_SETTINGS_KEY "Software\SATLYX Capture"
 !define FILTER "SATLYXSource.ax"
 
 Name "${PRODUCT}"
@@ -182,6 +184,7 @@ Section "Uninstall"
   ${If} $RemoveSettings == 1
     DeleteRegKey HKCU "${SETTINGS_KEY}"
     DeleteRegKey /ifempty HKCU "Software\Corvanex"
+    DeleteRegKey HKCU "${FILTER_SETTINGS_KEY}"
   ${EndIf}
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -85,6 +85,9 @@ class CaptureFilter {
     uint16_t WebPort() const { return static_cast<uint16_t>(webPort_.load()); }
 
    private:
+    // The parameter table's rows work on the fields below.
+    friend struct FilterParameters;
+
     // The receiver texts one step or request works with, copied together.
     struct ReceiverTexts {
         std::string host;

@@ -82,7 +82,8 @@ PinMediaType OfferedMediaType(PinKind kind, int32_t width, int32_t height)
         case PinKind::ProgramStream:
             type.major = kMediaTypeStream;
             type.subtype = kSubtypeMpeg2Program;
-            type.formatType = kFormatMpeg2Video;
+            // No format block, so no format type that promises one.
+            type.formatType = kFormatNone;
             break;
         case PinKind::VideoElementary:
             type.major = kMediaTypeVideo;

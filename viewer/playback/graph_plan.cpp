@@ -1,5 +1,7 @@
 #include "viewer/playback/graph_plan.h"
 
+#include <iterator>
+
 namespace satlyx::viewer {
 
 namespace {
@@ -47,17 +49,15 @@ constexpr ConnectionStep kWithoutGrabber[] = {
     kWithGrabber[6],
 };
 
-constexpr int kSystemMessage = 1010;
-
-// The MPEG-2 demultiplexer, the DTV-DVD video and audio decoders, the sample grabber, the
-// windowed video renderer and the DirectSound renderer.
+// The MPEG-2 demultiplexer, the DTV-DVD video and audio decoders, the Video Mixing Renderer 9
+// (windowed, it takes the decoder's VIDEOINFOHEADER2 and deinterlaces) and the DirectSound
+// renderer. Each step has a message of its own, shown with the error's text.
 constexpr FilterStep kSystem[] = {
-    {R::Demultiplexer, "{AFB6C280-2C41-11D3-8A60-0000F81E0E4A}", kSystemMessage, kSystemMessage},
-    {R::VideoDecoder, "{212690FB-83E5-4526-8FD7-74478B7939CD}", kSystemMessage, kSystemMessage},
-    {R::SampleGrabber, "{C1F400A0-3F08-11D3-9F0B-006008039E37}", kSystemMessage, kSystemMessage},
-    {R::VideoRenderer, "{70E102B0-5556-11CE-97C0-00AA0044773F}", kSystemMessage, kSystemMessage},
-    {R::AudioDecoder, "{E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}", kSystemMessage, kSystemMessage},
-    {R::AudioRenderer, "{79376820-07D0-11CF-A24D-0020AFD79767}", kSystemMessage, kSystemMessage},
+    {R::Demultiplexer, "{AFB6C280-2C41-11D3-8A60-0000F81E0E4A}", 1039, 1040},
+    {R::VideoDecoder, "{212690FB-83E5-4526-8FD7-74478B7939CD}", 1042, 1043},
+    {R::VideoRenderer, "{51B4ABF3-748F-4E3B-A276-C828330E926A}", 1044, 1045},
+    {R::AudioDecoder, "{E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}", 1046, 1047},
+    {R::AudioRenderer, "{79376820-07D0-11CF-A24D-0020AFD79767}", 1048, 1049},
 };
 
 constexpr StreamPinStep kSystemPins[] = {
@@ -65,24 +65,37 @@ constexpr StreamPinStep kSystemPins[] = {
     {"Audio", StreamKind::MpegAudio, 0xC0},
 };
 
-constexpr ConnectionStep kSystemWithGrabber[] = {
-    {R::Capture, "PS", R::Demultiplexer, "", kSystemMessage},
-    {R::Demultiplexer, "Video", R::VideoDecoder, "", kSystemMessage},
-    {R::VideoDecoder, "", R::SampleGrabber, "Input", kSystemMessage},
-    {R::SampleGrabber, "Output", R::VideoRenderer, "", kSystemMessage},
-    {R::Demultiplexer, "Audio", R::AudioDecoder, "", kSystemMessage},
-    {R::AudioDecoder, "", R::AudioRenderer, "", kSystemMessage},
+// Snapshots come from the renderer, so there is no grabber whatever the capture option says.
+constexpr ConnectionStep kSystemConnections[] = {
+    {R::Capture, "PS", R::Demultiplexer, "", 1052},
+    {R::Demultiplexer, "Video", R::VideoDecoder, "", 1053},
+    {R::VideoDecoder, "", R::VideoRenderer, "", 1054},
+    {R::Demultiplexer, "Audio", R::AudioDecoder, "", 1055},
+    {R::AudioDecoder, "", R::AudioRenderer, "", 1056},
 };
 
-constexpr ConnectionStep kSystemWithoutGrabber[] = {
-    kSystemWithGrabber[0],
-    kSystemWithGrabber[1],
-    {R::VideoDecoder, "", R::VideoRenderer, "", kSystemMessage},
-    kSystemWithGrabber[4],
-    kSystemWithGrabber[5],
-};
+constexpr std::string_view kRoleNames[] = {"Capture",       "Demultiplexer", "VideoDecoder",
+                                           "Deinterlacer",  "SampleGrabber", "VideoRenderer",
+                                           "AudioDecoder",  "AudioRenderer"};
+static_assert(std::size(kRoleNames) == kFilterRoleCount);
+
+constexpr std::string_view kInterfaceNames[] = {
+    "ISATLYXCapture", "IPCLECommands",     "IDeInterlace",           "ISampleGrabber",
+    "IBasicAudio",    "IMpeg2Demultiplexer", "IVMRFilterConfig9", "IVMRDeinterlaceControl9",
+    "IBasicVideo"};
+static_assert(std::size(kInterfaceNames) == kFilterInterfaceCount);
 
 }  // namespace
+
+std::string_view FilterRoleName(FilterRole role)
+{
+    return kRoleNames[static_cast<size_t>(role)];
+}
+
+std::string_view FilterInterfaceName(FilterInterface which)
+{
+    return kInterfaceNames[static_cast<size_t>(which)];
+}
 
 std::span<const FilterStep> PrescribedFilters(bool alternativeAudioDecoder)
 {
@@ -106,10 +119,9 @@ std::span<const StreamPinStep> SystemStreamPins()
     return kSystemPins;
 }
 
-std::span<const ConnectionStep> SystemConnections(bool captureEnabled)
+std::span<const ConnectionStep> SystemConnections()
 {
-    if (captureEnabled) return kSystemWithGrabber;
-    return kSystemWithoutGrabber;
+    return kSystemConnections;
 }
 
 }  // namespace satlyx::viewer

@@ -38,8 +38,11 @@ enum class FilterInterface {
     Grabber,                // ISampleGrabber
     BasicAudio,             // IBasicAudio of the audio renderer
     StreamMapping,          // the system demultiplexer's output pins and stream ids
+    RendererSetup,          // the Video Mixing Renderer 9's mode and stream count
+    RendererDeinterlace,    // the Video Mixing Renderer 9's deinterlacing
+    BasicVideo,             // IBasicVideo of the video renderer: its current picture
 };
-inline constexpr size_t kFilterInterfaceCount = 6;
+inline constexpr size_t kFilterInterfaceCount = 9;
 
 enum class ComStart { Started, AlreadyStarted, Failed };
 enum class CreateResult { Created, NotRegistered, Failed };
@@ -102,10 +105,20 @@ class MediaFramework {
     virtual void CallPrivateCommand(FilterInterface which, int32_t a, int32_t b, int32_t c,
                                     int32_t d) = 0;
     virtual void SetBufferSamples(bool keep) = 0;
-    // Asks the grabber for YUY2 frames, where the decoder could offer other kinds.
-    virtual void SetGrabberYuy2() = 0;
-    // Creates an output pin of the system demultiplexer and maps a stream id to it.
+    // Creates an output pin of the system demultiplexer with a complete format block and maps
+    // a stream id to it.
     virtual bool CreateStreamPin(const std::string& name, StreamKind kind, int streamId) = 0;
+    // Puts the Video Mixing Renderer 9 into windowed mode with its mixer (which deinterlaces);
+    // before its input is connected.
+    virtual bool SetUpMixingRenderer() = 0;
+    // The mixing renderer's deinterlacing on or off.
+    virtual void SetRendererDeinterlacing(bool on) = 0;
+    // The renderer's current picture as a packed bitmap (information header, then pixels).
+    virtual std::optional<std::vector<uint8_t>> RendererImage() = 0;
+
+    // The HRESULT of the last call that failed, and a readable text for one.
+    virtual long LastError() = 0;
+    virtual std::string ErrorText(long code) = 0;
 
     // The filter's pins in enumeration order; they stay looked at until the next connection.
     virtual std::vector<PinDescription> ListPins(FilterRole role) = 0;

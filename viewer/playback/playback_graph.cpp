@@ -1,5 +1,7 @@
 #include "viewer/playback/playback_graph.h"
 
+#include <cstdio>
+
 #include "viewer/playback/graph_plan.h"
 #include "viewer/playback/pin_lookup.h"
 
@@ -26,7 +28,7 @@ constexpr int kMessageDeinterlacerInterface = 1023;
 constexpr int kMessageOutputPinMissing = 1031;
 constexpr int kMessageInputPinMissing = 1032;
 constexpr int kMessageGrabberInterface = 1036;
-constexpr int kMessageSystemGraph = 1010;
+constexpr int kMessageNoDemultiplexer = 1010;
 
 constexpr int32_t kDemultiplexerCommand[4] = {17, 48000, 0, 0};
 constexpr int32_t kDeinterlaceCommand = 2;
@@ -44,48 +46,90 @@ bool PlaybackGraph::Fail(WindowHandle owner, int message)
     return false;
 }
 
-bool PlaybackGraph::AddFilterByClsid(FilterRole role, std::string_view classId, int notCreated,
-                                     int notAdded, WindowHandle owner, CreateResult* result)
+bool PlaybackGraph::FailWithError(WindowHandle owner, int message)
 {
-    CreateResult created = framework_.CreateFilter(role, classId);
-    if (result) *result = created;
-    if (created != CreateResult::Created) return Fail(owner, notCreated);
-    filters_[static_cast<size_t>(role)] = true;
-    if (!framework_.AddFilter(role)) return Fail(owner, notAdded);
+    messages_.ShowErrorWithText(owner, message, ErrorDescription());
+    return false;
+}
+
+std::string PlaybackGraph::ErrorDescription()
+{
+    const long code = framework_.LastError();
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(code) & 0xFFFFFFFFul);
+    std::string text = framework_.ErrorText(code);
+    return text.empty() ? std::string("Fehlercode ") + number
+                        : std::string("Fehlercode ") + number + ": " + text;
+}
+
+bool PlaybackGraph::Logged(const std::string& step, bool succeeded)
+{
+    messages_.Log(step + (succeeded ? ": ok" : ": " + ErrorDescription()));
+    return succeeded;
+}
+
+PlaybackGraph::AddOutcome PlaybackGraph::CreateAndAddFilter(const FilterStep& step)
+{
+    const std::string name(FilterRoleName(step.role));
+    const CreateResult created = framework_.CreateFilter(step.role, step.classId);
+    Logged("CreateFilter " + name + " " + std::string(step.classId),
+           created == CreateResult::Created);
+    if (created == CreateResult::NotRegistered) return AddOutcome::NotRegistered;
+    if (created != CreateResult::Created) return AddOutcome::NotCreated;
+    filters_[static_cast<size_t>(step.role)] = true;
+    if (!Logged("AddFilter " + name, framework_.AddFilter(step.role))) return AddOutcome::NotAdded;
+    return AddOutcome::Added;
+}
+
+bool PlaybackGraph::Obtained(GraphInterface which)
+{
+    if (!framework_.QueryGraphInterface(which)) return false;
+    graphInterfaces_[static_cast<size_t>(which)] = true;
     return true;
+}
+
+bool PlaybackGraph::Obtained(FilterRole role, FilterInterface which)
+{
+    const bool found = framework_.QueryFilterInterface(role, which);
+    Logged("QueryInterface " + std::string(FilterRoleName(role)) + " " +
+               std::string(FilterInterfaceName(which)),
+           found);
+    if (found) filterInterfaces_[static_cast<size_t>(which)] = true;
+    return found;
 }
 
 bool PlaybackGraph::QueryGraph(GraphInterface which, int message, WindowHandle owner)
 {
-    if (!framework_.QueryGraphInterface(which)) return Fail(owner, message);
-    graphInterfaces_[static_cast<size_t>(which)] = true;
-    return true;
+    return Obtained(which) || Fail(owner, message);
 }
 
 bool PlaybackGraph::QueryFilter(FilterRole role, FilterInterface which, int message,
                                 WindowHandle owner)
 {
-    if (!framework_.QueryFilterInterface(role, which)) return Fail(owner, message);
-    filterInterfaces_[static_cast<size_t>(which)] = true;
-    return true;
+    return Obtained(role, which) || Fail(owner, message);
 }
 
 bool PlaybackGraph::ConnectPinsByName(const ConnectionStep& step, WindowHandle owner)
 {
-    auto output = FindPinByName(framework_.ListPins(step.source), PinDirection::Output,
-                                step.outputPin);
+    const std::vector<PinDescription> outputs = framework_.ListPins(step.source);
+    auto output = FindPinByName(outputs, PinDirection::Output, step.outputPin);
     if (!output) {
+        messages_.Log("output pin missing: " + std::string(step.outputPin));
         messages_.ShowErrorWithText(owner, kMessageOutputPinMissing, std::string(step.outputPin));
         return false;
     }
-    auto input =
-        FindPinByName(framework_.ListPins(step.sink), PinDirection::Input, step.inputPin);
+    const std::vector<PinDescription> inputs = framework_.ListPins(step.sink);
+    auto input = FindPinByName(inputs, PinDirection::Input, step.inputPin);
     if (!input) {
+        messages_.Log("input pin missing: " + std::string(step.inputPin));
         messages_.ShowErrorWithText(owner, kMessageInputPinMissing, std::string(step.inputPin));
         return false;
     }
-    if (!framework_.ConnectPins(step.source, *output, step.sink, *input)) {
-        return Fail(owner, step.message);
+    const std::string what = "Connect " + std::string(FilterRoleName(step.source)) + "." +
+                             outputs[*output].name + " -> " +
+                             std::string(FilterRoleName(step.sink)) + "." + inputs[*input].name;
+    if (!Logged(what, framework_.ConnectPins(step.source, *output, step.sink, *input))) {
+        return systemGraph_ ? FailWithError(owner, step.message) : Fail(owner, step.message);
     }
     return true;
 }
@@ -114,8 +158,8 @@ bool PlaybackGraph::Build(WindowHandle owner, const GraphBuildOptions& options)
     graph_ = true;
 
     messages_.ShowStartupStep(kStepAddFilters);
-    if (!BuildFilters(owner, options)) return false;
-    if (systemGraph_) return complete_;
+    messages_.Log("graph: outside filters");
+    if (!AddPrescribedFilters(owner, options)) return false;
 
     messages_.ShowStartupStep(kStepInterfaces);
     if (!QueryGraph(GraphInterface::VideoWindow, kMessageVideoWindow, owner) ||
@@ -127,7 +171,76 @@ bool PlaybackGraph::Build(WindowHandle owner, const GraphBuildOptions& options)
         return false;
     }
     SetCaptureParameters(options);
+    const bool filtersReady = systemGraph_ ? SetUpSystemFilters(owner, options)
+                                           : SetUpPrescribedFilters(owner, options);
+    if (!filtersReady ||
+        !QueryFilter(FilterRole::AudioRenderer, FilterInterface::BasicAudio, kMessageBasicAudio,
+                     owner)) {
+        return false;
+    }
 
+    messages_.ShowStartupStep(kStepConnect);
+    const auto connections =
+        systemGraph_ ? SystemConnections() : PrescribedConnections(options.captureEnabled);
+    for (const ConnectionStep& step : connections) {
+        if (!ConnectPinsByName(step, owner)) return false;
+    }
+
+    messages_.ShowStartupStep(kStepSettings);
+    complete_ = true;
+    AttachVideoWindow(options.mainWindow);
+    PlaceVideo(options.placement);
+    messages_.Log("graph built");
+    return true;
+}
+
+bool PlaybackGraph::AddPrescribedFilters(WindowHandle owner, const GraphBuildOptions& options)
+{
+    for (const FilterStep& step : PrescribedFilters(options.alternativeAudioDecoder)) {
+        if (step.role == FilterRole::SampleGrabber && !options.captureEnabled) continue;
+        switch (CreateAndAddFilter(step)) {
+            case AddOutcome::Added:
+                break;
+            case AddOutcome::NotRegistered:
+                // Without the outside package, try what Windows ships before giving up.
+                if (step.role == FilterRole::Demultiplexer) return AddSystemFilters(owner);
+                return Fail(owner, step.messageNotCreated);
+            case AddOutcome::NotCreated:
+                return Fail(owner, step.messageNotCreated);
+            case AddOutcome::NotAdded:
+                return Fail(owner, step.messageNotAdded);
+        }
+    }
+    return true;
+}
+
+bool PlaybackGraph::AddSystemFilters(WindowHandle owner)
+{
+    systemGraph_ = true;
+    messages_.Log("graph: system components (the outside demultiplexer is not registered)");
+    for (const FilterStep& step : SystemFilters()) {
+        switch (CreateAndAddFilter(step)) {
+            case AddOutcome::Added:
+                break;
+            case AddOutcome::NotRegistered:
+                // Neither demultiplexer: the outside package is what is missing. A decoder
+                // missing: an edition of Windows without its media features.
+                if (step.role == FilterRole::Demultiplexer) return Fail(owner, kMessageNoDemultiplexer);
+                if (step.role == FilterRole::VideoDecoder || step.role == FilterRole::AudioDecoder) {
+                    return Fail(owner, kMessageNoSystemDecoders);
+                }
+                return FailWithError(owner, step.messageNotCreated);
+            case AddOutcome::NotCreated:
+                return FailWithError(owner, step.messageNotCreated);
+            case AddOutcome::NotAdded:
+                return FailWithError(owner, step.messageNotAdded);
+        }
+    }
+    return true;
+}
+
+bool PlaybackGraph::SetUpPrescribedFilters(WindowHandle owner, const GraphBuildOptions& options)
+{
     if (!QueryFilter(FilterRole::Demultiplexer, FilterInterface::DemultiplexerCommands,
                      kMessageDemultiplexerCommands, owner)) {
         return false;
@@ -148,99 +261,31 @@ bool PlaybackGraph::Build(WindowHandle owner, const GraphBuildOptions& options)
         }
         framework_.SetBufferSamples(true);
     }
-    if (!QueryFilter(FilterRole::AudioRenderer, FilterInterface::BasicAudio, kMessageBasicAudio,
-                     owner)) {
-        return false;
-    }
-
-    messages_.ShowStartupStep(kStepConnect);
-    for (const ConnectionStep& step : PrescribedConnections(options.captureEnabled)) {
-        if (!ConnectPinsByName(step, owner)) return false;
-    }
-
-    messages_.ShowStartupStep(kStepSettings);
-    framework_.SetVideoWindowPosition(PlaceVideoWindow(options.placement));
-    framework_.SetVideoWindowOwner(options.mainWindow);
-    framework_.SetVideoWindowMessageDrain(options.mainWindow);
-    framework_.SetVideoWindowChildStyle();
-    framework_.SetNotifyWindow(options.mainWindow, kGraphEventMessage, 0);
-    complete_ = true;
     return true;
 }
 
-bool PlaybackGraph::BuildFilters(WindowHandle owner, const GraphBuildOptions& options)
+bool PlaybackGraph::SetUpSystemFilters(WindowHandle owner, const GraphBuildOptions& options)
 {
-    for (const FilterStep& step : PrescribedFilters(options.alternativeAudioDecoder)) {
-        if (step.role == FilterRole::SampleGrabber && !options.captureEnabled) continue;
-        if (step.role == FilterRole::Demultiplexer) {
-            // Without the outside package, try what Windows ships before giving up.
-            CreateResult created = framework_.CreateFilter(step.role, step.classId);
-            if (created == CreateResult::NotRegistered) return BuildSystemGraph(owner, options);
-            if (created != CreateResult::Created) return Fail(owner, step.messageNotCreated);
-            filters_[static_cast<size_t>(step.role)] = true;
-            if (!framework_.AddFilter(step.role)) return Fail(owner, step.messageNotAdded);
-            continue;
-        }
-        if (!AddFilterByClsid(step.role, step.classId, step.messageNotCreated,
-                              step.messageNotAdded, owner)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool PlaybackGraph::BuildSystemGraph(WindowHandle owner, const GraphBuildOptions& options)
-{
-    systemGraph_ = true;
-    for (const FilterStep& step : SystemFilters()) {
-        if (step.role == FilterRole::SampleGrabber && !options.captureEnabled) continue;
-        if (!AddFilterByClsid(step.role, step.classId, step.messageNotCreated,
-                              step.messageNotAdded, owner)) {
-            return false;
-        }
-    }
-    messages_.ShowStartupStep(kStepInterfaces);
-    if (!QueryGraph(GraphInterface::VideoWindow, kMessageSystemGraph, owner) ||
-        !QueryGraph(GraphInterface::MediaControl, kMessageSystemGraph, owner) ||
-        !QueryGraph(GraphInterface::MediaEventEx, kMessageSystemGraph, owner) ||
-        !QueryGraph(GraphInterface::MediaEvent, kMessageSystemGraph, owner) ||
-        !QueryFilter(FilterRole::Capture, FilterInterface::CaptureControl,
-                     kMessageCaptureInterface, owner)) {
-        return false;
-    }
-    SetCaptureParameters(options);
-    if (!QueryFilter(FilterRole::Demultiplexer, FilterInterface::StreamMapping,
-                     kMessageSystemGraph, owner)) {
-        return false;
+    if (!Obtained(FilterRole::Demultiplexer, FilterInterface::StreamMapping)) {
+        return FailWithError(owner, kMessageStreamPins);
     }
     for (const StreamPinStep& pin : SystemStreamPins()) {
-        if (!framework_.CreateStreamPin(std::string(pin.name), pin.kind, pin.streamId)) {
-            return Fail(owner, kMessageSystemGraph);
+        if (!Logged("CreateStreamPin " + std::string(pin.name),
+                    framework_.CreateStreamPin(std::string(pin.name), pin.kind, pin.streamId))) {
+            return FailWithError(owner, kMessageStreamPins);
         }
     }
-    if (options.captureEnabled) {
-        if (!QueryFilter(FilterRole::SampleGrabber, FilterInterface::Grabber,
-                         kMessageSystemGraph, owner)) {
-            return false;
-        }
-        framework_.SetBufferSamples(true);
-        framework_.SetGrabberYuy2();
+    // The mixer must be set up before the renderer's input connects; it deinterlaces.
+    if (!Obtained(FilterRole::VideoRenderer, FilterInterface::RendererSetup) ||
+        !Logged("SetUpMixingRenderer", framework_.SetUpMixingRenderer()) ||
+        !Obtained(FilterRole::VideoRenderer, FilterInterface::RendererDeinterlace)) {
+        return FailWithError(owner, kMessageRendererSetup);
     }
-    if (!QueryFilter(FilterRole::AudioRenderer, FilterInterface::BasicAudio, kMessageSystemGraph,
-                     owner)) {
-        return false;
+    framework_.SetRendererDeinterlacing(options.deinterlacerOn);
+    // Snapshots are the renderer's current picture.
+    if (options.captureEnabled && !Obtained(FilterRole::VideoRenderer, FilterInterface::BasicVideo)) {
+        return FailWithError(owner, kMessageRendererSetup);
     }
-    messages_.ShowStartupStep(kStepConnect);
-    for (const ConnectionStep& step : SystemConnections(options.captureEnabled)) {
-        if (!ConnectPinsByName(step, owner)) return false;
-    }
-    messages_.ShowStartupStep(kStepSettings);
-    framework_.SetVideoWindowPosition(PlaceVideoWindow(options.placement));
-    framework_.SetVideoWindowOwner(options.mainWindow);
-    framework_.SetVideoWindowMessageDrain(options.mainWindow);
-    framework_.SetVideoWindowChildStyle();
-    framework_.SetNotifyWindow(options.mainWindow, kGraphEventMessage, 0);
-    complete_ = true;
     return true;
 }
 
@@ -253,7 +298,8 @@ void PlaybackGraph::Release()
         framework_.SetVideoWindowOwner(0);
     }
     for (FilterInterface which :
-         {FilterInterface::DeinterlacerControl, FilterInterface::BasicAudio,
+         {FilterInterface::DeinterlacerControl, FilterInterface::RendererDeinterlace,
+          FilterInterface::RendererSetup, FilterInterface::BasicVideo, FilterInterface::BasicAudio,
           FilterInterface::DemultiplexerCommands, FilterInterface::StreamMapping,
           FilterInterface::CaptureControl}) {
         if (HasInterface(which)) framework_.ReleaseFilterInterface(which);
@@ -330,6 +376,7 @@ void PlaybackGraph::PlaceVideo(const VideoPlacement& placement)
 void PlaybackGraph::AttachVideoWindow(WindowHandle mainWindow)
 {
     if (!complete_) return;
+    // The owner first: a renderer takes the child style only once it has a parent.
     framework_.SetVideoWindowOwner(mainWindow);
     framework_.SetVideoWindowMessageDrain(mainWindow);
     framework_.SetVideoWindowChildStyle();
@@ -362,9 +409,12 @@ std::optional<std::string> PlaybackGraph::GetCaptureText(int code)
 
 void PlaybackGraph::SetDeinterlacing(bool on)
 {
-    if (complete_ && HasInterface(FilterInterface::DeinterlacerControl)) {
+    if (!complete_) return;
+    if (HasInterface(FilterInterface::DeinterlacerControl)) {
         framework_.CallPrivateCommand(FilterInterface::DeinterlacerControl, kDeinterlaceCommand,
                                       on ? 1 : 0, 0, 0);
+    } else if (HasInterface(FilterInterface::RendererDeinterlace)) {
+        framework_.SetRendererDeinterlacing(on);
     }
 }
 
@@ -372,6 +422,12 @@ std::optional<GrabbedFrame> PlaybackGraph::GrabFrame()
 {
     if (!complete_ || !HasInterface(FilterInterface::Grabber)) return std::nullopt;
     return framework_.GrabCurrentFrame();
+}
+
+std::optional<std::vector<uint8_t>> PlaybackGraph::RendererImage()
+{
+    if (!complete_ || !HasInterface(FilterInterface::BasicVideo)) return std::nullopt;
+    return framework_.RendererImage();
 }
 
 void PlaybackGraph::HandleGraphEvents(const std::function<void()>& onErrorAbort)

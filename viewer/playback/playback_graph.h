@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "viewer/playback/media_framework.h"
 #include "viewer/playback/video_placement.h"
@@ -21,6 +22,8 @@ class PlaybackMessages {
     virtual void ShowStartupStep(int textId) = 0;
     virtual void ShowError(WindowHandle owner, int textId) = 0;
     virtual void ShowErrorWithText(WindowHandle owner, int textId, const std::string& text) = 0;
+    // One line of the build's log: which graph, each step and its result.
+    virtual void Log(const std::string& line) = 0;
 };
 
 struct GraphBuildOptions {
@@ -121,6 +124,8 @@ class PlaybackGraph {
     // The deinterlacer's private call with the new setting.
     void SetDeinterlacing(bool on);
     std::optional<GrabbedFrame> GrabFrame();
+    // The renderer's current picture (a packed bitmap) in the system graph.
+    std::optional<std::vector<uint8_t>> RendererImage();
 
     // Fetches and frees every queued event and calls `onErrorAbort` once when any of them was
     // EC_ERRORABORT. Not re-entered while `onErrorAbort` runs.
@@ -131,15 +136,27 @@ class PlaybackGraph {
                                 const TransponderPids& pids);
 
    private:
-    bool BuildFilters(WindowHandle owner, const GraphBuildOptions& options);
-    bool BuildSystemGraph(WindowHandle owner, const GraphBuildOptions& options);
-    bool AddFilterByClsid(FilterRole role, std::string_view classId, int notCreated,
-                          int notAdded, WindowHandle owner, CreateResult* result = nullptr);
+    enum class AddOutcome { Added, NotRegistered, NotCreated, NotAdded };
+
+    // The filters of the prescribed graph, or, without its demultiplexer, of the system graph.
+    bool AddPrescribedFilters(WindowHandle owner, const GraphBuildOptions& options);
+    bool AddSystemFilters(WindowHandle owner);
+    AddOutcome CreateAndAddFilter(const struct FilterStep& step);
+    // The interfaces and calls that differ between the two graphs.
+    bool SetUpPrescribedFilters(WindowHandle owner, const GraphBuildOptions& options);
+    bool SetUpSystemFilters(WindowHandle owner, const GraphBuildOptions& options);
+    bool Obtained(GraphInterface which);
+    bool Obtained(FilterRole role, FilterInterface which);
     bool QueryGraph(GraphInterface which, int message, WindowHandle owner);
     bool QueryFilter(FilterRole role, FilterInterface which, int message, WindowHandle owner);
     bool ConnectPinsByName(const struct ConnectionStep& step, WindowHandle owner);
     void SetCaptureParameters(const GraphBuildOptions& options);
     bool Fail(WindowHandle owner, int message);
+    // The message with the last error's code and text.
+    bool FailWithError(WindowHandle owner, int message);
+    std::string ErrorDescription();
+    // Logs the step with its result; returns the result.
+    bool Logged(const std::string& step, bool succeeded);
     void DiscardQueuedEvents();
 
     bool HasFilter(FilterRole role) const { return filters_[static_cast<size_t>(role)]; }

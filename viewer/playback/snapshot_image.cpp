@@ -21,6 +21,27 @@ size_t RowBytes(int width)
     return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
 }
 
+// The file and information headers of a bottom-up 24-bit bitmap of that size, pixels zeroed.
+std::vector<uint8_t> EmptyBitmapFile(int width, int height)
+{
+    const size_t pixelBytes = RowBytes(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> file(kBitmapHeaderSize + pixelBytes, 0);
+    uint8_t* h = file.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    PutUInt32LE(h + 2, static_cast<uint32_t>(file.size()));
+    PutUInt32LE(h + 10, static_cast<uint32_t>(kBitmapHeaderSize));
+    PutUInt32LE(h + 14, 40);
+    PutUInt32LE(h + 18, static_cast<uint32_t>(width));
+    PutUInt32LE(h + 22, static_cast<uint32_t>(height));
+    PutUInt16LE(h + 26, 1);
+    PutUInt16LE(h + 28, 24);
+    return file;
+}
+
+constexpr uint32_t kCompressionRgb = 0;        // BI_RGB
+constexpr uint32_t kCompressionBitFields = 3;  // BI_BITFIELDS: three masks follow the header
+
 }  // namespace
 
 Bgr ConvertYuvPixel(int y, int u, int v)
@@ -79,18 +100,8 @@ std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t
     }
 
     const size_t row = RowBytes(width);
-    const size_t pixelBytes = row * static_cast<size_t>(height);
-    std::vector<uint8_t> file(kBitmapHeaderSize + pixelBytes, 0);
+    std::vector<uint8_t> file = EmptyBitmapFile(width, height);
     uint8_t* h = file.data();
-    h[0] = 'B';
-    h[1] = 'M';
-    PutUInt32LE(h + 2, static_cast<uint32_t>(file.size()));
-    PutUInt32LE(h + 10, static_cast<uint32_t>(kBitmapHeaderSize));
-    PutUInt32LE(h + 14, 40);
-    PutUInt32LE(h + 18, static_cast<uint32_t>(width));
-    PutUInt32LE(h + 22, static_cast<uint32_t>(height));
-    PutUInt16LE(h + 26, 1);
-    PutUInt16LE(h + 28, 24);
 
     // The top line of the frame becomes the last row of the file.
     for (int line = 0; line < height; ++line) {
@@ -103,6 +114,55 @@ std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t
                 *out++ = pixel.green;
                 *out++ = pixel.red;
             }
+        }
+    }
+    return file;
+}
+
+std::optional<std::vector<uint8_t>> EncodeRendererSnapshot(std::span<const uint8_t> image)
+{
+    constexpr size_t kInfoHeader = 40;
+    if (image.size() < kInfoHeader || GetUInt32LE(image.data()) < kInfoHeader) return std::nullopt;
+    const uint8_t* info = image.data();
+    const size_t headerSize = GetUInt32LE(info);
+    const int32_t width = static_cast<int32_t>(GetUInt32LE(info + 4));
+    const int32_t signedHeight = static_cast<int32_t>(GetUInt32LE(info + 8));
+    const unsigned bitCount = GetUInt16LE(info + 14);
+    const uint32_t compression = GetUInt32LE(info + 16);
+    const bool topDown = signedHeight < 0;
+    const int64_t height = topDown ? -int64_t{signedHeight} : signedHeight;
+    if (width <= 0 || height <= 0 || width > kMaxSnapshotWidth || height > kMaxSnapshotHeight ||
+        (bitCount != 24 && bitCount != 32)) {
+        return std::nullopt;
+    }
+    size_t pixelsAt = headerSize;
+    if (compression == kCompressionBitFields && bitCount == 32) {
+        // Only the usual order of the colours: red, green, blue masks from high to low.
+        if (image.size() < headerSize + 12 || GetUInt32LE(info + headerSize) != 0x00FF0000u ||
+            GetUInt32LE(info + headerSize + 4) != 0x0000FF00u ||
+            GetUInt32LE(info + headerSize + 8) != 0x000000FFu) {
+            return std::nullopt;
+        }
+        pixelsAt += 12;
+    } else if (compression != kCompressionRgb) {
+        return std::nullopt;
+    }
+    const size_t pixelSize = bitCount / 8;
+    const size_t inRow = (static_cast<size_t>(width) * bitCount + 31) / 32 * 4;
+    const size_t lines = static_cast<size_t>(height);
+    if (pixelsAt > image.size() || image.size() - pixelsAt < inRow * lines) return std::nullopt;
+
+    std::vector<uint8_t> file = EmptyBitmapFile(width, static_cast<int>(height));
+    const size_t outRow = RowBytes(width);
+    for (size_t line = 0; line < lines; ++line) {
+        // Both files bottom-up, unless the image is top-down.
+        const size_t from = topDown ? lines - 1 - line : line;
+        const uint8_t* in = image.data() + pixelsAt + inRow * from;
+        uint8_t* out = file.data() + kBitmapHeaderSize + outRow * line;
+        for (int x = 0; x < width; ++x, in += pixelSize) {
+            *out++ = in[0];
+            *out++ = in[1];
+            *out++ = in[2];
         }
     }
     return file;

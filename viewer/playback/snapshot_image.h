@@ -62,6 +62,12 @@ std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t
 std::optional<std::vector<uint8_t>> EncodeSnapshotBitmap(std::span<const uint8_t> frame,
                                                          int width, int height);
 
+// The whole bitmap file (24 bits, bottom-up, rows padded to 4 bytes) for a renderer's current
+// picture: a packed bitmap of an information header (with the colour masks after it for
+// BI_BITFIELDS), then 24- or 32-bit pixels, bottom-up or top-down. nullopt for another kind
+// of picture or bytes that do not hold it.
+std::optional<std::vector<uint8_t>> EncodeRendererSnapshot(std::span<const uint8_t> image);
+
 struct LocalTimeStamp {
     int day = 1;
     int month = 1;

@@ -40,19 +40,12 @@ const framework::FactoryTemplate kTemplates[] = {
      nullptr},
 };
 
-const GUID* const kExtraCategories[] = {&CLSID_VideoInputDeviceCategory, &kCaptureDevicesCategory};
-
-class ComScope {
-   public:
-    ComScope() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
-    ~ComScope()
-    {
-        if (initialised_) CoUninitialize();
-    }
-
-   private:
-    bool initialised_;
-};
+// The filter is listed among the video capture sources. It is no kernel-streaming proxy, so it
+// is not registered among the capture devices; an entry an older version left there is removed
+// with the others.
+const GUID* const kExtraCategories[] = {&CLSID_VideoInputDeviceCategory};
+const GUID* const kRemovedCategories[] = {&CLSID_VideoInputDeviceCategory,
+                                          &kCaptureDevicesCategory};
 
 // A filter object made outside any class factory, for the settings steps of registration.
 ComPtr<ISATLYXCapture> CreateTemporaryFilter()
@@ -86,7 +79,7 @@ std::span<const framework::FactoryTemplate> FactoryTemplates()
 
 HRESULT RegisterCaptureServer()
 {
-    ComScope com;
+    framework::ComScope com;
     ComPtr<ISATLYXCapture> temporary = CreateTemporaryFilter();
     if (temporary) {
         // Stored values win over the defaults; a first registration stores the defaults.
@@ -120,7 +113,7 @@ HRESULT RegisterCaptureServer()
 
 HRESULT UnregisterCaptureServer()
 {
-    ComScope com;
+    framework::ComScope com;
     HRESULT hr = framework::RegisterServers(kTemplates, false);
     if (FAILED(hr)) return hr;
 
@@ -129,7 +122,7 @@ HRESULT UnregisterCaptureServer()
                           mapper.ReceiveVoid());
     if (FAILED(hr)) return hr;
     // An entry already gone is as good as removed; the first real failure is the result.
-    for (const GUID* category : kExtraCategories) {
+    for (const GUID* category : kRemovedCategories) {
         HRESULT removed = mapper->UnregisterFilter(category, kFilterName, CLSID_SATLYXCapture);
         if (removed == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) removed = S_OK;
         if (SUCCEEDED(hr) && FAILED(removed)) hr = removed;

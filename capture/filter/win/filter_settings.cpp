@@ -4,7 +4,9 @@
 #include <strmif.h>
 #include <uuids.h>
 
+#include <cwchar>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "capture/filter/filter_parameter.h"
@@ -75,22 +77,6 @@ std::optional<int32_t> ReadInteger(IPropertyBag& bag, const wchar_t* name)
     return static_cast<int32_t>(value.Get().lVal);
 }
 
-void WriteText(IPropertyBag& bag, const wchar_t* name, const std::wstring& text)
-{
-    Variant value;
-    value.Get().vt = VT_BSTR;
-    value.Get().bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (value.Get().bstrVal) bag.Write(name, value.Ptr());
-}
-
-void WriteInteger(IPropertyBag& bag, const wchar_t* name, int32_t number)
-{
-    Variant value;
-    value.Get().vt = VT_I4;
-    value.Get().lVal = number;
-    bag.Write(name, value.Ptr());
-}
-
 // Calls visit with the property bag of every legacy-category entry named "SATLYX Capture".
 void ForEachSettingsEntry(const std::function<void(IPropertyBag&)>& visit)
 {
@@ -116,52 +102,136 @@ void ForEachSettingsEntry(const std::function<void(IPropertyBag&)>& visit)
     }
 }
 
+// Where the settings live: the user's own key. An ordinary user cannot write the machine-wide
+// category entry, and the 32- and 64-bit filters share this key.
+constexpr wchar_t kUserKey[] = L"Software\\SATLYX Capture";
+
+class UserKey {
+   public:
+    // Opens the key for reading, or creates it for writing.
+    UserKey(bool create)
+    {
+        const LONG rc = create ? RegCreateKeyExW(HKEY_CURRENT_USER, kUserKey, 0, nullptr, 0,
+                                                 KEY_SET_VALUE, nullptr, &key_, nullptr)
+                               : RegOpenKeyExW(HKEY_CURRENT_USER, kUserKey, 0, KEY_QUERY_VALUE,
+                                               &key_);
+        if (rc != ERROR_SUCCESS) key_ = nullptr;
+    }
+    ~UserKey()
+    {
+        if (key_) RegCloseKey(key_);
+    }
+    UserKey(const UserKey&) = delete;
+    UserKey& operator=(const UserKey&) = delete;
+    explicit operator bool() const { return key_ != nullptr; }
+
+    std::optional<std::wstring> Text(const wchar_t* name) const
+    {
+        // A sealed password is longer than the texts; anything beyond this is not ours.
+        constexpr DWORD kMaxBytes = 16384;
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegQueryValueExW(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            type != REG_SZ || size > kMaxBytes)
+            return std::nullopt;
+        std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                             &size) != ERROR_SUCCESS ||
+            type != REG_SZ)
+            return std::nullopt;
+        text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
+        return text;
+    }
+    std::optional<int32_t> Integer(const wchar_t* name) const
+    {
+        DWORD number = 0;
+        DWORD type = 0;
+        DWORD size = sizeof number;
+        if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&number),
+                             &size) != ERROR_SUCCESS ||
+            type != REG_DWORD)
+            return std::nullopt;
+        return static_cast<int32_t>(number);
+    }
+    void SetText(const wchar_t* name, const std::wstring& text) const
+    {
+        RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    void SetInteger(const wchar_t* name, int32_t number) const
+    {
+        const DWORD value = static_cast<DWORD>(number);
+        RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
+    }
+
+   private:
+    HKEY key_ = nullptr;
+};
+
+// Applies the stored values that `integer` and `text` find.
+void ApplySettings(ISATLYXCapture& filter,
+                   const std::function<std::optional<int32_t>(const wchar_t*)>& integer,
+                   const std::function<std::optional<std::wstring>(const wchar_t*)>& text)
+{
+    for (const StoredSetting& setting : kStoredSettings) {
+        if (setting.kind == StoredKind::Integer) {
+            if (const auto number = integer(setting.name))
+                filter.SetParameter(Code(setting.parameter), *number);
+            continue;
+        }
+        const auto stored = text(setting.name);
+        if (!stored) continue;
+        const std::optional<std::string> value = setting.kind == StoredKind::ProtectedText
+                                                     ? UnprotectPassword(*stored)
+                                                     : WideToAnsi(*stored);
+        if (!value) continue;
+        const std::string cut = value->substr(0, kMaxTextLength);
+        filter.SetParameter(Code(setting.parameter), reinterpret_cast<int64_t>(cut.c_str()));
+    }
+}
+
 }  // namespace
 
 void LoadSettings(ISATLYXCapture& filter)
 {
+    if (const UserKey key(false); key) {
+        ApplySettings(
+            filter, [&](const wchar_t* name) { return key.Integer(name); },
+            [&](const wchar_t* name) { return key.Text(name); });
+        return;
+    }
+    // Settings of an older version, in the category entry's property bag: read until the first
+    // save makes the user's key, which is all that is read from then on.
     ForEachSettingsEntry([&](IPropertyBag& bag) {
-        for (const StoredSetting& setting : kStoredSettings) {
-            if (setting.kind == StoredKind::Integer) {
-                if (const auto number = ReadInteger(bag, setting.name))
-                    filter.SetParameter(Code(setting.parameter), *number);
-                continue;
-            }
-            const auto stored = ReadText(bag, setting.name);
-            if (!stored) continue;
-            const std::optional<std::string> text = setting.kind == StoredKind::ProtectedText
-                                                        ? UnprotectPassword(*stored)
-                                                        : WideToAnsi(*stored);
-            if (!text) continue;
-            const std::string value = text->substr(0, kMaxTextLength);
-            filter.SetParameter(Code(setting.parameter), reinterpret_cast<int64_t>(value.c_str()));
-        }
+        ApplySettings(
+            filter, [&](const wchar_t* name) { return ReadInteger(bag, name); },
+            [&](const wchar_t* name) { return ReadText(bag, name); });
     });
 }
 
 void SaveSettings(ISATLYXCapture& filter)
 {
-    ForEachSettingsEntry([&](IPropertyBag& bag) {
-        for (const StoredSetting& setting : kStoredSettings) {
-            if (setting.kind == StoredKind::Integer) {
-                int64_t number = 0;
-                if (SUCCEEDED(filter.GetParameter(Code(setting.parameter), &number, nullptr)))
-                    WriteInteger(bag, setting.name, static_cast<int32_t>(number));
-                continue;
-            }
-            char text[kTextField] = {};
-            if (FAILED(filter.GetParameter(Code(setting.parameter), text, nullptr))) continue;
-            text[kTextField - 1] = '\0';
-            if (setting.kind == StoredKind::ProtectedText) {
-                // Without protection the password is not stored at all, never in the clear.
-                if (const auto sealed = ProtectPassword(text))
-                    WriteText(bag, setting.name, *sealed);
-                SecureZeroMemory(text, sizeof text);
-                continue;
-            }
-            WriteText(bag, setting.name, AnsiToWide(text));
+    const UserKey key(true);
+    if (!key) return;
+    for (const StoredSetting& setting : kStoredSettings) {
+        if (setting.kind == StoredKind::Integer) {
+            int64_t number = 0;
+            if (SUCCEEDED(filter.GetParameter(Code(setting.parameter), &number, nullptr)))
+                key.SetInteger(setting.name, static_cast<int32_t>(number));
+            continue;
         }
-    });
+        char text[kTextField] = {};
+        if (FAILED(filter.GetParameter(Code(setting.parameter), text, nullptr))) continue;
+        text[kTextField - 1] = '\0';
+        if (setting.kind == StoredKind::ProtectedText) {
+            // Without protection the password is not stored at all, never in the clear.
+            if (const auto sealed = ProtectPassword(text)) key.SetText(setting.name, *sealed);
+            SecureZeroMemory(text, sizeof text);
+            continue;
+        }
+        key.SetText(setting.name, AnsiToWide(text));
+    }
 }
 
 }  // namespace satlyx::capture::com

@@ -36,19 +36,6 @@ HRESULT WriteKey(const std::wstring& path, const wchar_t* valueName, const std::
     return hr;
 }
 
-// COM may not be initialised by the caller (regsvr32 does, a plain loader may not).
-class ComScope {
-   public:
-    ComScope() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
-    ~ComScope()
-    {
-        if (initialised_) CoUninitialize();
-    }
-
-   private:
-    bool initialised_;
-};
-
 }  // namespace
 
 HRESULT RegisterComClass(const CLSID& clsid, const wchar_t* name, const std::wstring& modulePath)

@@ -8,6 +8,22 @@
 
 namespace satlyx::framework {
 
+// COM for the span of a registration: the caller may not have started it (regsvr32 does, a
+// plain loader may not).
+class ComScope {
+   public:
+    ComScope() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
+    ~ComScope()
+    {
+        if (initialised_) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+   private:
+    bool initialised_;
+};
+
 // Registers (install) or removes the classes and filters of the templates. Filters go into
 // the legacy filter category; removal takes the filters out before the classes.
 HRESULT RegisterServers(std::span<const FactoryTemplate> templates, bool install);

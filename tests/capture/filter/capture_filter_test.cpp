@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/capture/support/fake_services.h"
@@ -174,6 +175,21 @@ int64_t Pointer(const void* p)
 }
 
 const PinConnections kProgramStream{true, false, false};
+
+// Starts filter without telnet and with parameter 19 set to forced: the start's result and the
+// PIDs streamed ("video,audio").
+std::pair<CallResult, std::vector<std::string>> StartedPids(CaptureFilter& filter,
+                                                            const FakeStreaming& stream,
+                                                            int64_t forced,
+                                                            const PinConnections& pins)
+{
+    filter.SetParameter(18, 1);
+    filter.SetParameter(19, forced);
+    const CallResult result = filter.Pause(pins, [] { return CallResult::Ok; });
+    std::vector<std::string> pids;
+    for (const auto& s : stream.starts) pids.push_back(s.substr(0, s.find(' ')));
+    return {result, pids};
+}
 
 class CaptureFilterTest : public ::testing::Test {
    protected:
@@ -363,12 +379,9 @@ TEST_F(CaptureFilterTest, StartStepChoosesPidsByPinConnections)
         FakeReceiver fresh;
         FakeStreaming stream;
         CaptureFilter f(fresh, stream, services);
-        f.SetParameter(18, 1);
-        f.SetParameter(19, c.forced);
-        EXPECT_EQ(f.Pause(c.pins, [] { return CallResult::Ok; }), c.result);
-        std::vector<std::string> pidsStarted;
-        for (const auto& s : stream.starts) pidsStarted.push_back(s.substr(0, s.find(' ')));
-        EXPECT_EQ(pidsStarted, c.starts);
+        const auto [result, pids] = StartedPids(f, stream, c.forced, c.pins);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(pids, c.starts);
         EXPECT_EQ(fresh.calls.front(), "getpids");
         EXPECT_EQ(f.PinsConnected().programStream, c.pins.programStream);
         EXPECT_EQ(stream.programStream, c.pins.programStream);
@@ -409,12 +422,9 @@ TEST_F(CaptureFilterTest, PidsOutOfRangeCountAsNone)
         fresh.pids = c.fromReceiver;
         FakeStreaming stream;
         CaptureFilter f(fresh, stream, services);
-        f.SetParameter(18, 1);
-        f.SetParameter(19, c.forced);
-        EXPECT_EQ(f.Pause(c.pins, [] { return CallResult::Ok; }), c.result);
-        std::vector<std::string> pidsStarted;
-        for (const auto& s : stream.starts) pidsStarted.push_back(s.substr(0, s.find(' ')));
-        EXPECT_EQ(pidsStarted, c.starts);
+        const auto [result, pids] = StartedPids(f, stream, c.forced, c.pins);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(pids, c.starts);
         EXPECT_EQ(!fresh.calls.empty() && fresh.calls.front() == "getpids", c.askedReceiver);
     }
 }

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryPin, OfferedType,
     testing::Values(OfferedCase{PinKind::ProgramStream, "{E436EB83-524F-11CE-9F53-0020AF0BA770}",
                                 "{E06D8022-DB46-11CF-B4D1-00805F6CBBEA}",
-                                "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}", 0},
+                                "{0F6417D6-C318-11D0-A43F-00A0C9223196}", 0},
                     OfferedCase{PinKind::VideoElementary, "{73646976-0000-0010-8000-00AA00389B71}",
                                 "{E06D8026-DB46-11CF-B4D1-00805F6CBBEA}",
                                 "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}", 0},

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A loss that starts in a slice of picture 1: one datagram's worth goes on with a later row of
 // picture 1; a picture and a half lands among the rows of picture 2, whose header it took, so
 // nothing of picture 2 may join picture 1 and the stream goes on at the next picture. A loss of
-// unknown length is taken as a long one.
+// unknown length is taken as a long one: picture 1 ends at the loss, picture 2 is whole.
 TEST(VideoLoss, ALaterRowOnlyAfterALossShorterThanAPicture)
 {
     const SlicedUnit u = MakeSlicedUnit();
@@ -195,8 +195,8 @@ TEST(VideoLoss, ALaterRowOnlyAfterALossShorterThanAPicture)
          u.slice[0][3], 2},
         {"a picture and a half", u.slice[0][2] + 20, pictureAndAHalf,
          pictureAndAHalf - u.slice[0][2] - 20, u.end, 1},
-        {"unknown length", u.slice[0][2] + 20, oneDatagram, StreamPipeline::kUnknownLoss, u.end,
-         1},
+        {"unknown length", u.slice[0][2] + 20, oneDatagram, StreamPipeline::kUnknownLoss,
+         u.picture[1], 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

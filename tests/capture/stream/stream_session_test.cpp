@@ -284,11 +284,13 @@ TEST_F(StreamSessionTest, AReceiverWithOnePortKeepsItsStreamAfterAQuickRestart)
         const uint16_t port = options.audioUdpPort;
         net::Socket sender = net::Socket::OpenUdp();
         ASSERT_TRUE(sender.Bind(net::kLoopback, 0));
+        constexpr int kSent = 12;
         uint32_t next = 0;
         std::atomic<int> sessions{0};
         StreamServer server([&](net::Socket&, const std::string&) {
             if (sessions++ > 0 && !carriesOn) next = 0;
-            for (int i = 0; i < 16; ++i) {
+            // Fewer than the 16 KiB socket buffer holds, so a slow reader loses none.
+            for (int i = 0; i < kSent; ++i) {
                 std::vector<uint8_t> datagram(1316 + 4, 0);
                 PutUInt32BE(datagram.data() + 1316, next++);
                 sender.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
@@ -299,7 +301,8 @@ TEST_F(StreamSessionTest, AReceiverWithOnePortKeepsItsStreamAfterAQuickRestart)
         session.SetUdpMode(true);
         for (int restart = 0; restart < 2; ++restart) {
             ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
-            EXPECT_TRUE(Eventually([&] { return session.Statistics().AudioBytes() == 16 * 1316u; }))
+            EXPECT_TRUE(Eventually(
+                [&] { return session.Statistics().AudioBytes() == kSent * 1316u; }))
                 << "session " << restart << ": " << session.Statistics().AudioBytes() / 1316;
             EXPECT_EQ(session.ForeignDatagrams(), 0u);
             session.StopStreaming();

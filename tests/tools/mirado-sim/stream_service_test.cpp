@@ -268,8 +268,8 @@ TEST_F(StreamService, UdpReceiverKindsForOnePortAcrossSessions)
         EXPECT_EQ(ports[0].back() == ports[1].back(), c.samePort);
         uint32_t lowest = UINT32_MAX;
         for (const std::string& d : sessions[1]) {
-            lowest = std::min(lowest,
-                              GetUInt32BE(reinterpret_cast<const uint8_t*>(d.data()) + d.size() - 4));
+            const auto* trailer = reinterpret_cast<const uint8_t*>(d.data()) + d.size() - 4;
+            lowest = std::min(lowest, GetUInt32BE(trailer));
         }
         EXPECT_EQ(lowest == 0, !c.carriesOn) << lowest;
     }

@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "common/bytes/byte_order.h"
 #include "recording_framework.h"
+#include "viewer/playback/stream_formats.h"
 
 namespace satlyx::viewer::testing {
 namespace {
 
 constexpr WindowHandle kOwner = 7;
+
+size_t CountOf(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind(prefix, 0) == 0;
+    }));
+}
 constexpr WindowHandle kMain = 9;
 
 GraphBuildOptions Options()
@@ -92,11 +102,12 @@ TEST_F(PlaybackGraphTest, FullBuildRunsEveryStepInOrder)
         "ListPins AudioDecoder",
         "ListPins AudioRenderer",
         "Connect AudioDecoder.XForm Out -> AudioRenderer.Audio Input pin (rendered)",
-        "SetWindowPosition 0 0 768 576",
+        // The owner before the child style, the position only once the window is a child.
         "put_Owner 9",
         "put_MessageDrain 9",
-        "put_WindowStyle WS_CHILD",
+        "put_WindowStyle WS_CHILD|WS_CLIPSIBLINGS|WS_CLIPCHILDREN",
         "SetNotifyWindow 9 32769 0",
+        "SetWindowPosition 0 0 768 576",
     };
     EXPECT_EQ(framework.calls, expected);
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"step 502", "step 503", "step 505",
@@ -114,7 +125,6 @@ TEST_F(PlaybackGraphTest, WithoutCaptureThereIsNoGrabberAndWithOptionAAnotherAud
     EXPECT_TRUE(framework.CallsStartingWith("CreateFilter SampleGrabber").empty());
     EXPECT_TRUE(framework.CallsStartingWith("QueryFilter SampleGrabber").empty());
     EXPECT_TRUE(framework.CallsStartingWith("SetBufferSamples").empty());
-    EXPECT_TRUE(framework.CallsStartingWith("SetMediaType").empty());
     EXPECT_EQ(framework.CallsStartingWith("CreateFilter AudioDecoder"),
               std::vector<std::string>{
                   "CreateFilter AudioDecoder {4A2286E0-7BEF-11CE-9BD9-0000E202599C}"});
@@ -397,9 +407,12 @@ TEST_F(PlaybackGraphTest, StateVolumeAndAddressAreReadOnlyFromACompleteGraph)
     EXPECT_EQ(graph.Volume(), std::nullopt);
 }
 
+constexpr char kOutsideDemultiplexer[] = "{AD119551-E651-4587-823E-B0AC997984AD}";
+
 TEST_F(PlaybackGraphTest, WithoutTheOutsideDemultiplexerTheSystemGraphIsBuilt)
 {
-    framework.unregistered = {"{AD119551-E651-4587-823E-B0AC997984AD}"};
+    framework.unregistered = {kOutsideDemultiplexer};
+    framework.pins[FilterRole::VideoRenderer] = {{PinDirection::Input, "VMR Input0"}};
     ASSERT_TRUE(graph.Build(kOwner, Options()));
     EXPECT_TRUE(graph.SystemGraph());
     EXPECT_EQ(framework.CallsStartingWith("CreateFilter"),
@@ -408,8 +421,7 @@ TEST_F(PlaybackGraphTest, WithoutTheOutsideDemultiplexerTheSystemGraphIsBuilt)
                   "CreateFilter Demultiplexer {AD119551-E651-4587-823E-B0AC997984AD}",
                   "CreateFilter Demultiplexer {AFB6C280-2C41-11D3-8A60-0000F81E0E4A}",
                   "CreateFilter VideoDecoder {212690FB-83E5-4526-8FD7-74478B7939CD}",
-                  "CreateFilter SampleGrabber {C1F400A0-3F08-11D3-9F0B-006008039E37}",
-                  "CreateFilter VideoRenderer {70E102B0-5556-11CE-97C0-00AA0044773F}",
+                  "CreateFilter VideoRenderer {51B4ABF3-748F-4E3B-A276-C828330E926A}",
                   "CreateFilter AudioDecoder {E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}",
                   "CreateFilter AudioRenderer {79376820-07D0-11CF-A24D-0020AFD79767}",
               }));
@@ -417,46 +429,158 @@ TEST_F(PlaybackGraphTest, WithoutTheOutsideDemultiplexerTheSystemGraphIsBuilt)
               (std::vector<std::string>{"CreateStreamPin Video 0 224",
                                         "CreateStreamPin Audio 1 192"}));
     EXPECT_TRUE(framework.CallsStartingWith("Private").empty());
-    EXPECT_EQ(framework.CallsStartingWith("SetMediaType"),
-              std::vector<std::string>{"SetMediaType YUY2"});
+    // The mixer is set up, and told the deinterlacing setting, before anything connects.
+    const int setUp = framework.IndexOf("SetUpMixingRenderer");
+    ASSERT_NE(setUp, -1);
+    EXPECT_LT(setUp, framework.IndexOf("SetRendererDeinterlacing 1"));
+    EXPECT_LT(framework.IndexOf("SetRendererDeinterlacing 1"),
+              framework.IndexOf("Connect Capture.PS -> Demultiplexer.Input"));
+    EXPECT_NE(framework.IndexOf("QueryFilter VideoRenderer IBasicVideo"), -1);
     EXPECT_EQ(framework.CallsStartingWith("Connect"),
               (std::vector<std::string>{
                   "Connect Capture.PS -> Demultiplexer.Input",
                   "Connect Demultiplexer.Video -> VideoDecoder.Video Input",
-                  "Connect VideoDecoder.Video Output -> SampleGrabber.Input",
-                  "Connect SampleGrabber.Output -> VideoRenderer.Input",
+                  "Connect VideoDecoder.Video Output -> VideoRenderer.VMR Input0",
                   "Connect Demultiplexer.Audio -> AudioDecoder.XForm In",
                   "Connect AudioDecoder.XForm Out -> AudioRenderer.Audio Input pin (rendered)",
               }));
+    // The same tail as the prescribed graph: window owner, style, position.
+    const std::vector<std::string> tail(framework.calls.end() - 5, framework.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "put_Owner 9", "put_MessageDrain 9",
+                        "put_WindowStyle WS_CHILD|WS_CLIPSIBLINGS|WS_CLIPCHILDREN",
+                        "SetNotifyWindow 9 32769 0", "SetWindowPosition 0 0 768 576"}));
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"step 502", "step 503", "step 505",
                                                         "step 504", "step 506"}));
+
+    // 'D' reaches the mixer; a snapshot is the renderer's picture.
+    graph.SetDeinterlacing(false);
+    EXPECT_EQ(framework.calls.back(), "SetRendererDeinterlacing 0");
+    framework.rendererImage = std::vector<uint8_t>{1, 2, 3};
+    EXPECT_EQ(graph.RendererImage(), framework.rendererImage);
+    EXPECT_FALSE(graph.GrabFrame().has_value());
     graph.Run();
     EXPECT_EQ(framework.calls.back(), "Run");
+
+    // The log names the graph and every step with its result.
+    ASSERT_GE(messages.log.size(), 2u);
+    EXPECT_EQ(messages.log[0], "graph: outside filters");
+    EXPECT_NE(std::find(messages.log.begin(), messages.log.end(),
+                        "graph: system components (the outside demultiplexer is not registered)"),
+              messages.log.end());
+    EXPECT_NE(std::find(messages.log.begin(), messages.log.end(),
+                        "CreateFilter Demultiplexer {AD119551-E651-4587-823E-B0AC997984AD}: "
+                        "Fehlercode 0x80040217: Keine Verbindung"),
+              messages.log.end());
+    EXPECT_NE(std::find(messages.log.begin(), messages.log.end(),
+                        "Connect VideoDecoder.Video Output -> VideoRenderer.VMR Input0: ok"),
+              messages.log.end());
+    EXPECT_EQ(messages.log.back(), "graph built");
 }
 
-TEST_F(PlaybackGraphTest, WithNeitherGraphMessage1010IsShown)
+TEST_F(PlaybackGraphTest, WithoutCaptureTheSystemGraphTakesNoPictureInterface)
 {
+    framework.unregistered = {kOutsideDemultiplexer};
+    GraphBuildOptions options = Options();
+    options.captureEnabled = false;
+    options.deinterlacerOn = false;
+    ASSERT_TRUE(graph.Build(kOwner, options));
+    EXPECT_EQ(framework.IndexOf("QueryFilter VideoRenderer IBasicVideo"), -1);
+    EXPECT_NE(framework.IndexOf("SetRendererDeinterlacing 0"), -1);
+    EXPECT_FALSE(graph.RendererImage().has_value());
+    EXPECT_EQ(framework.CallsStartingWith("Connect").size(), 5u);
+}
+
+// Each step of the system graph has its own message, with the error's code and text; without
+// either demultiplexer it is the outside package's message, without the decoders the media
+// features'.
+TEST_F(PlaybackGraphTest, EachSystemGraphFailureShowsItsOwnMessage)
+{
+    const std::string error = " Fehlercode 0x80040217: Keine Verbindung";
     struct Case {
         std::vector<std::string> unregistered;
         const char* failAt;
+        std::string shown;
     };
     const Case cases[] = {
-        {{"{AD119551-E651-4587-823E-B0AC997984AD}", "{AFB6C280-2C41-11D3-8A60-0000F81E0E4A}"},
-         ""},
-        {{"{AD119551-E651-4587-823E-B0AC997984AD}"}, "CreateStreamPin Audio"},
-        {{"{AD119551-E651-4587-823E-B0AC997984AD}"}, "Connect Demultiplexer.Video"},
-        // Any other failure of the prescribed demultiplexer stays its own.
+        {{"{AFB6C280-2C41-11D3-8A60-0000F81E0E4A}"}, "", "error 1010 owner 7"},
+        {{"{212690FB-83E5-4526-8FD7-74478B7939CD}"}, "", "error 1041 owner 7"},
+        {{"{E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}"}, "", "error 1041 owner 7"},
+        {{"{51B4ABF3-748F-4E3B-A276-C828330E926A}"}, "", "error 1044 owner 7" + error},
+        {{}, "CreateFilter Demultiplexer {AFB6C280-2C41-11D3-8A60-0000F81E0E4A}",
+         "error 1039 owner 7" + error},
+        {{}, "AddFilter Demultiplexer", "error 1040 owner 7" + error},
+        {{}, "CreateFilter VideoDecoder", "error 1042 owner 7" + error},
+        {{}, "AddFilter VideoDecoder", "error 1043 owner 7" + error},
+        {{}, "CreateFilter VideoRenderer", "error 1044 owner 7" + error},
+        {{}, "AddFilter VideoRenderer", "error 1045 owner 7" + error},
+        {{}, "CreateFilter AudioDecoder", "error 1046 owner 7" + error},
+        {{}, "AddFilter AudioDecoder", "error 1047 owner 7" + error},
+        {{}, "CreateFilter AudioRenderer", "error 1048 owner 7" + error},
+        {{}, "AddFilter AudioRenderer", "error 1049 owner 7" + error},
+        {{}, "QueryGraph IVideoWindow", "error 1002 owner 7"},
+        {{}, "QueryFilter Demultiplexer IMpeg2Demultiplexer", "error 1050 owner 7" + error},
+        {{}, "CreateStreamPin Audio", "error 1050 owner 7" + error},
+        {{}, "QueryFilter VideoRenderer IVMRFilterConfig9", "error 1051 owner 7" + error},
+        {{}, "SetUpMixingRenderer", "error 1051 owner 7" + error},
+        {{}, "QueryFilter VideoRenderer IVMRDeinterlaceControl9", "error 1051 owner 7" + error},
+        {{}, "QueryFilter VideoRenderer IBasicVideo", "error 1051 owner 7" + error},
+        {{}, "QueryFilter AudioRenderer", "error 1021 owner 7"},
+        {{}, "Connect Capture", "error 1052 owner 7" + error},
+        {{}, "Connect Demultiplexer.Video", "error 1053 owner 7" + error},
+        {{}, "Connect VideoDecoder", "error 1054 owner 7" + error},
+        {{}, "Connect Demultiplexer.Audio", "error 1055 owner 7" + error},
+        {{}, "Connect AudioDecoder", "error 1056 owner 7" + error},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.failAt);
+        SCOPED_TRACE(c.failAt + (c.unregistered.empty() ? "" : c.unregistered[0]));
         RecordingFramework fw;
         RecordingMessages shown;
         PlaybackGraph g(fw, shown);
         fw.unregistered = {c.unregistered.begin(), c.unregistered.end()};
+        fw.unregistered.insert(kOutsideDemultiplexer);
         fw.failAt = c.failAt;
         EXPECT_FALSE(g.Build(kOwner, Options()));
-        EXPECT_EQ(shown.shown.back(), "error 1010 owner 7");
+        EXPECT_FALSE(g.Complete());
+        ASSERT_FALSE(shown.shown.empty());
+        EXPECT_EQ(shown.shown.back(), c.shown);
+        EXPECT_EQ(CountOf(shown.shown, "error"), 1u);
     }
+}
+
+TEST(StreamFormatTest, DemultiplexerPinsCarryCompleteFormatBlocks)
+{
+    namespace f = mpeg2_video_format;
+    const std::vector<uint8_t> video = Mpeg2VideoFormat(720, 576);
+    ASSERT_EQ(video.size(), f::kSize);
+    const uint8_t* v = video.data();
+    for (size_t rect : {f::kSourceRect, f::kTargetRect}) {
+        EXPECT_EQ(GetUInt32LE(v + rect), 0u);
+        EXPECT_EQ(GetUInt32LE(v + rect + 4), 0u);
+        EXPECT_EQ(GetUInt32LE(v + rect + 8), 720u);
+        EXPECT_EQ(GetUInt32LE(v + rect + 12), 576u);
+    }
+    EXPECT_EQ(GetUInt32LE(v + f::kAvgTimePerFrame), 400000u);
+    EXPECT_EQ(GetUInt32LE(v + f::kAvgTimePerFrame + 4), 0u);
+    EXPECT_EQ(GetUInt32LE(v + f::kAspectX), 4u);
+    EXPECT_EQ(GetUInt32LE(v + f::kAspectY), 3u);
+    EXPECT_EQ(GetUInt32LE(v + f::kBitmapHeader), 40u);
+    EXPECT_EQ(GetUInt32LE(v + f::kBitmapHeader + 4), 720u);
+    EXPECT_EQ(GetUInt32LE(v + f::kBitmapHeader + 8), 576u);
+    EXPECT_EQ(GetUInt32LE(v + f::kSequenceHeaderBytes), 0u);
+    EXPECT_EQ(GetUInt32LE(v + f::kProfile), f::kMainProfile);
+    EXPECT_EQ(GetUInt32LE(v + f::kLevel), f::kMainLevel);
+
+    const std::vector<uint8_t> audio = MpegAudioFormat();
+    ASSERT_EQ(audio.size(), 40u);
+    const uint8_t* a = audio.data();
+    EXPECT_EQ(GetUInt16LE(a), 0x50u);
+    EXPECT_EQ(GetUInt32LE(a + 4), 48000u);
+    EXPECT_EQ(GetUInt32LE(a + 8), 24000u);  // average bytes per second
+    EXPECT_EQ(GetUInt16LE(a + 12), 1u);     // block alignment
+    EXPECT_EQ(GetUInt16LE(a + 16), 22u);    // the extra bytes: the whole block is described
+    EXPECT_EQ(GetUInt16LE(a + 18), 2u);     // Layer II
+    EXPECT_EQ(GetUInt32LE(a + 20), 192000u);
 }
 
 }  // namespace

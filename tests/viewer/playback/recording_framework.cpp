@@ -2,21 +2,18 @@
 
 #include <cctype>
 
+#include "viewer/playback/graph_plan.h"
+
 namespace satlyx::viewer::testing {
 
 std::string RoleName(FilterRole role)
 {
-    static const char* const names[] = {"Capture",      "Demultiplexer", "VideoDecoder",
-                                        "Deinterlacer", "SampleGrabber", "VideoRenderer",
-                                        "AudioDecoder", "AudioRenderer"};
-    return names[static_cast<size_t>(role)];
+    return std::string(FilterRoleName(role));
 }
 
 std::string InterfaceName(FilterInterface which)
 {
-    static const char* const names[] = {"ISATLYXCapture", "IPCLECommands", "IDeInterlace",
-                                        "ISampleGrabber", "IBasicAudio",   "IStreamMapping"};
-    return names[static_cast<size_t>(which)];
+    return std::string(FilterInterfaceName(which));
 }
 
 std::string InterfaceName(GraphInterface which)
@@ -149,14 +146,31 @@ void RecordingFramework::SetBufferSamples(bool keep)
 {
     Record(std::string("SetBufferSamples ") + (keep ? "1" : "0"));
 }
-void RecordingFramework::SetGrabberYuy2()
-{
-    Record("SetMediaType YUY2");
-}
 bool RecordingFramework::CreateStreamPin(const std::string& name, StreamKind kind, int streamId)
 {
     return Record("CreateStreamPin " + name + " " + std::to_string(static_cast<int>(kind)) + " " +
                   std::to_string(streamId));
+}
+bool RecordingFramework::SetUpMixingRenderer()
+{
+    return Record("SetUpMixingRenderer");
+}
+void RecordingFramework::SetRendererDeinterlacing(bool on)
+{
+    Record(std::string("SetRendererDeinterlacing ") + (on ? "1" : "0"));
+}
+std::optional<std::vector<uint8_t>> RecordingFramework::RendererImage()
+{
+    Record("RendererImage");
+    return rendererImage;
+}
+long RecordingFramework::LastError()
+{
+    return lastError;
+}
+std::string RecordingFramework::ErrorText(long code)
+{
+    return code == lastError ? errorText : std::string();
 }
 std::vector<PinDescription> RecordingFramework::ListPins(FilterRole role)
 {
@@ -184,7 +198,7 @@ void RecordingFramework::SetVideoWindowMessageDrain(WindowHandle drain)
 }
 void RecordingFramework::SetVideoWindowChildStyle()
 {
-    Record("put_WindowStyle WS_CHILD");
+    Record("put_WindowStyle WS_CHILD|WS_CLIPSIBLINGS|WS_CLIPCHILDREN");
 }
 void RecordingFramework::SetVideoWindowVisible(bool visible)
 {

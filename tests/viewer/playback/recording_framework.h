@@ -35,6 +35,10 @@ class RecordingFramework : public MediaFramework {
     long rendererVolume = 0;
     // What a text parameter reads.
     std::string captureText;
+    std::optional<std::vector<uint8_t>> rendererImage;
+    // The error every failure reports, and its text.
+    long lastError = static_cast<long>(0x80040217);  // VFW_E_CANNOT_CONNECT
+    std::string errorText = "Keine Verbindung";
 
     // Lines that start with `prefix`, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
@@ -55,8 +59,12 @@ class RecordingFramework : public MediaFramework {
     void CallPrivateCommand(FilterInterface which, int32_t a, int32_t b, int32_t c,
                             int32_t d) override;
     void SetBufferSamples(bool keep) override;
-    void SetGrabberYuy2() override;
     bool CreateStreamPin(const std::string& name, StreamKind kind, int streamId) override;
+    bool SetUpMixingRenderer() override;
+    void SetRendererDeinterlacing(bool on) override;
+    std::optional<std::vector<uint8_t>> RendererImage() override;
+    long LastError() override;
+    std::string ErrorText(long code) override;
     std::vector<PinDescription> ListPins(FilterRole role) override;
     bool ConnectPins(FilterRole source, size_t outputIndex, FilterRole sink,
                      size_t inputIndex) override;
@@ -90,7 +98,9 @@ class RecordingFramework : public MediaFramework {
 class RecordingMessages : public PlaybackMessages {
    public:
     std::vector<std::string> shown;
+    std::vector<std::string> log;
     void ShowStartupStep(int textId) override;
+    void Log(const std::string& line) override { log.push_back(line); }
     void ShowError(WindowHandle owner, int textId) override;
     void ShowErrorWithText(WindowHandle owner, int textId, const std::string& text) override;
 };

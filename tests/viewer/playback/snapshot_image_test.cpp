@@ -153,6 +153,86 @@ TEST(SnapshotImageTest, PaddedLinesLeaveThePaddingOut)
     EXPECT_FALSE(EncodeSnapshotBitmap(frame, 2, 2, 2).has_value());
 }
 
+// A renderer's packed bitmap: header, optional colour masks, then rows of 24 or 32 bits.
+std::vector<uint8_t> PackedBitmap(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                                  const std::vector<uint32_t>& pixels)
+{
+    const size_t row = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+    const size_t masks = compression == 3 ? 12 : 0;
+    const size_t lines = static_cast<size_t>(height < 0 ? -height : height);
+    std::vector<uint8_t> image(40 + masks + row * lines, 0);
+    PutUInt32LE(image.data(), 40);
+    PutUInt32LE(image.data() + 4, static_cast<uint32_t>(width));
+    PutUInt32LE(image.data() + 8, static_cast<uint32_t>(height));
+    PutUInt16LE(image.data() + 12, 1);
+    PutUInt16LE(image.data() + 14, bits);
+    PutUInt32LE(image.data() + 16, compression);
+    if (masks) {
+        PutUInt32LE(image.data() + 40, 0x00FF0000);
+        PutUInt32LE(image.data() + 44, 0x0000FF00);
+        PutUInt32LE(image.data() + 48, 0x000000FF);
+    }
+    for (size_t line = 0; line < lines; ++line) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t bgr = pixels[line * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            uint8_t* p = image.data() + 40 + masks + row * line + static_cast<size_t>(x) * bits / 8;
+            p[0] = static_cast<uint8_t>(bgr);
+            p[1] = static_cast<uint8_t>(bgr >> 8);
+            p[2] = static_cast<uint8_t>(bgr >> 16);
+        }
+    }
+    return image;
+}
+
+// The renderer's picture of 3 x 2 pixels in every form it may come in gives the same bottom-up
+// 24-bit file with rows padded to 4 bytes.
+TEST(SnapshotImageTest, RendererPicturesBecomeTheSameBitmap)
+{
+    // Stored order, bottom line first: 1 2 3 / 4 5 6, so the top line is 4 5 6.
+    const std::vector<uint32_t> bottomUp = {0x010203, 0x040506, 0x070809,
+                                            0x0A0B0C, 0x0D0E0F, 0x101112};
+    const std::vector<uint32_t> topDown = {0x0A0B0C, 0x0D0E0F, 0x101112,
+                                           0x010203, 0x040506, 0x070809};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+    };
+    const Case cases[] = {
+        {"32 bits bottom-up", PackedBitmap(3, 2, 32, 0, bottomUp)},
+        {"32 bits top-down", PackedBitmap(3, -2, 32, 0, topDown)},
+        {"32 bits with masks", PackedBitmap(3, 2, 32, 3, bottomUp)},
+        {"24 bits, padded rows", PackedBitmap(3, 2, 24, 0, bottomUp)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = EncodeRendererSnapshot(c.image);
+        ASSERT_TRUE(file.has_value());
+        ASSERT_EQ(file->size(), kBitmapHeaderSize + 2 * 12);
+        EXPECT_EQ(GetUInt32LE(file->data() + 18), 3u);
+        EXPECT_EQ(GetUInt32LE(file->data() + 22), 2u);
+        EXPECT_EQ(GetUInt16LE(file->data() + 28), 24u);
+        const std::vector<uint8_t> pixels(file->begin() + kBitmapHeaderSize, file->end());
+        EXPECT_EQ(pixels, (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0,
+                                                12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}));
+    }
+}
+
+TEST(SnapshotImageTest, RendererPicturesThatCannotBeReadAreRefused)
+{
+    const std::vector<uint32_t> pixels(6, 0x808080);
+    std::vector<uint8_t> shortImage = PackedBitmap(3, 2, 32, 0, pixels);
+    shortImage.pop_back();
+    std::vector<uint8_t> otherMasks = PackedBitmap(3, 2, 32, 3, pixels);
+    PutUInt32LE(otherMasks.data() + 40, 0x000000FF);
+    std::vector<uint8_t> hugeHeader = PackedBitmap(3, 2, 32, 0, pixels);
+    PutUInt32LE(hugeHeader.data(), 0x7FFFFFFF);
+    for (const auto& image : {shortImage, otherMasks, hugeHeader, PackedBitmap(3, 2, 16, 0, pixels),
+                              PackedBitmap(0, 2, 32, 0, {}), PackedBitmap(3, 2, 32, 1, pixels),
+                              std::vector<uint8_t>(39, 0)}) {
+        EXPECT_FALSE(EncodeRendererSnapshot(image).has_value());
+    }
+}
+
 TEST(SnapshotImageTest, FileNameIsDayMonthYearTimeAndMilliseconds)
 {
     EXPECT_EQ(SnapshotFileName({3, 1, 2011, 8, 9, 10, 11}), "03012011-080910-011.bmp");

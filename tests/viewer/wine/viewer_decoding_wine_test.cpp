@@ -237,7 +237,11 @@ class ViewerDecodingWineTest : public ViewerPlaybackFixture {
     ScopedVariable decoded{"SATLYX_STANDINS_PICTURE", "decoded"};
 };
 
-TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPicture)
+// Counts pictures and sound against the wall clock: its own suite, so that a run gives it the
+// machine alone.
+class ViewerSteadyPlaybackWineTest : public ViewerDecodingWineTest {};
+
+TEST_F(ViewerSteadyPlaybackWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPicture)
 {
     const std::string media = Variable("SATLYX_TEST_MEDIA");
     ASSERT_FALSE(media.empty()) << "SATLYX_TEST_MEDIA names no media folder";
@@ -306,6 +310,43 @@ TEST_F(ViewerDecodingWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecodedPict
     }
     std::cout << "snapshot nearest picture " << best.picture << ": " << best.psnr << " dB\n";
     EXPECT_GE(best.psnr, 30.0);
+}
+
+// The graph of the system components through their strict stand-ins: a decoded picture at the
+// mixing renderer, the sound at the DirectSound renderer, and the snapshot from the renderer is a
+// picture of the programme.
+TEST_F(ViewerDecodingWineTest, TheSystemGraphPlaysADecodedPictureAndSound)
+{
+    const std::string media = Variable("SATLYX_TEST_MEDIA");
+    ASSERT_FALSE(media.empty()) << "SATLYX_TEST_MEDIA names no media folder";
+    ASSERT_NE(::GetFileAttributesW(standins::FfmpegPath().c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no ffmpeg.exe (scripts/setup fetches it)";
+    SystemComponentsRegistered system;
+    ASSERT_TRUE(system.Registered());
+    HWND main = StartViewer("-t");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 100\n", 90000)) << StandinLog();
+    EXPECT_NE(StandinLog().find("video-renderer connect VMR Input0 from "), std::string::npos);
+    EXPECT_NE(StandinLog().find("audio-renderer format 48000 Hz 2 channels 16 bits\n"),
+              std::string::npos);
+    EXPECT_FALSE(LogNumbers(StandinLog(), R"(audio-renderer pcm (\d+) ms at (\d+) ms)").empty())
+        << StandinLog();
+    ::PostMessageA(main, WM_KEYDOWN, 'C', 0);
+    std::vector<std::string> bitmaps = WaitForBitmaps(WorkFolder(), 5000);
+    ASSERT_EQ(bitmaps.size(), 1u);
+    const std::string bitmap = ReadClosedFile(bitmaps[0]);
+    EXPECT_TRUE(SaveScreenshot(main, ScreenshotPath("system-decoded.bmp")));
+    CloseViewer();
+    EXPECT_TRUE(WaitForNoFfmpeg(10000)) << "ffmpeg.exe outlived the viewer";
+
+    ASSERT_EQ(bitmap.size(), kBitmapHeaderSize + static_cast<size_t>(kWidth) * kHeight * 3);
+    Match matches[2];
+    std::thread second([&] { matches[1] = NearestPicture(bitmap, media, 1); });
+    matches[0] = NearestPicture(bitmap, media, 0);
+    second.join();
+    const double psnr = std::max(matches[0].psnr, matches[1].psnr);
+    std::cout << "system graph snapshot: " << psnr << " dB\n";
+    EXPECT_GE(psnr, 30.0);
 }
 
 TEST_F(ViewerDecodingWineTest, DecodersThatDieAskToResumeAndNoneOutlivesTheViewer)

@@ -1,10 +1,14 @@
 // vistrel.exe playing from the receiver simulator through the stand-in outside filters: the
 // graph's topology as the stand-ins saw it, frames at the renderer, the snapshot key, a stream
 // that heals itself after breaks, the question after a receiver away for too long, the graph of
-// the system components, and no graph at all.
+// the system components (and which of its plans the strict stand-ins connect), and no graph at all.
 
 #include <gtest/gtest.h>
+// clang-format off
 #include <windows.h>
+#include <strmif.h>
+#include <uuids.h>
+// clang-format on
 
 #include <cstdio>
 #include <string>
@@ -40,18 +44,6 @@ bool IsStandinPicture(const std::string& bitmap)
         if (expected && std::string(expected->begin(), expected->end()) == bitmap) return true;
     }
     return false;
-}
-
-// Calls an export of outside-standins.dll in this process: the registration is the prefix's.
-HRESULT CallStandinExport(const char* name)
-{
-    HMODULE module = ::LoadLibraryA((DriverFolder() + "outside-standins.dll").c_str());
-    if (!module) return E_FAIL;
-    auto function = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void*>(::GetProcAddress(module, name)));
-    HRESULT hr = function ? function() : E_FAIL;
-    ::FreeLibrary(module);
-    return hr;
 }
 
 class ViewerPlaybackWineTest : public ViewerPlaybackFixture {
@@ -95,10 +87,12 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndHealsABrokenStream)
              std::string("sample-grabber buffer-samples 1"),
              std::string("video-renderer owner main-window"),
              std::string("video-renderer drain main-window"),
-             std::string("video-renderer style 1073741824"),  // WS_CHILD
+             std::string("video-renderer style 1174405120"),  // WS_CHILD, clipping
          }) {
         EXPECT_NE(log.find(line + "\n"), std::string::npos) << line;
     }
+    // The owner first, then the child style.
+    EXPECT_LT(log.find("video-renderer owner main-window"), log.find("video-renderer style"));
     EXPECT_EQ(CountOf(log, " connect "), 7u);
 
     // Key 'C': a bitmap of the stand-in's picture in the working folder.
@@ -228,22 +222,19 @@ TEST_F(ReceiverAwayWineTest, DISABLED_MoreThanAMinuteAwayIsAskedAbout)
     CloseViewer();
 }
 
-// A decoder and deinterlacer that connect with a VIDEOINFOHEADER2 block: 'C' still saves the
-// picture.
-TEST_F(ViewerPlaybackWineTest, SnapshotOfAVideoInfo2Frame)
+// A deinterlacer that delivers a VIDEOINFOHEADER2 block cannot feed the sample grabber, which
+// refuses that block as the real one does: message 1037.
+TEST_F(ViewerPlaybackWineTest, TheGrabberRefusesAVideoInfo2Frame)
 {
     ::SetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", "1");
-    LaunchViewer("-t");
+    ViewerProcess& viewer = LaunchViewer("-t");
     ::SetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", nullptr);
-    main_ = WaitForMainWindow(Id(), kWindowWaitMs);
-    ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 1\n", 30000)) << StandinLog();
-    ::Sleep(500);
-
-    std::string bitmap = Snapshot();
-    EXPECT_EQ(bitmap.size(), 1'244'214u);
-    EXPECT_TRUE(IsStandinPicture(bitmap)) << "the snapshot is not one of the stand-in's pictures";
-    CloseViewer();
+    auto box = WaitForMessageBox(viewer.Id(), kWindowWaitMs);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->text, L"Die Funktion \"Connect()\" zwischen 'DeInterlacer <-> SampleGrabber' "
+                         L"ist fehlgeschlagen!");
+    PressButton(box->window, IDOK);
+    EXPECT_EQ(viewer.WaitForExit(kExitWaitMs), static_cast<DWORD>(-1));
 }
 
 TEST_F(ViewerPlaybackWineTest, WithoutCaptureTheDeinterlacerFeedsTheRendererAndCShowsMessage20)
@@ -269,36 +260,141 @@ TEST_F(ViewerPlaybackWineTest, WithoutCaptureTheDeinterlacerFeedsTheRendererAndC
     CloseViewer();
 }
 
-// Registers the stand-ins under the system components' identifiers for as long as it lives.
-class SystemComponentsRegistered {
-   public:
-    SystemComponentsRegistered()
-    {
-        ::SetEnvironmentVariableA("SATLYX_STANDINS_AS", "system");
-        registered_ = SUCCEEDED(CallStandinExport("DllRegisterServer"));
-        ::SetEnvironmentVariableA("SATLYX_STANDINS_AS", nullptr);
-    }
-    ~SystemComponentsRegistered() { CallStandinExport("DllRegisterServer"); }
-    bool Registered() const { return registered_; }
-
-   private:
-    bool registered_ = false;
-};
+constexpr char kSystemVideoDecoder[] = "{212690FB-83E5-4526-8FD7-74478B7939CD}";
 
 TEST_F(ViewerPlaybackWineTest, WithoutTheOutsideFiltersTheSystemGraphPlays)
 {
     SystemComponentsRegistered system;
     ASSERT_TRUE(system.Registered());
-    ASSERT_NE(StartViewer("-t"), nullptr);
-    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 1\n", 30000)) << StandinLog();
+    HWND main = StartViewer("-t");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50\n", 30000)) << StandinLog();
     std::string log = StandinLog();
-    EXPECT_NE(log.find("demultiplexer map Video 224\n"), std::string::npos);
-    EXPECT_NE(log.find("demultiplexer map Audio 192\n"), std::string::npos);
-    EXPECT_NE(log.find("video-renderer connect Input from {C1F400A0-3F08-11D3-9F0B-006008039E37} "
-                       "Output\n"),
-              std::string::npos);
+    for (const std::string& line : {
+             // The demultiplexer's pins are made with complete format blocks.
+             std::string("demultiplexer pin Video mpeg2video size 132 source 720x576 target "
+                         "720x576 time 400000 profile 2 level 2"),
+             std::string("demultiplexer pin Audio wave size 40 tag 80 bytes 24000 align 1 "
+                         "extra 22 layer 2 bitrate 192000"),
+             std::string("demultiplexer map Video 224"),
+             std::string("demultiplexer map Audio 192"),
+             // The mixing renderer: windowed, one stream through the mixer, deinterlacing.
+             std::string("video-renderer mode 1"),
+             std::string("video-renderer streams 1"),
+             std::string("video-renderer deinterlace 1"),
+             "video-renderer connect VMR Input0 from " + std::string(kSystemVideoDecoder) +
+                 " Video Output",
+             std::string("video-renderer style 1174405120"),
+         }) {
+        EXPECT_NE(log.find(line + "\n"), std::string::npos) << line;
+    }
+    EXPECT_LT(log.find("video-renderer streams 1"), log.find("video-renderer connect"));
+    EXPECT_LT(log.find("video-renderer owner main-window"), log.find("video-renderer style"));
+    EXPECT_EQ(log.find("sample-grabber"), std::string::npos);
     EXPECT_EQ(log.find("command"), std::string::npos);
+
+    // 'C' saves the renderer's current picture: one of the stand-in's.
+    std::string bitmap = Snapshot();
+    ASSERT_EQ(bitmap.size(), 1'244'214u);
+    EXPECT_TRUE(IsStandinPicture(bitmap)) << "the snapshot is not one of the stand-in's pictures";
+    EXPECT_NE(StandinLog().find("video-renderer current-image\n"), std::string::npos);
+    EXPECT_TRUE(SavePaintedScreenshot(main, "system-graph.bmp"));
+
+    // 'D' switches the mixer's deinterlacing off, and on again.
+    ::PostMessageA(main, WM_KEYDOWN, 'D', 0);
+    EXPECT_TRUE(WaitForStandinLog("video-renderer deinterlace 4\n", 5000)) << StandinLog();
+    ::PostMessageA(main, WM_KEYDOWN, 'D', 0);
+    WaitFor([] { return CountOf(StandinLog(), "video-renderer deinterlace 1\n") == 2; }, 5000, 100);
+    EXPECT_EQ(CountOf(StandinLog(), "video-renderer deinterlace 1\n"), 2u);
     CloseViewer();
+
+    // The build's log in the temporary folder names the graph and every step.
+    char folder[MAX_PATH + 1] = {};
+    ASSERT_NE(::GetTempPathA(sizeof folder, folder), 0u);
+    const std::string buildLog = ReadWholeFile(std::string(folder) + "vistrel-playback.log");
+    EXPECT_NE(buildLog.find("graph: system components"), std::string::npos) << buildLog;
+    EXPECT_NE(buildLog.find("Connect VideoDecoder.Video Output -> VideoRenderer.VMR Input0: ok"),
+              std::string::npos)
+        << buildLog;
+    EXPECT_NE(buildLog.find("graph built"), std::string::npos) << buildLog;
+}
+
+// The plan against the strict stand-ins, pair by pair as the graph connects them: the DTV-DVD
+// decoder's VIDEOINFOHEADER2 reaches the old renderer neither directly nor through the sample
+// grabber (capture on, as the graph once was); it reaches the mixing renderer, which the system
+// graph uses with capture on and off alike.
+TEST(SystemGraphPlanWineTest, OnlyTheMixingRendererTakesTheSystemDecodersPicture)
+{
+    SystemComponentsRegistered system;
+    ASSERT_TRUE(system.Registered());
+    const GUID kGrabber{0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+    const GUID kOldRenderer{
+        0x70E102B0, 0x5556, 0x11CE, {0x97, 0xC0, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3F}};
+    const GUID kMixingRenderer{
+        0x51B4ABF3, 0x748F, 0x4E3B, {0xA2, 0x76, 0xC8, 0x28, 0x33, 0x0E, 0x92, 0x6A}};
+    const GUID kDecoder{0x212690FB, 0x83E5, 0x4526, {0x8F, 0xD7, 0x74, 0x47, 0x8B, 0x79, 0x39, 0xCD}};
+    struct Case {
+        bool capture;
+        const char* renderer;
+        const GUID* rendererClass;
+        bool connects;
+    };
+    const Case cases[] = {
+        {true, "old video renderer", &kOldRenderer, false},
+        {false, "old video renderer", &kOldRenderer, false},
+        {true, "mixing renderer", &kMixingRenderer, true},
+        {false, "mixing renderer", &kMixingRenderer, true},
+    };
+    ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
+    // The first pin of a direction; null when there is none.
+    auto firstPin = [](IBaseFilter* filter, PIN_DIRECTION wanted) -> IPin* {
+        IEnumPins* pins = nullptr;
+        if (FAILED(filter->EnumPins(&pins))) return nullptr;
+        IPin* found = nullptr;
+        for (IPin* pin = nullptr; !found && pins->Next(1, &pin, nullptr) == S_OK;) {
+            PIN_DIRECTION direction;
+            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted) {
+                found = pin;
+            } else {
+                pin->Release();
+            }
+        }
+        pins->Release();
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.capture ? "capture on, " : "capture off, ") + c.renderer);
+        IGraphBuilder* graph = nullptr;
+        ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_IGraphBuilder,
+                                                 reinterpret_cast<void**>(&graph))));
+        // The old graph put the grabber before the old renderer; the mixing renderer takes the
+        // snapshot itself, so the new graph has none.
+        const bool grabber = c.capture && c.rendererClass == &kOldRenderer;
+        std::vector<IBaseFilter*> chain;
+        for (const GUID* id : {&kDecoder, grabber ? &kGrabber : nullptr, c.rendererClass}) {
+            if (!id) continue;
+            IBaseFilter* filter = nullptr;
+            ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(*id, nullptr, CLSCTX_INPROC_SERVER,
+                                                     IID_IBaseFilter,
+                                                     reinterpret_cast<void**>(&filter))));
+            ASSERT_TRUE(SUCCEEDED(graph->AddFilter(filter, nullptr)));
+            chain.push_back(filter);
+        }
+        bool connected = true;
+        for (size_t i = 0; i + 1 < chain.size(); ++i) {
+            IPin* output = firstPin(chain[i], PINDIR_OUTPUT);
+            IPin* input = firstPin(chain[i + 1], PINDIR_INPUT);
+            ASSERT_TRUE(output && input);
+            connected = connected && SUCCEEDED(graph->ConnectDirect(output, input, nullptr));
+            output->Release();
+            input->Release();
+        }
+        EXPECT_EQ(connected, c.connects);
+        for (IBaseFilter* filter : chain) filter->Release();
+        graph->Release();
+    }
+    ::CoUninitialize();
 }
 
 TEST_F(ViewerPlaybackWineTest, WithNeitherGraphMessage1010EndsTheViewer)

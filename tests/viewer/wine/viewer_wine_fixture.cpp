@@ -342,4 +342,27 @@ void ViewerPlaybackFixture::SetUp()
     ASSERT_TRUE(SettingsForReceiver().Written());
 }
 
+HRESULT CallStandinExport(const char* name)
+{
+    HMODULE module = ::LoadLibraryA((DriverFolder() + "outside-standins.dll").c_str());
+    if (!module) return E_FAIL;
+    auto function = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void*>(::GetProcAddress(module, name)));
+    HRESULT hr = function ? function() : E_FAIL;
+    ::FreeLibrary(module);
+    return hr;
+}
+
+SystemComponentsRegistered::SystemComponentsRegistered()
+{
+    ::SetEnvironmentVariableA("SATLYX_STANDINS_AS", "system");
+    registered_ = SUCCEEDED(CallStandinExport("DllRegisterServer"));
+    ::SetEnvironmentVariableA("SATLYX_STANDINS_AS", nullptr);
+}
+
+SystemComponentsRegistered::~SystemComponentsRegistered()
+{
+    CallStandinExport("DllRegisterServer");
+}
+
 }  // namespace satlyx::viewer::testing

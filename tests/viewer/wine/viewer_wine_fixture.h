@@ -141,6 +141,22 @@ class ViewerWineFixture : public ::testing::Test {
     HWND main_ = nullptr;
 };
 
+// Calls an export of outside-standins.dll in this process: the registration is the prefix's.
+HRESULT CallStandinExport(const char* name);
+
+// Registers the stand-ins under the system components' identifiers for as long as it lives.
+class SystemComponentsRegistered {
+   public:
+    SystemComponentsRegistered();
+    ~SystemComponentsRegistered();
+    SystemComponentsRegistered(const SystemComponentsRegistered&) = delete;
+    SystemComponentsRegistered& operator=(const SystemComponentsRegistered&) = delete;
+    bool Registered() const { return registered_; }
+
+   private:
+    bool registered_ = false;
+};
+
 // The base of the tests that play through the stand-ins: the simulator, a fresh stand-in log, no
 // snapshots left from before and the settings key pointing at the simulator.
 class ViewerPlaybackFixture : public ViewerWineFixture {

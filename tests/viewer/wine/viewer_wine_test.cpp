@@ -71,6 +71,8 @@ void ExpectMessageAndConfirm(const ViewerProcess& viewer, const std::wstring& te
 }
 
 class ViewerWineTest : public ViewerWineFixture {};
+// A viewer that starts against a receiver and plays: its stream comes over UDP.
+class ViewerStartWineTest : public ViewerWineFixture {};
 
 TEST_F(ViewerWineTest, UsageTextIsShownAndNothingElseHappens)
 {
@@ -102,7 +104,7 @@ TEST_F(ViewerWineTest, DeletingTheSettingsReportsSuccessThenFailure)
     }
 }
 
-TEST_F(ViewerWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
+TEST_F(ViewerStartWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
 {
     DeleteSettingsKey();
     ViewerProcess& first = LaunchViewer();
@@ -149,7 +151,7 @@ TEST_F(ViewerWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
     EXPECT_NE(position->bytes, std::string(4, '\xFF'));  // recorded when the viewer closed
 }
 
-TEST_F(ViewerWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
+TEST_F(ViewerStartWineTest, UnreachableReceiverGivesMessage7AndNoStandbyAtExit)
 {
     // A port on which nobody listens while the viewer starts.
     net::Socket probe = net::Socket::OpenTcp();
@@ -229,7 +231,7 @@ TEST_F(ViewerWineTest, TextsComeFromTheResourceLibraryWithAFallbackForMissingOne
     }
 }
 
-TEST_F(ViewerWineTest, ReceiverWokenAtStartIsSentBackToStandbyAtExit)
+TEST_F(ViewerStartWineTest, ReceiverWokenAtStartIsSentBackToStandbyAtExit)
 {
     if (!HaveReceiver()) GTEST_SKIP() << "VISTREL_TEST_RECEIVER names no simulator";
 

@@ -24,6 +24,8 @@ const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new CaptureMo
 const std::wstring kFilterKey = L"CLSID\\" + GuidText(CLSID_SATLYXCapture);
 const std::wstring kLegacyEntry =
     L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance\\" + GuidText(CLSID_SATLYXCapture);
+// Where the settings are kept: the user's own key.
+const std::wstring kUserSettings = L"Software\\SATLYX Capture";
 
 class CaptureFilterTest : public testing::Test {
    protected:
@@ -53,10 +55,14 @@ TEST(Registration, WritesClassesAndCategoriesAndRemovesThem)
 {
     const std::wstring pageKey = L"CLSID\\" + GuidText(CLSID_SATLYXCapturePropertyPage);
     const std::vector<std::wstring> categoryEntries = {
-        kLegacyEntry, L"CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\SATLYX Capture",
-        L"CLSID\\{65E8773D-8F56-11D0-A3B9-00A0C9223196}\\Instance\\SATLYX Capture"};
+        kLegacyEntry, L"CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\SATLYX Capture"};
+    // No kernel-streaming proxy: not among the capture devices, and an older version's entry
+    // there goes with the unregistration.
+    const std::wstring captureDevicesEntry =
+        L"CLSID\\{65E8773D-8F56-11D0-A3B9-00A0C9223196}\\Instance\\SATLYX Capture";
 
     ASSERT_EQ(RegisterCaptureModule(), S_OK);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, captureDevicesEntry));
     EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, kFilterKey, nullptr), L"SATLYX Capture");
     EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, pageKey, nullptr),
               L"SATLYX Capture Property Page");
@@ -71,7 +77,13 @@ TEST(Registration, WritesClassesAndCategoriesAndRemovesThem)
             << std::string(entry.begin(), entry.end());
     }
 
+    HKEY olderEntry = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, captureDevicesEntry.c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &olderEntry, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(olderEntry);
     ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, captureDevicesEntry));
     // Entries already gone are as good as removed.
     EXPECT_EQ(CallExport("DllUnregisterServer"), S_OK);
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, kFilterKey));
@@ -375,11 +387,13 @@ TEST(Settings, SurviveTheFilterAndKeepThePasswordSealed)
         c->SetParameter(24, 1);
     }  // destroying the filter saves
 
-    const std::wstring stored = ReadRegistryText(HKEY_CLASSES_ROOT, kLegacyEntry, L"Password");
+    const std::wstring stored = ReadRegistryText(HKEY_CURRENT_USER, kUserSettings, L"Password");
     ASSERT_FALSE(stored.empty()) << "destroying the filter stored no settings";
     EXPECT_EQ(stored.find(L"TopSecret77"), std::wstring::npos);
     EXPECT_TRUE(stored.starts_with(L"protected:"));
-    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, kLegacyEntry, L"IPAddress"), L"127.0.0.42");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kUserSettings, L"IPAddress"), L"127.0.0.42");
+    // Nothing goes to the machine-wide entry an ordinary user cannot write.
+    EXPECT_NE(ReadRegistryText(HKEY_CLASSES_ROOT, kLegacyEntry, L"IPAddress"), L"127.0.0.42");
 
     {
         ComPtr<IUnknown> second = CreateCaptureFilter();
@@ -405,7 +419,7 @@ TEST(Settings, OlderPlainPasswordStillLoads)
 {
     const std::wstring plain = L"OldPlain1";
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, kLegacyEntry.c_str(), 0, KEY_SET_VALUE, &key),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kUserSettings.c_str(), 0, KEY_SET_VALUE, &key),
               ERROR_SUCCESS);
     RegSetValueExW(key, L"Password", 0, REG_SZ, reinterpret_cast<const BYTE*>(plain.c_str()),
                    static_cast<DWORD>((plain.size() + 1) * sizeof(wchar_t)));
@@ -416,6 +430,41 @@ TEST(Settings, OlderPlainPasswordStillLoads)
     ASSERT_EQ(filter->QueryInterface(IID_ISATLYXCapture, c.ReceiveVoid()), S_OK);
     EXPECT_EQ(GetText(*c.Get(), 3), "OldPlain1");
     SetText(*c.Get(), 3, "plim7");
+}
+
+// Settings an older version kept in the category entry's property bag are taken over once, while
+// the user has no key of their own; from the first save on the user's key is what counts.
+TEST(Settings, AnOlderVersionsSettingsAreTakenOverOnce)
+{
+    auto setText = [](HKEY root, const std::wstring& path, const wchar_t* name,
+                      const std::wstring& text) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    };
+    RegDeleteTreeW(HKEY_CURRENT_USER, kUserSettings.c_str());
+    setText(HKEY_CLASSES_ROOT, kLegacyEntry, L"IPAddress", L"127.0.0.44");
+    setText(HKEY_CLASSES_ROOT, kLegacyEntry, L"Login", L"elder");
+    {
+        ComPtr<IUnknown> filter = CreateCaptureFilter();
+        ComPtr<ISATLYXCapture> c;
+        ASSERT_EQ(filter->QueryInterface(IID_ISATLYXCapture, c.ReceiveVoid()), S_OK);
+        EXPECT_EQ(GetText(*c.Get(), 1), "127.0.0.44");
+        EXPECT_EQ(GetText(*c.Get(), 2), "elder");
+    }
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kUserSettings, L"Login"), L"elder");
+
+    setText(HKEY_CLASSES_ROOT, kLegacyEntry, L"Login", L"ignored");
+    setText(HKEY_CURRENT_USER, kUserSettings, L"IPAddress", L"127.0.0.1");
+    ComPtr<IUnknown> filter = CreateCaptureFilter();
+    ComPtr<ISATLYXCapture> c;
+    ASSERT_EQ(filter->QueryInterface(IID_ISATLYXCapture, c.ReceiveVoid()), S_OK);
+    EXPECT_EQ(GetText(*c.Get(), 2), "elder");
+    SetText(*c.Get(), 2, "root");
 }
 
 TEST(Settings, ReRegistrationKeepsThem)

@@ -139,9 +139,11 @@ bool RegisterMainWindowClass(HINSTANCE programInstance)
 HWND CreateMainWindow(HINSTANCE programInstance, bool alwaysOnTop)
 {
     DWORD exStyle = WS_EX_CLIENTEDGE | (alwaysOnTop ? WS_EX_TOPMOST : 0);
-    return ::CreateWindowExA(exStyle, kMainWindowClass, kMainWindowTitle, WS_POPUP | WS_DLGFRAME,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                             nullptr, programInstance, nullptr);
+    // The video window is a child: the main window paints around it, never over it.
+    DWORD style = WS_POPUP | WS_DLGFRAME | WS_CLIPCHILDREN;
+    return ::CreateWindowExA(exStyle, kMainWindowClass, kMainWindowTitle, style, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                             programInstance, nullptr);
 }
 
 }  // namespace satlyx::viewer

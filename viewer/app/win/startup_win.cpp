@@ -122,6 +122,7 @@ ViewerState& Viewer()
 
 int RunVistrel(HINSTANCE programInstance, const char* commandLine)
 {
+    UseShellState(Viewer());
     LoadResourceModule(programInstance);
     CommandLine parsed = ParseCommandLine(commandLine ? commandLine : "");
     if (parsed.action == CommandLineAction::ShowUsage) {

@@ -41,10 +41,6 @@ struct ChannelDialogState {
     HWND tooltip = nullptr;
 };
 
-ChannelDialogState& StateOf(HWND dialog)
-{
-    return *reinterpret_cast<ChannelDialogState*>(::GetWindowLongPtrA(dialog, DWLP_USER));
-}
 
 ChannelMode Mode(HWND dialog)
 {
@@ -298,27 +294,20 @@ void OnCommand(HWND dialog, ChannelDialogState& state, int id, int code)
 
 INT_PTR CALLBACK ChannelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    auto* state = DialogState<ChannelDialogState>(dialog, message, lParam);
+    if (!state) return FALSE;
     if (message == WM_INITDIALOG) {
-        ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        auto& state = *reinterpret_cast<ChannelDialogState*>(lParam);
         // Lists that cannot be had close the dialog as soon as it opens.
-        if (!OpenChannelDialog(dialog, state)) ::EndDialog(dialog, 0);
+        if (!OpenChannelDialog(dialog, *state)) ::EndDialog(dialog, 0);
         return TRUE;
     }
-    if (::GetWindowLongPtrA(dialog, DWLP_USER) == 0) return FALSE;
-    ChannelDialogState& state = StateOf(dialog);
-    switch (message) {
-        case WM_COMMAND:
-            if (state.model) OnCommand(dialog, state, LOWORD(wParam), HIWORD(wParam));
-            return TRUE;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                CloseChannelDialog(dialog);
-                return TRUE;
-            }
-            break;
-        default:
-            break;
+    if (IsCloseRequest(message, wParam)) {
+        CloseChannelDialog(dialog);
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        if (state->model) OnCommand(dialog, *state, LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
     }
     return SkinDialogProc(dialog, message, wParam, lParam);
 }

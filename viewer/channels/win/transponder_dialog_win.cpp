@@ -37,11 +37,6 @@ struct TransponderDialogState {
     TransponderLists lists;
 };
 
-TransponderDialogState& StateOf(HWND dialog)
-{
-    return *reinterpret_cast<TransponderDialogState*>(::GetWindowLongPtrA(dialog, DWLP_USER));
-}
-
 void AddListEntry(HWND dialog, int id, const std::string& text, LPARAM number)
 {
     LRESULT index = ::SendDlgItemMessageA(dialog, id, LB_ADDSTRING, 0,
@@ -191,23 +186,21 @@ void SwitchToPrevious(HWND dialog, TransponderDialogState& state)
 
 INT_PTR CALLBACK TransponderDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    auto* state = DialogState<TransponderDialogState>(dialog, message, lParam);
+    if (!state) return FALSE;
     if (message == WM_INITDIALOG) {
-        ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        auto& state = *reinterpret_cast<TransponderDialogState*>(lParam);
-        if (!OpenTransponderDialog(dialog, state)) ::EndDialog(dialog, 0);
+        if (!OpenTransponderDialog(dialog, *state)) ::EndDialog(dialog, 0);
         return TRUE;
     }
-    if (::GetWindowLongPtrA(dialog, DWLP_USER) == 0) return FALSE;
-    TransponderDialogState& state = StateOf(dialog);
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) == CBN_SELCHANGE && LOWORD(wParam) == IDC_TRANSPONDER_NAMES) {
-                OnNameSelected(dialog, state.lists);
+                OnNameSelected(dialog, state->lists);
                 return TRUE;
             }
             switch (LOWORD(wParam)) {
-                case IDC_TRANSPONDER_SWITCH: SwitchTransponderChannel(dialog, state); break;
-                case IDC_TRANSPONDER_PREVIOUS: SwitchToPrevious(dialog, state); break;
+                case IDC_TRANSPONDER_SWITCH: SwitchTransponderChannel(dialog, *state); break;
+                case IDC_TRANSPONDER_PREVIOUS: SwitchToPrevious(dialog, *state); break;
                 case IDC_TRANSPONDER_CLOSE:
                 case IDCANCEL: ::EndDialog(dialog, 0); break;
                 default: break;

@@ -152,6 +152,10 @@ void CloseOverview(HWND dialog)
 
 INT_PTR CALLBACK EpgOverviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (IsCloseRequest(message, wParam)) {
+        CloseOverview(dialog);
+        return TRUE;
+    }
     switch (message) {
         case WM_INITDIALOG: {
             CenterOverOwner(dialog, Viewer().mainWindow);
@@ -184,12 +188,6 @@ INT_PTR CALLBACK EpgOverviewProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                     return TRUE;
                 default:
                     break;
-            }
-            break;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                CloseOverview(dialog);
-                return TRUE;
             }
             break;
         case WM_NOTIFY: {

@@ -65,10 +65,14 @@ void StepToNeighbour(HWND dialog, HWND overview, int step)
 
 INT_PTR CALLBACK EventDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    auto* context = DialogState<DetailsContext>(dialog, message, lParam);
+    if (!context) return FALSE;
+    if (IsCloseRequest(message, wParam)) {
+        ::EndDialog(dialog, 0);
+        return TRUE;
+    }
     switch (message) {
         case WM_INITDIALOG: {
-            auto* context = reinterpret_cast<DetailsContext*>(lParam);
-            ::SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(context->overview));
             CenterOverOwner(dialog, context->overview);
             for (int id : {IDC_DETAILS_PREVIOUS, IDC_DETAILS_ADD_TIMER, IDC_DETAILS_CLOSE,
                            IDC_DETAILS_NEXT}) {
@@ -83,7 +87,7 @@ INT_PTR CALLBACK EventDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             // A double click on a picture button sends BN_DOUBLECLICKED after BN_CLICKED: it
             // would arrive inside the timer editor's loop and open a second one.
             if (HIWORD(wParam) != BN_CLICKED) break;
-            auto overview = reinterpret_cast<HWND>(::GetWindowLongPtrA(dialog, DWLP_USER));
+            HWND overview = context->overview;
             switch (LOWORD(wParam)) {
                 case IDC_DETAILS_PREVIOUS:
                     StepToNeighbour(dialog, overview, -1);
@@ -109,12 +113,6 @@ INT_PTR CALLBACK EventDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             }
             break;
         }
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                ::EndDialog(dialog, 0);
-                return TRUE;
-            }
-            break;
         default:
             break;
     }

@@ -106,10 +106,14 @@ void OnConfirm(HWND dialog, const SelectedEvent& event)
 
 INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    auto* event = DialogState<SelectedEvent>(dialog, message, lParam);
+    if (!event) return FALSE;
+    if (IsCloseRequest(message, wParam)) {
+        ::EndDialog(dialog, 0);
+        return TRUE;
+    }
     switch (message) {
         case WM_INITDIALOG: {
-            auto* event = reinterpret_cast<SelectedEvent*>(lParam);
-            ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
             CenterOverOwner(dialog, Viewer().mainWindow);
             SizePictureButton(dialog, IDC_TIMER_CONFIRM, 80, 40);
             SizePictureButton(dialog, IDC_TIMER_CANCEL, 80, 40);
@@ -156,8 +160,6 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             if (id == IDC_TIMER_CONFIRM) {
                 // Hidden once the upload begins: a click still queued then is not a new confirm.
                 if (!::IsWindowVisible(dialog)) return TRUE;
-                auto* event =
-                    reinterpret_cast<SelectedEvent*>(::GetWindowLongPtrA(dialog, DWLP_USER));
                 OnConfirm(dialog, *event);
                 return TRUE;
             }
@@ -171,12 +173,6 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             }
             break;
         }
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                ::EndDialog(dialog, 0);
-                return TRUE;
-            }
-            break;
         default:
             break;
     }

@@ -5,8 +5,12 @@
 #include <mmreg.h>
 #include <uuids.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+
+#include "viewer/playback/stream_formats.h"
 
 namespace satlyx::viewer {
 
@@ -52,7 +56,7 @@ void DirectShowFramework::UninitializeCom()
 
 bool DirectShowFramework::CreateGraph()
 {
-    return SUCCEEDED(::CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+    return Succeeded(::CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_IGraphBuilder, graph_.ReceiveVoid()));
 }
 
@@ -60,17 +64,17 @@ CreateResult DirectShowFramework::CreateFilter(FilterRole role, std::string_view
 {
     CLSID clsid;
     std::wstring text = Widen(classId);
-    if (FAILED(::CLSIDFromString(text.c_str(), &clsid))) return CreateResult::Failed;
+    if (!Succeeded(::CLSIDFromString(text.c_str(), &clsid))) return CreateResult::Failed;
     auto& filter = filters_[static_cast<size_t>(role)];
     HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                     filter.ReceiveVoid());
-    if (SUCCEEDED(hr)) return CreateResult::Created;
+    if (Succeeded(hr)) return CreateResult::Created;
     return hr == REGDB_E_CLASSNOTREG ? CreateResult::NotRegistered : CreateResult::Failed;
 }
 
 bool DirectShowFramework::AddFilter(FilterRole role)
 {
-    return graph_ && Filter(role) && SUCCEEDED(graph_->AddFilter(Filter(role), nullptr));
+    return graph_ && Filter(role) && Succeeded(graph_->AddFilter(Filter(role), nullptr));
 }
 
 bool DirectShowFramework::QueryGraphInterface(GraphInterface which)
@@ -78,15 +82,15 @@ bool DirectShowFramework::QueryGraphInterface(GraphInterface which)
     if (!graph_) return false;
     switch (which) {
         case GraphInterface::VideoWindow:
-            return SUCCEEDED(graph_->QueryInterface(IID_IVideoWindow, videoWindow_.ReceiveVoid()));
+            return Succeeded(graph_->QueryInterface(IID_IVideoWindow, videoWindow_.ReceiveVoid()));
         case GraphInterface::MediaControl:
-            return SUCCEEDED(
+            return Succeeded(
                 graph_->QueryInterface(IID_IMediaControl, mediaControl_.ReceiveVoid()));
         case GraphInterface::MediaEventEx:
-            return SUCCEEDED(
+            return Succeeded(
                 graph_->QueryInterface(IID_IMediaEventEx, mediaEventEx_.ReceiveVoid()));
         case GraphInterface::MediaEvent:
-            return SUCCEEDED(graph_->QueryInterface(IID_IMediaEvent, mediaEvent_.ReceiveVoid()));
+            return Succeeded(graph_->QueryInterface(IID_IMediaEvent, mediaEvent_.ReceiveVoid()));
     }
     return false;
 }
@@ -97,20 +101,28 @@ bool DirectShowFramework::QueryFilterInterface(FilterRole role, FilterInterface 
     if (!filter) return false;
     switch (which) {
         case FilterInterface::CaptureControl:
-            return SUCCEEDED(
+            return Succeeded(
                 filter->QueryInterface(capture::com::IID_ISATLYXCapture, capture_.ReceiveVoid()));
         case FilterInterface::DemultiplexerCommands:
-            return SUCCEEDED(
+            return Succeeded(
                 filter->QueryInterface(IID_IPCLECommands, demultiplexerCommands_.ReceiveVoid()));
         case FilterInterface::DeinterlacerControl:
-            return SUCCEEDED(filter->QueryInterface(IID_IDeInterlace, deinterlacer_.ReceiveVoid()));
+            return Succeeded(filter->QueryInterface(IID_IDeInterlace, deinterlacer_.ReceiveVoid()));
         case FilterInterface::Grabber:
-            return SUCCEEDED(filter->QueryInterface(IID_ISampleGrabber, grabber_.ReceiveVoid()));
+            return Succeeded(filter->QueryInterface(IID_ISampleGrabber, grabber_.ReceiveVoid()));
         case FilterInterface::BasicAudio:
-            return SUCCEEDED(filter->QueryInterface(IID_IBasicAudio, basicAudio_.ReceiveVoid()));
+            return Succeeded(filter->QueryInterface(IID_IBasicAudio, basicAudio_.ReceiveVoid()));
         case FilterInterface::StreamMapping:
-            return SUCCEEDED(
+            return Succeeded(
                 filter->QueryInterface(IID_IMpeg2Demultiplexer, streamMapping_.ReceiveVoid()));
+        case FilterInterface::RendererSetup:
+            return Succeeded(filter->QueryInterface(__uuidof(IVMRFilterConfig9),
+                                                    rendererSetup_.ReceiveVoid()));
+        case FilterInterface::RendererDeinterlace:
+            return Succeeded(filter->QueryInterface(__uuidof(IVMRDeinterlaceControl9),
+                                                    rendererDeinterlace_.ReceiveVoid()));
+        case FilterInterface::BasicVideo:
+            return Succeeded(filter->QueryInterface(IID_IBasicVideo, basicVideo_.ReceiveVoid()));
     }
     return false;
 }
@@ -177,63 +189,108 @@ void DirectShowFramework::SetBufferSamples(bool keep)
     if (grabber_) grabber_->SetBufferSamples(keep ? TRUE : FALSE);
 }
 
-void DirectShowFramework::SetGrabberYuy2()
-{
-    if (!grabber_) return;
-    AM_MEDIA_TYPE type{};
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = MEDIASUBTYPE_YUY2;
-    type.formattype = FORMAT_VideoInfo;
-    grabber_->SetMediaType(&type);
-}
+namespace {
+
+// The portable format blocks are laid out as the platform's structures.
+static_assert(mpeg2_video_format::kSize == offsetof(MPEG2VIDEOINFO, dwSequenceHeader));
+static_assert(mpeg2_video_format::kAvgTimePerFrame == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame));
+static_assert(mpeg2_video_format::kBitmapHeader == offsetof(VIDEOINFOHEADER2, bmiHeader));
+static_assert(mpeg2_video_format::kProfile == offsetof(MPEG2VIDEOINFO, dwProfile));
+static_assert(mpeg2_video_format::kLevel == offsetof(MPEG2VIDEOINFO, dwLevel));
+static_assert(sizeof(MPEG1WAVEFORMAT) == 40);
+
+constexpr int32_t kPictureWidth = 720;
+constexpr int32_t kPictureHeight = 576;
+
+}  // namespace
 
 bool DirectShowFramework::CreateStreamPin(const std::string& name, StreamKind kind, int streamId)
 {
     if (!streamMapping_) return false;
     AM_MEDIA_TYPE type{};
-    MPEG2VIDEOINFO video{};
-    MPEG1WAVEFORMAT audio{};
-    WAVEFORMATEX ac3{};
+    std::vector<uint8_t> format;
     if (kind == StreamKind::MpegVideo) {
         type.majortype = MEDIATYPE_Video;
         type.subtype = MEDIASUBTYPE_MPEG2_VIDEO;
         type.formattype = FORMAT_MPEG2Video;
-        video.hdr.bmiHeader.biSize = sizeof video.hdr.bmiHeader;
-        video.hdr.bmiHeader.biWidth = 720;
-        video.hdr.bmiHeader.biHeight = 576;
-        video.hdr.dwPictAspectRatioX = 4;
-        video.hdr.dwPictAspectRatioY = 3;
-        type.cbFormat = sizeof video;
-        type.pbFormat = reinterpret_cast<BYTE*>(&video);
+        format = Mpeg2VideoFormat(kPictureWidth, kPictureHeight);
     } else if (kind == StreamKind::MpegAudio) {
         type.majortype = MEDIATYPE_Audio;
         type.subtype = MEDIASUBTYPE_MPEG2_AUDIO;
         type.formattype = FORMAT_WaveFormatEx;
-        audio.wfx.wFormatTag = WAVE_FORMAT_MPEG;
-        audio.wfx.nChannels = 2;
-        audio.wfx.nSamplesPerSec = 48000;
-        audio.wfx.cbSize = sizeof audio - sizeof audio.wfx;
-        audio.fwHeadLayer = ACM_MPEG_LAYER2;
-        type.cbFormat = sizeof audio;
-        type.pbFormat = reinterpret_cast<BYTE*>(&audio);
+        format = MpegAudioFormat();
     } else {
         type.majortype = MEDIATYPE_Audio;
         type.subtype = MEDIASUBTYPE_DOLBY_AC3;
         type.formattype = FORMAT_WaveFormatEx;
+        WAVEFORMATEX ac3{};
         ac3.wFormatTag = 0x2000;  // WAVE_FORMAT_DOLBY_AC3
         ac3.nChannels = 2;
         ac3.nSamplesPerSec = 48000;
-        type.cbFormat = sizeof ac3;
-        type.pbFormat = reinterpret_cast<BYTE*>(&ac3);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&ac3);
+        format.assign(bytes, bytes + sizeof ac3);
     }
+    type.bTemporalCompression = kind == StreamKind::MpegVideo;
+    type.cbFormat = static_cast<ULONG>(format.size());
+    type.pbFormat = format.data();
     std::wstring wideName = Widen(name);
     ComPtr<IPin> pin;
-    if (FAILED(streamMapping_->CreateOutputPin(&type, wideName.data(), pin.Receive()))) {
+    if (!Succeeded(streamMapping_->CreateOutputPin(&type, wideName.data(), pin.Receive()))) {
         return false;
     }
     ComPtr<IMPEG2StreamIdMap> map;
-    if (FAILED(pin->QueryInterface(IID_IMPEG2StreamIdMap, map.ReceiveVoid()))) return false;
-    return SUCCEEDED(map->MapStreamId(static_cast<ULONG>(streamId), kProgramElementaryStream, 0, 0));
+    if (!Succeeded(pin->QueryInterface(IID_IMPEG2StreamIdMap, map.ReceiveVoid()))) return false;
+    return Succeeded(map->MapStreamId(static_cast<ULONG>(streamId), kProgramElementaryStream, 0, 0));
+}
+
+bool DirectShowFramework::SetUpMixingRenderer()
+{
+    // One stream through the mixer: the mixer is what deinterlaces.
+    return rendererSetup_ && Succeeded(rendererSetup_->SetRenderingMode(VMR9Mode_Windowed)) &&
+           Succeeded(rendererSetup_->SetNumberOfStreams(1));
+}
+
+void DirectShowFramework::SetRendererDeinterlacing(bool on)
+{
+    if (!rendererDeinterlace_) return;
+    // Off: the fields are woven as they come, which is what a progressive picture wants.
+    rendererDeinterlace_->SetDeinterlacePrefs(on ? DeinterlacePref9_NextBest
+                                                 : DeinterlacePref9_Weave);
+    if (!on) rendererDeinterlace_->SetDeinterlaceMode(0xFFFFFFFF, const_cast<GUID*>(&GUID_NULL));
+}
+
+std::optional<std::vector<uint8_t>> DirectShowFramework::RendererImage()
+{
+    if (!basicVideo_) return std::nullopt;
+    long size = 0;
+    if (!Succeeded(basicVideo_->GetCurrentImage(&size, nullptr)) || size <= 0 ||
+        size > kMaxGrabbedBytes) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> image(static_cast<size_t>(size));
+    if (!Succeeded(basicVideo_->GetCurrentImage(&size, reinterpret_cast<long*>(image.data())))) {
+        return std::nullopt;
+    }
+    image.resize(std::min(image.size(), static_cast<size_t>(std::max(size, 0L))));
+    return image;
+}
+
+std::string DirectShowFramework::ErrorText(long code)
+{
+    // The framework's own errors are in quartz.dll's message table, the rest in the system's.
+    char text[512] = {};
+    HMODULE quartz = ::LoadLibraryExA("quartz.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                  (quartz ? FORMAT_MESSAGE_FROM_HMODULE : 0);
+    DWORD length = ::FormatMessageA(flags, quartz, static_cast<DWORD>(code), 0, text,
+                                    sizeof text, nullptr);
+    if (quartz) ::FreeLibrary(quartz);
+    std::string result(text, length);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                               result.back() == ' ' || result.back() == '.')) {
+        result.pop_back();
+    }
+    return result;
 }
 
 std::vector<PinDescription> DirectShowFramework::ListPins(FilterRole role)
@@ -267,7 +324,7 @@ bool DirectShowFramework::ConnectPins(FilterRole source, size_t outputIndex, Fil
     auto& outputs = listedPins_[static_cast<size_t>(source)];
     auto& inputs = listedPins_[static_cast<size_t>(sink)];
     bool connected = graph_ && outputIndex < outputs.size() && inputIndex < inputs.size() &&
-                     SUCCEEDED(graph_->Connect(outputs[outputIndex].Get(), inputs[inputIndex].Get()));
+                     Succeeded(graph_->Connect(outputs[outputIndex].Get(), inputs[inputIndex].Get()));
     outputs.clear();
     inputs.clear();
     return connected;
@@ -290,7 +347,7 @@ void DirectShowFramework::SetVideoWindowMessageDrain(WindowHandle drain)
 
 void DirectShowFramework::SetVideoWindowChildStyle()
 {
-    if (videoWindow_) videoWindow_->put_WindowStyle(WS_CHILD);
+    if (videoWindow_) videoWindow_->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
 }
 
 void DirectShowFramework::SetVideoWindowVisible(bool visible)
@@ -414,6 +471,15 @@ void DirectShowFramework::ReleaseFilterInterface(FilterInterface which)
             break;
         case FilterInterface::StreamMapping:
             streamMapping_.Reset();
+            break;
+        case FilterInterface::RendererSetup:
+            rendererSetup_.Reset();
+            break;
+        case FilterInterface::RendererDeinterlace:
+            rendererDeinterlace_.Reset();
+            break;
+        case FilterInterface::BasicVideo:
+            basicVideo_.Reset();
             break;
     }
 }

@@ -7,6 +7,8 @@
 #include <strmif.h>
 #include <control.h>
 #include <qedit.h>
+#include <d3d9.h>
+#include <vmr9.h>
 // clang-format on
 
 #include <array>
@@ -35,8 +37,12 @@ class DirectShowFramework : public MediaFramework {
     void CallPrivateCommand(FilterInterface which, int32_t a, int32_t b, int32_t c,
                             int32_t d) override;
     void SetBufferSamples(bool keep) override;
-    void SetGrabberYuy2() override;
     bool CreateStreamPin(const std::string& name, StreamKind kind, int streamId) override;
+    bool SetUpMixingRenderer() override;
+    void SetRendererDeinterlacing(bool on) override;
+    std::optional<std::vector<uint8_t>> RendererImage() override;
+    long LastError() override { return lastError_; }
+    std::string ErrorText(long code) override;
     std::vector<PinDescription> ListPins(FilterRole role) override;
     bool ConnectPins(FilterRole source, size_t outputIndex, FilterRole sink,
                      size_t inputIndex) override;
@@ -64,6 +70,13 @@ class DirectShowFramework : public MediaFramework {
     template <typename T>
     using ComPtr = framework::ComPtr<T>;
 
+    // Keeps a failure's HRESULT for LastError; true on success.
+    bool Succeeded(HRESULT hr)
+    {
+        if (FAILED(hr)) lastError_ = hr;
+        return SUCCEEDED(hr);
+    }
+
     IBaseFilter* Filter(FilterRole role) const { return filters_[static_cast<size_t>(role)].Get(); }
 
     ComPtr<IGraphBuilder> graph_;
@@ -79,6 +92,10 @@ class DirectShowFramework : public MediaFramework {
     ComPtr<ISampleGrabber> grabber_;
     ComPtr<IBasicAudio> basicAudio_;
     ComPtr<IMpeg2Demultiplexer> streamMapping_;
+    ComPtr<IVMRFilterConfig9> rendererSetup_;
+    ComPtr<IVMRDeinterlaceControl9> rendererDeinterlace_;
+    ComPtr<IBasicVideo> basicVideo_;
+    HRESULT lastError_ = S_OK;
 };
 
 }  // namespace satlyx::viewer

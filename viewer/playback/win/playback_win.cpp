@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+
 #include "viewer/playback/win/direct_show_framework_win.h"
 #include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/win/messages_win.h"
@@ -26,6 +28,26 @@ class ShellPlaybackMessages : public PlaybackMessages {
         ShowMessageWithArg(reinterpret_cast<HWND>(owner), textId, kMessageCaption, kStyleError,
                            MessageArgument(text));
     }
+    // "vistrel-playback.log" in the user's temporary folder, begun anew by each run, so that a
+    // report from a PC says which graph was built and where it stopped.
+    void Log(const std::string& line) override
+    {
+        char folder[MAX_PATH + 1] = {};
+        const DWORD length = ::GetTempPathA(sizeof folder, folder);
+        if (length == 0 || length > MAX_PATH) return;
+        const std::string path = std::string(folder) + "vistrel-playback.log";
+        std::FILE* file = std::fopen(path.c_str(), started_ ? "a" : "w");
+        if (!file) return;
+        started_ = true;
+        SYSTEMTIME now;
+        ::GetLocalTime(&now);
+        std::fprintf(file, "%02d:%02d:%02d.%03d %s\n", now.wHour, now.wMinute, now.wSecond,
+                     now.wMilliseconds, line.c_str());
+        std::fclose(file);
+    }
+
+   private:
+    bool started_ = false;
 };
 
 int FrameWidth()

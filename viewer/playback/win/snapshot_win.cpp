@@ -1,4 +1,4 @@
-// Key 'C': the picture the sample grabber kept, written as a bitmap file.
+// Key 'C': the picture shown, written as a bitmap file.
 
 #include <cstdio>
 
@@ -29,6 +29,21 @@ bool WriteBitmapFile(const std::string& name, const std::vector<uint8_t>& file)
     return std::fclose(out) == 0 && written;
 }
 
+// The grabber's frame in the prescribed graph, the renderer's current picture in the system one.
+std::optional<std::vector<uint8_t>> SnapshotFile()
+{
+    if (Playback().SystemGraph()) {
+        auto image = Playback().RendererImage();
+        if (!image) return std::nullopt;
+        return EncodeRendererSnapshot(*image);
+    }
+    auto frame = Playback().GrabFrame();
+    if (!frame) return std::nullopt;
+    auto geometry = SnapshotFrameGeometry(frame->type, frame->bytes.size());
+    if (!geometry) return std::nullopt;
+    return EncodeSnapshotBitmap(frame->bytes, geometry->width, geometry->height, geometry->stride);
+}
+
 }  // namespace
 
 void TakeSnapshot(HWND mainWindow)
@@ -38,12 +53,7 @@ void TakeSnapshot(HWND mainWindow)
         return;
     }
     // No frame yet, a frame of another kind or size: no file and no sound.
-    auto frame = Playback().GrabFrame();
-    if (!frame) return;
-    auto geometry = SnapshotFrameGeometry(frame->type, frame->bytes.size());
-    if (!geometry) return;
-    auto file =
-        EncodeSnapshotBitmap(frame->bytes, geometry->width, geometry->height, geometry->stride);
+    auto file = SnapshotFile();
     if (!file) return;
 
     SYSTEMTIME now;

@@ -7,7 +7,7 @@
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/skin/skin_rules.h"
 #include "viewer/shell/win/dialog_skin_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -32,9 +32,9 @@ HBRUSH TextBoxBrush()
 
 void InitAboutDialog(HWND dialog)
 {
-    CenterOverOwner(dialog, Viewer().mainWindow);
+    CenterOverOwner(dialog, Shell().mainWindow);
     char text[kAboutTextSize] = {};
-    ::LoadStringA(Viewer().ResourceModule, kAboutTextId, text, kAboutTextSize);
+    ::LoadStringA(Shell().ResourceModule, kAboutTextId, text, kAboutTextSize);
     ::SetDlgItemTextA(dialog, IDC_ABOUT_TEXT, text);
 }
 
@@ -93,7 +93,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void ShowAboutDialog(HWND owner)
 {
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDialogProc,
+    ::DialogBoxParamA(Shell().ResourceModule, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDialogProc,
                       0);
 }
 

@@ -2,7 +2,7 @@
 
 #include "viewer/shell/layout/window_geometry.h"
 #include "viewer/shell/skin/skin_rules.h"
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -16,7 +16,7 @@ constexpr char kRegionType[] = "RGN";
 // A window region from an "RGN" resource of the program; null when it is missing.
 HRGN LoadRegion(int regionId)
 {
-    HMODULE program = Viewer().programInstance;
+    HMODULE program = Shell().programInstance;
     HRSRC found = ::FindResourceA(program, MAKEINTRESOURCEA(regionId), kRegionType);
     if (!found) return nullptr;
     HGLOBAL loaded = ::LoadResource(program, found);
@@ -31,7 +31,7 @@ void DrawBitmapButton(const DRAWITEMSTRUCT& item)
 {
     int bitmapId =
         ButtonBitmapId(static_cast<int>(item.CtlID), (item.itemState & ODS_SELECTED) != 0);
-    HBITMAP picture = ::LoadBitmapA(Viewer().programInstance, MAKEINTRESOURCEA(bitmapId));
+    HBITMAP picture = ::LoadBitmapA(Shell().programInstance, MAKEINTRESOURCEA(bitmapId));
     if (!picture) return;
     LayoutSize size = ButtonBitmapSize(bitmapId);
     HDC memory = ::CreateCompatibleDC(item.hDC);
@@ -50,7 +50,7 @@ HBRUSH SkinBackgroundBrush()
     static HBRUSH brush = [] {
         HBRUSH made = nullptr;
         if (HBITMAP texture =
-                ::LoadBitmapA(Viewer().programInstance, MAKEINTRESOURCEA(kTextureBitmap))) {
+                ::LoadBitmapA(Shell().programInstance, MAKEINTRESOURCEA(kTextureBitmap))) {
             made = ::CreatePatternBrush(texture);
             ::DeleteObject(texture);
         }
@@ -92,13 +92,12 @@ void ApplyButtonRegions(int dialogId, HWND dialog)
 
 void CenterOverOwner(HWND dialog, HWND owner)
 {
-    const ViewerState& viewer = Viewer();
+    const ShellState& shell = Shell();
     RECT ownerRect;
     RECT own;
     if (!::GetWindowRect(owner, &ownerRect) || !::GetWindowRect(dialog, &own)) return;
-    int statusBar = owner == viewer.mainWindow && viewer.settings.StatusBar.on
-                        ? viewer.layout.statusBarHeight
-                        : 0;
+    int statusBar =
+        owner == shell.mainWindow && shell.settings.StatusBar.on ? shell.layout.statusBarHeight : 0;
     LayoutPoint at =
         CenteredOver({ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom},
                      own.right - own.left, own.bottom - own.top, statusBar);
@@ -107,7 +106,7 @@ void CenterOverOwner(HWND dialog, HWND owner)
 
 INT_PTR SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const ViewerState& viewer = Viewer();
+    const ShellState& shell = Shell();
     switch (message) {
         case WM_DRAWITEM:
             DrawBitmapButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -125,21 +124,21 @@ INT_PTR SkinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_MOVING: {
             auto* r = reinterpret_cast<RECT*>(lParam);
             // Before the main window has read the metrics, the system's are used.
-            const LayoutMetrics& m = viewer.layout.metrics;
+            const LayoutMetrics& m = shell.layout.metrics;
             int width = m.virtualWidth ? m.virtualWidth : ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
             int height = m.virtualHeight ? m.virtualHeight : ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
             LayoutRect snapped = SnapToScreen({r->left, r->top, r->right, r->bottom},
-                                              viewer.settings.SnapDesktop.on, width, height);
+                                              shell.settings.SnapDesktop.on, width, height);
             *r = {snapped.left, snapped.top, snapped.right, snapped.bottom};
             return TRUE;
         }
         case WM_MBUTTONDOWN:
         case WM_MOUSEWHEEL:
             // Muting and the volume steps work while a dialog has the focus.
-            if (viewer.mainWindow) ::PostMessageA(viewer.mainWindow, message, wParam, lParam);
+            if (shell.mainWindow) ::PostMessageA(shell.mainWindow, message, wParam, lParam);
             return TRUE;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) != SC_CLOSE) return FALSE;
+            if (!IsCloseRequest(message, wParam)) return FALSE;
             ::EndDialog(dialog, IDCANCEL);
             return TRUE;
         default:

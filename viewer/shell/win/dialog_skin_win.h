@@ -1,6 +1,7 @@
 #pragma once
 // The skin every viewer dialog applies: button regions for the dialog id, centring over the
-// owner, and the skin's share of every dialog procedure.
+// owner, the skin's share of every dialog procedure, and the frame of a procedure (its state,
+// the close request).
 
 #include <windows.h>
 
@@ -20,5 +21,20 @@ HBRUSH SkinBackgroundBrush();
 INT_PTR SkinControlColors(HWND dialog, HDC dc, HWND control);
 // Starts dragging the dialog as if its caption had been pressed.
 void DragDialog(HWND dialog);
+
+// The state a dialog procedure works on: handed as the creation parameter and kept in the
+// dialog's user data from WM_INITDIALOG on; null for the messages that come before it.
+template <typename State>
+State* DialogState(HWND dialog, UINT message, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    return reinterpret_cast<State*>(::GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+// The close request: the system menu, Alt+F4 and the SC_CLOSE a close button posts.
+inline bool IsCloseRequest(UINT message, WPARAM wParam)
+{
+    return message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE;
+}
 
 }  // namespace satlyx::viewer

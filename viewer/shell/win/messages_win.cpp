@@ -7,7 +7,7 @@
 #include <string>
 
 #include "viewer/resources/resource_ids.h"
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -41,7 +41,7 @@ std::optional<std::string> LoadText(int textId)
 {
     char buffer[kTextBufferSize] = {};
     int length =
-        ::LoadStringA(Viewer().ResourceModule, static_cast<UINT>(textId), buffer, kTextBufferSize);
+        ::LoadStringA(Shell().ResourceModule, static_cast<UINT>(textId), buffer, kTextBufferSize);
     if (length <= 0) return std::nullopt;
     return std::string(buffer, static_cast<size_t>(length));
 }
@@ -67,7 +67,7 @@ int ShowMessageWithArgs(HWND owner, int textId, const char* caption, UINT style,
 
 void ShowStartupStep(int textId)
 {
-    if (HWND dialog = Viewer().startupProgressDialog) {
+    if (HWND dialog = Shell().startupProgressDialog) {
         ::SendDlgItemMessageA(dialog, IDC_PROGRESS_BAR, PBM_STEPIT, 0, 0);
         std::string text = LoadText(textId).value_or(MissingTextNotice(textId));
         ::SetDlgItemTextA(dialog, IDC_PROGRESS_TEXT, text.c_str());

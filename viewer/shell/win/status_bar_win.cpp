@@ -14,7 +14,7 @@
 #include "viewer/shell/skin/skin_rules.h"
 #include "viewer/shell/status/status_bar_model.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 #include "viewer/shell/win/volume_dialog_win.h"
 
 namespace satlyx::viewer {
@@ -106,13 +106,13 @@ void AskToResetMaxima(HWND mainWindow, int messageId, int64_t maximum)
 int CreateStatusBar(HWND mainWindow, CaptureParameterReader readCaptureParameter)
 {
     g_readCaptureParameter = readCaptureParameter;
-    ViewerState& viewer = Viewer();
+    ShellState& shell = Shell();
     HWND bar = ::CreateStatusWindowA(WS_CHILD, "StatusBar", mainWindow, kStatusBarId);
-    viewer.statusBar = bar;
+    shell.statusBar = bar;
     if (!bar) return 0;
     ::SendMessageA(bar, SB_SETPARTS, kStatusBarPartCount,
                    reinterpret_cast<LPARAM>(kStatusBarPartEdges.data()));
-    auto texts = InitialStatusTexts(viewer.settings.DeInterlacer.on, viewer.WideFormat);
+    auto texts = InitialStatusTexts(shell.settings.DeInterlacer.on, shell.WideFormat);
     for (int part = 0; part < kStatusBarPartCount; ++part) {
         SetStatusBarText(part, texts[static_cast<size_t>(part)]);
     }
@@ -125,7 +125,7 @@ int CreateStatusBar(HWND mainWindow, CaptureParameterReader readCaptureParameter
 
 void SetStatusBarText(int part, const std::string& text)
 {
-    HWND bar = Viewer().statusBar;
+    HWND bar = Shell().statusBar;
     if (!bar) return;
     ::SendMessageA(bar, SB_SETTEXTA, static_cast<WPARAM>(part),
                    reinterpret_cast<LPARAM>(text.c_str()));
@@ -137,7 +137,7 @@ void SetStatusBarText(int part, const std::string& text)
 
 void LayOutStatusBarParts()
 {
-    HWND bar = Viewer().statusBar;
+    HWND bar = Shell().statusBar;
     if (!bar) return;
     MeasureParts(bar, -1);
     ApplyPartLayout(bar, false);
@@ -170,7 +170,7 @@ void OnStatusTimer()
         resyncs = count;
     auto texts = MeterTickWith(g_meter, bitrates, resyncs);
     if (!texts) return;
-    SetStatusBarText(kPartAspect, std::string(AspectText(Viewer().WideFormat)));
+    SetStatusBarText(kPartAspect, std::string(AspectText(Shell().WideFormat)));
     SetStatusBarText(kPartResync, texts->resync);
     SetStatusBarText(kPartVideoBitrate, texts->video);
     SetStatusBarText(kPartAudioBitrate, texts->audio);
@@ -178,17 +178,16 @@ void OnStatusTimer()
 
 void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint)
 {
-    ViewerState& viewer = Viewer();
-    if (!viewer.statusBar ||
-        ::RealChildWindowFromPoint(mainWindow, clientPoint) != viewer.statusBar) {
+    ShellState& shell = Shell();
+    if (!shell.statusBar ||
+        ::RealChildWindowFromPoint(mainWindow, clientPoint) != shell.statusBar) {
         return;
     }
     StatusClickButton button = buttonMessage == WM_LBUTTONDOWN   ? StatusClickButton::Left
                                : buttonMessage == WM_RBUTTONDOWN ? StatusClickButton::Right
                                                                  : StatusClickButton::Middle;
     LPARAM position = MAKELPARAM(clientPoint.x, clientPoint.y);
-    switch (StatusBarClickAction(button, clientPoint.x, viewer.layout.metrics.frameWidth,
-                                 g_edges)) {
+    switch (StatusBarClickAction(button, clientPoint.x, shell.layout.metrics.frameWidth, g_edges)) {
         case StatusClickAction::ChannelMenu:
             ::PostMessageA(mainWindow, WM_SHOWCHANNELMENU, 0, 0);
             break;

@@ -9,8 +9,8 @@
 
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/dialog_skin_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 #include "viewer/shell/win/sync_dialog_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -20,17 +20,17 @@ HWND g_syncDialog = nullptr;
 
 void InitSyncDialog(HWND dialog)
 {
-    const ViewerState& viewer = Viewer();
-    if (viewer.mainWindow) {
-        CenterOverOwner(dialog, viewer.mainWindow);
+    const ShellState& shell = Shell();
+    if (shell.mainWindow) {
+        CenterOverOwner(dialog, shell.mainWindow);
         // Above a main window that is always on top, or it would hide behind it.
-        if (::GetWindowLongPtrA(viewer.mainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) {
+        if (::GetWindowLongPtrA(shell.mainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) {
             ::SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         }
     }
     HWND animation = ::GetDlgItem(dialog, IDC_SYNC_ANIMATION);
     // The animation comes from the module the dialog was created from.
-    ::SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(viewer.ResourceModule),
+    ::SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(shell.ResourceModule),
                    reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(IDR_SYNC_ANIMATION)));
     ::SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
 }
@@ -55,8 +55,8 @@ INT_PTR CALLBACK SyncDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 void OpenSyncDialog()
 {
     if (g_syncDialog) return;
-    g_syncDialog = ::CreateDialogParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_SYNC),
-                                        nullptr, SyncDialogProc, 0);
+    g_syncDialog = ::CreateDialogParamA(Shell().ResourceModule, MAKEINTRESOURCEA(IDD_SYNC), nullptr,
+                                        SyncDialogProc, 0);
     if (!g_syncDialog) return;
     ::ShowWindow(g_syncDialog, SW_SHOWNOACTIVATE);
     // The GUI thread is about to block: paint it now.

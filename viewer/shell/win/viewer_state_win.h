@@ -1,6 +1,7 @@
 #pragma once
-// The viewer's state every part shares: one instance for the whole run, used on the GUI thread
-// only.
+// The viewer's state: one instance for the whole run, owned by the program (app/win), used on
+// the GUI thread only. The shell works on its slice alone (ShellState); the parts above it still
+// reach for the whole here until they too are handed what they need.
 
 #include <windows.h>
 
@@ -8,37 +9,17 @@
 #include "viewer/receiver/request_engine.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/receiver/upload_buffer.h"
-#include "viewer/shell/layout/window_geometry.h"
 #include "viewer/settings/settings_persistence.h"
-#include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/startup/command_line.h"
+#include "viewer/shell/win/shell_state_win.h"
 #include "viewer/settings/win/dpapi_password_protector_win.h"
 #include "viewer/settings/win/registry_settings_store_win.h"
 
 namespace satlyx::viewer {
 
-struct ViewerState {
-    HINSTANCE programInstance = nullptr;
-    // Where string-table texts, dialogs and menus come from: "vistrel.dll" when it loads, else
-    // the program itself.
-    HMODULE ResourceModule = nullptr;
-    // Set while the startup sequence runs, null afterwards.
-    HWND startupProgressDialog = nullptr;
-    HWND mainWindow = nullptr;
-    // Set by the first close request; the video window is no longer repositioned then.
-    bool closing = false;
-    bool WideFormat = false;
-    // The viewer starts muted; the startup unmutes it once.
-    bool Muted = true;
-
-    // Window size, frame metrics, status bar height and full-screen mode of the main window.
-    MainWindowLayout layout;
-    HWND statusBar = nullptr;
-    // Submenu 0 of menu 1, held for the whole run.
-    HMENU ContextMenu = nullptr;
-
+// The shell's slice is the base, handed to the shell at the start of the run.
+struct ViewerState : ShellState {
     StartupOptions options;
-    ViewerSettings settings = DefaultViewerSettings();
     bool settingsExisted = false;
     PowerResult WakeUpResult = PowerResult::NoAnswer;
     StreamInfo streamInfo;

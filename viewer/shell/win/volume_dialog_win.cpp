@@ -9,7 +9,7 @@
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/skin/skin_rules.h"
 #include "viewer/shell/win/dialog_skin_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -24,24 +24,23 @@ int g_level = kHighestLevel;
 
 void ShowMuteState(HWND dialog)
 {
-    static HBITMAP soundOn =
-        ::LoadBitmapA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDB_VOLUME_ON));
+    static HBITMAP soundOn = ::LoadBitmapA(Shell().ResourceModule, MAKEINTRESOURCEA(IDB_VOLUME_ON));
     static HBITMAP muted =
-        ::LoadBitmapA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDB_VOLUME_MUTED));
+        ::LoadBitmapA(Shell().ResourceModule, MAKEINTRESOURCEA(IDB_VOLUME_MUTED));
     ::SendDlgItemMessageA(dialog, IDC_VOLUME_MUTE, BM_SETIMAGE, IMAGE_BITMAP,
-                          reinterpret_cast<LPARAM>(Viewer().Muted ? muted : soundOn));
+                          reinterpret_cast<LPARAM>(Shell().Muted ? muted : soundOn));
 }
 
 // The main window's middle button toggles mute.
 void ToggleMuteFromDialog(HWND dialog)
 {
-    ::SendMessageA(Viewer().mainWindow, WM_MBUTTONDOWN, 0, 0);
+    ::SendMessageA(Shell().mainWindow, WM_MBUTTONDOWN, 0, 0);
     ShowMuteState(dialog);
 }
 
 void InitVolumeDialog(HWND dialog, uint32_t clickPoint)
 {
-    g_level = VolumeLevel(Viewer().settings.Volume);
+    g_level = VolumeLevel(Shell().settings.Volume);
     HWND slider = ::GetDlgItem(dialog, IDC_VOLUME_SLIDER);
     ::SendMessageA(slider, TBM_SETRANGE, TRUE, MAKELPARAM(kLowestLevel, kHighestLevel));
     ::SendMessageA(slider, TBM_SETPAGESIZE, 0, kPageSize);
@@ -58,12 +57,12 @@ void InitVolumeDialog(HWND dialog, uint32_t clickPoint)
 
 void OnSliderMoved(HWND dialog)
 {
-    if (Viewer().Muted) ToggleMuteFromDialog(dialog);
+    if (Shell().Muted) ToggleMuteFromDialog(dialog);
     auto position =
         static_cast<int>(::SendDlgItemMessageA(dialog, IDC_VOLUME_SLIDER, TBM_GETPOS, 0, 0));
     WheelSteps steps = SliderWheelSteps(g_level, position);
     for (int i = 0; i < steps.count; ++i) {
-        ::PostMessageA(Viewer().mainWindow, WM_MOUSEWHEEL,
+        ::PostMessageA(Shell().mainWindow, WM_MOUSEWHEEL,
                        MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(steps.delta))), 0);
     }
     ::SetDlgItemInt(dialog, IDC_VOLUME_LEVEL, static_cast<UINT>(position), TRUE);
@@ -103,8 +102,8 @@ INT_PTR CALLBACK VolumeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 void ShowVolumeDialog(HWND owner, uint32_t clickPoint)
 {
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_VOLUME), owner,
-                      VolumeDialogProc, static_cast<LPARAM>(clickPoint));
+    ::DialogBoxParamA(Shell().ResourceModule, MAKEINTRESOURCEA(IDD_VOLUME), owner, VolumeDialogProc,
+                      static_cast<LPARAM>(clickPoint));
 }
 
 }  // namespace satlyx::viewer

@@ -3,8 +3,8 @@
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/layout/window_geometry.h"
 #include "viewer/shell/status/status_bar_model.h"
+#include "viewer/shell/win/shell_state_win.h"
 #include "viewer/shell/win/status_bar_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -29,7 +29,7 @@ LayoutMetrics ReadMetrics()
 
 void CheckMenuCommand(int command, bool checked)
 {
-    if (HMENU menu = Viewer().ContextMenu) {
+    if (HMENU menu = Shell().ContextMenu) {
         ::CheckMenuItem(menu, static_cast<UINT>(command),
                         MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
@@ -44,24 +44,24 @@ void CheckSizePreset(int preset)
 // Menu 1 from the ResourceModule; its owner-drawn look is added by the commands.
 void LoadContextMenu()
 {
-    ViewerState& viewer = Viewer();
-    if (HMENU menu = ::LoadMenuA(viewer.ResourceModule, MAKEINTRESOURCEA(IDM_CONTEXT_MENU))) {
-        viewer.ContextMenu = ::GetSubMenu(menu, 0);
+    ShellState& shell = Shell();
+    if (HMENU menu = ::LoadMenuA(shell.ResourceModule, MAKEINTRESOURCEA(IDM_CONTEXT_MENU))) {
+        shell.ContextMenu = ::GetSubMenu(menu, 0);
     }
 }
 
 void PlaceVideo()
 {
-    const ViewerState& viewer = Viewer();
-    const MainWindowLayout& layout = viewer.layout;
+    const ShellState& shell = Shell();
+    const MainWindowLayout& layout = shell.layout;
     if (!g_placeVideo) return;
     g_placeVideo(layout.windowWidth, layout.windowHeight,
-                 StatusBarCounts(viewer.settings.StatusBar.on, layout.fullScreen));
+                 StatusBarCounts(shell.settings.StatusBar.on, layout.fullScreen));
 }
 
 void ResizeInPlace(HWND window)
 {
-    const MainWindowLayout& layout = Viewer().layout;
+    const MainWindowLayout& layout = Shell().layout;
     ::SetWindowPos(window, nullptr, 0, 0, layout.windowWidth, layout.windowHeight,
                    SWP_NOMOVE | SWP_NOZORDER);
 }
@@ -82,42 +82,42 @@ void OnMainWindowCreate(HWND window, VideoPlacer placeVideo,
                         CaptureParameterReader readCaptureParameter)
 {
     g_placeVideo = placeVideo;
-    ViewerState& viewer = Viewer();
-    MainWindowLayout& layout = viewer.layout;
+    ShellState& shell = Shell();
+    MainWindowLayout& layout = shell.layout;
     layout.metrics = ReadMetrics();
-    LayoutSize size = PresetWindowSize(viewer.settings.WindowSizeIndex, layout.metrics, false, 0);
+    LayoutSize size = PresetWindowSize(shell.settings.WindowSizeIndex, layout.metrics, false, 0);
     layout.windowWidth = size.width;
     layout.windowHeight = size.height;
 
     layout.statusBarHeight = CreateStatusBar(window, readCaptureParameter);
     LoadContextMenu();
-    if (viewer.settings.StatusBar.on) {
+    if (shell.settings.StatusBar.on) {
         // Switched on again by the command, which shows the bar and adds its height.
-        viewer.settings.StatusBar.Set(false);
+        shell.settings.StatusBar.Set(false);
         ShowStatusBar(window);
     }
-    ApplyWindowSize(window, viewer.settings.WindowSizeIndex);
+    ApplyWindowSize(window, shell.settings.WindowSizeIndex);
 
-    if (viewer.settings.WindowPosition != kNoWindowPosition) {
+    if (shell.settings.WindowPosition != kNoWindowPosition) {
         RestoredPosition restored =
-            RestoreWindowPosition(viewer.settings.WindowPosition,
+            RestoreWindowPosition(shell.settings.WindowPosition,
                                   {layout.windowWidth, layout.windowHeight}, layout.metrics);
         ::SetWindowPos(window, nullptr, restored.point.x, restored.point.y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER);
-        viewer.settings.WindowPosition = restored.packed;
+        shell.settings.WindowPosition = restored.packed;
     }
 }
 
 void ApplyWindowSize(HWND window, int preset)
 {
-    ViewerState& viewer = Viewer();
-    MainWindowLayout& layout = viewer.layout;
+    ShellState& shell = Shell();
+    MainWindowLayout& layout = shell.layout;
     const SizePreset& chosen = PresetOf(preset);
-    LayoutSize size = PresetWindowSize(chosen.number, layout.metrics, viewer.settings.StatusBar.on,
+    LayoutSize size = PresetWindowSize(chosen.number, layout.metrics, shell.settings.StatusBar.on,
                                        layout.statusBarHeight);
     layout.windowWidth = size.width;
     layout.windowHeight = size.height;
-    SetText(viewer.settings.WindowSize, chosen.text);
+    SetText(shell.settings.WindowSize, chosen.text);
     RECT current;
     ::GetWindowRect(window, &current);
     LayoutPoint at = CenteredPresetPosition(current.left, size, layout.metrics);
@@ -127,15 +127,15 @@ void ApplyWindowSize(HWND window, int preset)
 
 void ShowStatusBar(HWND window)
 {
-    ViewerState& viewer = Viewer();
-    if (viewer.settings.StatusBar.on) return;
-    viewer.settings.StatusBar.Set(true);
+    ShellState& shell = Shell();
+    if (shell.settings.StatusBar.on) return;
+    shell.settings.StatusBar.Set(true);
     CheckMenuCommand(IDM_STATUS_BAR_ON, true);
     CheckMenuCommand(IDM_STATUS_BAR_OFF, false);
-    ::ShowWindow(viewer.statusBar, SW_SHOW);
+    ::ShowWindow(shell.statusBar, SW_SHOW);
     ::SetTimer(window, kStatusTimerId, kStatusTimerMs, nullptr);
-    StatusBarSwitch change = StatusBarOnSize(viewer.layout);
-    viewer.layout.windowHeight = change.windowHeight;
+    StatusBarSwitch change = StatusBarOnSize(shell.layout);
+    shell.layout.windowHeight = change.windowHeight;
     if (change.applyLargestPreset) {
         ::PostMessageA(window, WM_KEYDOWN, '7', 0);
     } else {
@@ -145,23 +145,23 @@ void ShowStatusBar(HWND window)
 
 void HideStatusBar(HWND window)
 {
-    ViewerState& viewer = Viewer();
-    if (!viewer.settings.StatusBar.on) return;
-    viewer.settings.StatusBar.Set(false);
+    ShellState& shell = Shell();
+    if (!shell.settings.StatusBar.on) return;
+    shell.settings.StatusBar.Set(false);
     CheckMenuCommand(IDM_STATUS_BAR_ON, false);
     CheckMenuCommand(IDM_STATUS_BAR_OFF, true);
-    ::ShowWindow(viewer.statusBar, SW_HIDE);
+    ::ShowWindow(shell.statusBar, SW_HIDE);
     ::KillTimer(window, kStatusTimerId);
-    viewer.layout.windowHeight = StatusBarOffHeight(viewer.layout);
+    shell.layout.windowHeight = StatusBarOffHeight(shell.layout);
     ResizeInPlace(window);
 }
 
 void ToggleFullScreenMode(HWND window)
 {
-    ViewerState& viewer = Viewer();
+    ShellState& shell = Shell();
     FullScreenChange change =
-        ToggleFullScreen(viewer.layout.fullScreen, viewer.settings.StatusBar.on);
-    viewer.layout.fullScreen = change.fullScreen;
+        ToggleFullScreen(shell.layout.fullScreen, shell.settings.StatusBar.on);
+    shell.layout.fullScreen = change.fullScreen;
     LONG_PTR style = ::GetWindowLongPtrA(window, GWL_STYLE);
     LONG_PTR exStyle = ::GetWindowLongPtrA(window, GWL_EXSTYLE);
     if (change.fullScreen) {
@@ -183,45 +183,45 @@ void ToggleFullScreenMode(HWND window)
 
 bool IsFullScreen()
 {
-    return Viewer().layout.fullScreen;
+    return Shell().layout.fullScreen;
 }
 
 void ToggleWideFormat(HWND window)
 {
-    ViewerState& viewer = Viewer();
-    viewer.WideFormat = !viewer.WideFormat;
+    ShellState& shell = Shell();
+    shell.WideFormat = !shell.WideFormat;
     RefreshVideoLayout(window);
-    SetStatusBarText(kPartAspect, std::string(AspectText(viewer.WideFormat)));
+    SetStatusBarText(kPartAspect, std::string(AspectText(shell.WideFormat)));
 }
 
 void RefreshVideoLayout(HWND window)
 {
-    LayoutSize client = ClientSizeOf(Viewer().layout);
+    LayoutSize client = ClientSizeOf(Shell().layout);
     ::SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width, client.height));
 }
 
 void OnSize(int clientWidth, int clientHeight)
 {
-    ViewerState& viewer = Viewer();
-    ApplyClientSize(viewer.layout, clientWidth, clientHeight);
-    if (viewer.statusBar && viewer.settings.StatusBar.on) {
-        ::ShowWindow(viewer.statusBar, viewer.layout.fullScreen ? SW_HIDE : SW_SHOW);
+    ShellState& shell = Shell();
+    ApplyClientSize(shell.layout, clientWidth, clientHeight);
+    if (shell.statusBar && shell.settings.StatusBar.on) {
+        ::ShowWindow(shell.statusBar, shell.layout.fullScreen ? SW_HIDE : SW_SHOW);
     }
     PlaceVideo();
-    if (viewer.statusBar) {
-        ::SendMessageA(viewer.statusBar, WM_SIZE, 0, 0);
+    if (shell.statusBar) {
+        ::SendMessageA(shell.statusBar, WM_SIZE, 0, 0);
         LayOutStatusBarParts();
     }
 }
 
 void OnWindowPosChanged(HWND)
 {
-    if (!Viewer().closing) PlaceVideo();
+    if (!Shell().closing) PlaceVideo();
 }
 
 void OnGetMinMaxInfo(MINMAXINFO& info)
 {
-    LayoutSize minimum = MinimumTrackSize(Viewer().layout.metrics);
+    LayoutSize minimum = MinimumTrackSize(Shell().layout.metrics);
     info.ptMinTrackSize = {minimum.width, minimum.height};
 }
 
@@ -231,7 +231,7 @@ std::optional<LRESULT> OnNcHitTest(HWND window, LPARAM screenPoint)
     ::ScreenToClient(window, &p);
     RECT client;
     ::GetClientRect(window, &client);
-    switch (HitTestCorner(p.x, p.y, client.right, client.bottom, Viewer().settings.StatusBar.on)) {
+    switch (HitTestCorner(p.x, p.y, client.right, client.bottom, Shell().settings.StatusBar.on)) {
         case CornerHit::TopLeft:
             return HTTOPLEFT;
         case CornerHit::TopRight:
@@ -248,11 +248,11 @@ std::optional<LRESULT> OnNcHitTest(HWND window, LPARAM screenPoint)
 
 void OnSizing(HWND window, WPARAM edge, RECT& proposed)
 {
-    const ViewerState& viewer = Viewer();
-    const LayoutMetrics& metrics = viewer.layout.metrics;
+    const ShellState& shell = Shell();
+    const LayoutMetrics& metrics = shell.layout.metrics;
     LayoutRect r = KeepPictureAspect(FromRect(proposed), static_cast<SizingEdge>(edge), metrics);
     ToRect(r, proposed);
-    if (viewer.settings.SnapDesktop.on) {
+    if (shell.settings.SnapDesktop.on) {
         ToRect(ShrinkBeyondVirtualScreen(r, metrics), proposed);
         ::SendMessageA(window, WM_MOVING, 0, reinterpret_cast<LPARAM>(&proposed));
     }
@@ -261,16 +261,16 @@ void OnSizing(HWND window, WPARAM edge, RECT& proposed)
 
 void OnMoving(RECT& proposed)
 {
-    const ViewerState& viewer = Viewer();
-    const LayoutMetrics& metrics = viewer.layout.metrics;
-    ToRect(SnapToScreen(FromRect(proposed), viewer.settings.SnapDesktop.on, metrics.virtualWidth,
+    const ShellState& shell = Shell();
+    const LayoutMetrics& metrics = shell.layout.metrics;
+    ToRect(SnapToScreen(FromRect(proposed), shell.settings.SnapDesktop.on, metrics.virtualWidth,
                         metrics.virtualHeight),
            proposed);
 }
 
 void OnPictureLeftButtonDown(HWND window)
 {
-    if (Viewer().layout.fullScreen) return;
+    if (Shell().layout.fullScreen) return;
     ::SetCursor(::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_SIZEALL)));
     DWORD at = ::GetMessagePos();
     ::DefWindowProcA(window, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(at));

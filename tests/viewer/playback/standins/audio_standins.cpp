@@ -57,6 +57,13 @@ class AudioDecoderStandin : public StandinFilter {
         output_ = AddOutput(L"XForm Out");
     }
 
+    // Sound only, as the filter it stands for: a graph's search for a way to connect a picture
+    // must not end here.
+    HRESULT AcceptInput(StandinInput&, const AM_MEDIA_TYPE& type) override
+    {
+        return type.majortype == MEDIATYPE_Audio ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+
     HRESULT OutputType(StandinOutput&, int position, framework::MediaType& type) override
     {
         if (position > 0) return VFW_S_NO_MORE_ITEMS;
@@ -348,6 +355,13 @@ class AudioRendererStandin : public StandinFilter, public IBasicAudio {
         std::lock_guard guard(lock_);
         sound_.Close();
         return hr;
+    }
+
+    // Sound only, as the filter it stands for: a graph's search for a way to connect a picture
+    // must not end here.
+    HRESULT AcceptInput(StandinInput&, const AM_MEDIA_TYPE& type) override
+    {
+        return type.majortype == MEDIATYPE_Audio ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
 
     HRESULT OnSample(StandinInput&, IMediaSample* sample) override

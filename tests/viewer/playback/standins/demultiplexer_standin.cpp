@@ -7,7 +7,13 @@
 #include <windows.h>
 #include <strmif.h>
 // clang-format on
+#include <dvdmedia.h>
+#include <mmreg.h>
 #include <uuids.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
 
 #include <memory>
 #include <mutex>
@@ -47,6 +53,40 @@ class StreamIdMap : public IMPEG2StreamIdMap {
    private:
     StandinOutput& pin_;
 };
+
+// The format block of a type made for an output pin, for the log: the fields a decoder needs.
+std::string FormatSummary(const AM_MEDIA_TYPE& type)
+{
+    if (type.formattype == FORMAT_MPEG2Video && type.pbFormat &&
+        type.cbFormat >= offsetof(MPEG2VIDEOINFO, dwSequenceHeader)) {
+        const auto* info = reinterpret_cast<const MPEG2VIDEOINFO*>(type.pbFormat);
+        const RECT& source = info->hdr.rcSource;
+        const RECT& target = info->hdr.rcTarget;
+        return "mpeg2video size " + std::to_string(type.cbFormat) + " source " +
+               std::to_string(source.right - source.left) + "x" +
+               std::to_string(source.bottom - source.top) + " target " +
+               std::to_string(target.right - target.left) + "x" +
+               std::to_string(target.bottom - target.top) + " time " +
+               std::to_string(info->hdr.AvgTimePerFrame) + " profile " +
+               std::to_string(info->dwProfile) + " level " + std::to_string(info->dwLevel);
+    }
+    if (type.formattype == FORMAT_WaveFormatEx && type.pbFormat &&
+        type.cbFormat >= sizeof(WAVEFORMATEX)) {
+        const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+        std::string summary = "wave size " + std::to_string(type.cbFormat) + " tag " +
+                              std::to_string(wave->wFormatTag) + " bytes " +
+                              std::to_string(wave->nAvgBytesPerSec) + " align " +
+                              std::to_string(wave->nBlockAlign) + " extra " +
+                              std::to_string(wave->cbSize);
+        if (wave->wFormatTag == WAVE_FORMAT_MPEG && type.cbFormat >= sizeof(MPEG1WAVEFORMAT)) {
+            const auto* mpeg = reinterpret_cast<const MPEG1WAVEFORMAT*>(type.pbFormat);
+            summary += " layer " + std::to_string(mpeg->fwHeadLayer) + " bitrate " +
+                       std::to_string(mpeg->dwHeadBitrate);
+        }
+        return summary;
+    }
+    return "no format";
+}
 
 class DemultiplexerStandin : public StandinFilter,
                              public viewer::IPCLECommands,
@@ -90,7 +130,9 @@ class DemultiplexerStandin : public StandinFilter,
         StandinOutput* output = AddOutput(pinNames_.emplace_back(pinName).c_str());
         if (pinName == L"Video") video_ = output;
         if (pinName == L"Audio") audio_ = output;
-        Log("demultiplexer pin " + Narrow(pinName));
+        // The pin offers the type it was made with, as the real one does.
+        pinTypes_.emplace_back(output, framework::MediaType(*type));
+        Log("demultiplexer pin " + Narrow(pinName) + " " + FormatSummary(*type));
         *pin = output;
         output->AddRef();
         return S_OK;
@@ -106,6 +148,12 @@ class DemultiplexerStandin : public StandinFilter,
     HRESULT OutputType(StandinOutput& pin, int position, framework::MediaType& type) override
     {
         if (position > 0) return VFW_S_NO_MORE_ITEMS;
+        for (const auto& [owner, made] : pinTypes_) {
+            if (owner == &pin) {
+                type = made;
+                return S_OK;
+            }
+        }
         AM_MEDIA_TYPE& t = type.Get();
         const bool video = &pin == video_;
         t.majortype = video ? MEDIATYPE_Video : MEDIATYPE_Audio;
@@ -180,6 +228,7 @@ class DemultiplexerStandin : public StandinFilter,
     StandinOutput* video_ = nullptr;
     StandinOutput* audio_ = nullptr;
     std::vector<std::wstring> pinNames_;
+    std::vector<std::pair<StandinOutput*, framework::MediaType>> pinTypes_;
     std::mutex lock_;
     std::vector<uint8_t> pending_;
     std::vector<std::unique_ptr<StreamIdMap>> maps_;

@@ -2,6 +2,8 @@
 // the sample grabber (keeps a copy of the last sample when told to).
 
 #include <qedit.h>
+#include <dvdmedia.h>
+#include <uuids.h>
 
 #include <cstring>
 #include <mutex>
@@ -117,6 +119,12 @@ class SampleGrabberStandin : public StandinFilter, public ISampleGrabber {
     }
     HRESULT STDMETHODCALLTYPE GetCurrentSample(IMediaSample**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetCallback(ISampleGrabberCB*, LONG) override { return E_NOTIMPL; }
+
+    // As documented for the Sample Grabber: no VIDEOINFOHEADER2.
+    HRESULT AcceptInput(StandinInput&, const AM_MEDIA_TYPE& type) override
+    {
+        return type.formattype == FORMAT_VideoInfo2 ? VFW_E_TYPE_NOT_ACCEPTED : S_OK;
+    }
 
     HRESULT OnSample(StandinInput&, IMediaSample* sample) override
     {

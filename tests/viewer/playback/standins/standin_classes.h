@@ -26,15 +26,18 @@ inline constexpr GUID kSampleGrabber{
 inline constexpr GUID kDirectSoundRenderer{
     0x79376820, 0x07D0, 0x11CF, {0xA2, 0x4D, 0x00, 0x20, 0xAF, 0xD7, 0x97, 0x67}};
 
-// What Windows ships: the MPEG-2 demultiplexer, the DTV-DVD decoders, the video renderer.
+// What Windows ships: the MPEG-2 demultiplexer, the DTV-DVD decoders, the video renderers.
 inline constexpr GUID kSystemDemultiplexer{
     0xAFB6C280, 0x2C41, 0x11D3, {0x8A, 0x60, 0x00, 0x00, 0xF8, 0x1E, 0x0E, 0x4A}};
 inline constexpr GUID kSystemVideoDecoder{
     0x212690FB, 0x83E5, 0x4526, {0x8F, 0xD7, 0x74, 0x47, 0x8B, 0x79, 0x39, 0xCD}};
 inline constexpr GUID kSystemAudioDecoder{
     0xE1F1A0B8, 0xBEEE, 0x490D, {0xBA, 0x7C, 0x06, 0x6C, 0x40, 0xB5, 0xE2, 0xB9}};
+// The old Video Renderer, and the Video Mixing Renderer 9 the system graph uses.
 inline constexpr GUID kSystemVideoRenderer{
     0x70E102B0, 0x5556, 0x11CE, {0x97, 0xC0, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3F}};
+inline constexpr GUID kMixingRenderer{
+    0x51B4ABF3, 0x748F, 0x4E3B, {0xA2, 0x76, 0xC8, 0x28, 0x33, 0x0E, 0x92, 0x6A}};
 
 using framework::UnknownObject;
 
@@ -46,6 +49,7 @@ UnknownObject* CreateDeinterlacer(IUnknown* outer, HRESULT* result);
 UnknownObject* CreateSampleGrabber(IUnknown* outer, HRESULT* result);
 UnknownObject* CreateVideoRenderer(IUnknown* outer, HRESULT* result);
 UnknownObject* CreateSystemVideoRenderer(IUnknown* outer, HRESULT* result);
+UnknownObject* CreateMixingRenderer(IUnknown* outer, HRESULT* result);
 UnknownObject* CreateAudioDecoder(IUnknown* outer, HRESULT* result);
 UnknownObject* CreateMpegAudioDecoder(IUnknown* outer, HRESULT* result);
 UnknownObject* CreateSystemAudioDecoder(IUnknown* outer, HRESULT* result);

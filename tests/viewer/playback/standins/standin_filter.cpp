@@ -28,9 +28,9 @@ HRESULT StandinInput::GetMediaType(int position, framework::MediaType&)
     return position < 0 ? E_INVALIDARG : VFW_S_NO_MORE_ITEMS;
 }
 
-HRESULT StandinInput::CheckMediaType(const AM_MEDIA_TYPE&)
+HRESULT StandinInput::CheckMediaType(const AM_MEDIA_TYPE& type)
 {
-    return S_OK;
+    return owner_->AcceptInput(*this, type);
 }
 
 HRESULT StandinInput::CompleteConnect(IPin* peer)
@@ -70,9 +70,9 @@ HRESULT StandinOutput::GetMediaType(int position, framework::MediaType& type)
     return owner_->OutputType(*this, position, type);
 }
 
-HRESULT StandinOutput::CheckMediaType(const AM_MEDIA_TYPE&)
+HRESULT StandinOutput::CheckMediaType(const AM_MEDIA_TYPE& type)
 {
-    return S_OK;
+    return owner_->AcceptOutput(*this, type);
 }
 
 HRESULT StandinOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)

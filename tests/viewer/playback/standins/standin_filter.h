@@ -59,6 +59,10 @@ class StandinFilter : public framework::BaseFilter {
     // The types an output pin offers; by default the type of the first input's connection.
     virtual HRESULT OutputType(StandinOutput& pin, int position, framework::MediaType& type);
     virtual long OutputBufferSize() const { return 1 << 20; }
+    // Whether a pin takes a type; everything by default. The stand-ins of the system's filters
+    // are as strict as the filters they stand for.
+    virtual HRESULT AcceptInput(StandinInput&, const AM_MEDIA_TYPE&) { return S_OK; }
+    virtual HRESULT AcceptOutput(StandinOutput&, const AM_MEDIA_TYPE&) { return S_OK; }
     virtual HRESULT OutputPinInterface(StandinOutput&, REFIID, void**) { return E_NOINTERFACE; }
 
     // One sample of these bytes on an output pin, with the times when given; dropped when the

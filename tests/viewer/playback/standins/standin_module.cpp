@@ -43,6 +43,8 @@ const Entry kEntries[] = {
     {{L"System video renderer stand-in", &kSystemVideoRenderer, CreateSystemVideoRenderer,
       nullptr},
      Set::System},
+    {{L"Video Mixing Renderer 9 stand-in", &kMixingRenderer, CreateMixingRenderer, nullptr},
+     Set::System},
     {{L"Sample grabber stand-in", &kSampleGrabber, CreateSampleGrabber, nullptr}, Set::Both},
     {{L"Audio renderer stand-in", &kDirectSoundRenderer, CreateAudioRenderer, nullptr}, Set::Both},
 };

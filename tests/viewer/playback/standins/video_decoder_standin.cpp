@@ -12,6 +12,7 @@
 #include <uuids.h>
 
 #include <array>
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -29,10 +30,31 @@ namespace {
 constexpr REFERENCE_TIME kFrameTime = 400000;  // 25 pictures a second
 constexpr size_t kFrameBytes = static_cast<size_t>(kFrameWidth) * kFrameHeight * 2;
 
+constexpr GUID kSubtypeNv12{0x3231564E, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+// The DTV-DVD decoder's input: MPEG-2 video with a complete MPEG2VIDEOINFO block.
+bool CompleteMpeg2VideoType(const AM_MEDIA_TYPE& type)
+{
+    if (type.majortype != MEDIATYPE_Video || type.subtype != MEDIASUBTYPE_MPEG2_VIDEO ||
+        type.formattype != FORMAT_MPEG2Video || !type.pbFormat ||
+        type.cbFormat < offsetof(MPEG2VIDEOINFO, dwSequenceHeader)) {
+        return false;
+    }
+    const auto* info = reinterpret_cast<const MPEG2VIDEOINFO*>(type.pbFormat);
+    const VIDEOINFOHEADER2& header = info->hdr;
+    return type.cbFormat >= offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + info->cbSequenceHeader &&
+           header.rcSource.right > header.rcSource.left &&
+           header.rcSource.bottom > header.rcSource.top &&
+           header.rcTarget.right > header.rcTarget.left && header.AvgTimePerFrame > 0 &&
+           header.bmiHeader.biWidth > 0 && header.bmiHeader.biHeight > 0 && info->dwProfile != 0 &&
+           info->dwLevel != 0;
+}
+
 class VideoDecoderStandin : public StandinFilter {
    public:
-    VideoDecoderStandin(IUnknown* outer, const CLSID& clsid)
-        : StandinFilter(L"Video decoder stand-in", outer, clsid, "video-decoder")
+    // `system`: the DTV-DVD decoder's behaviour, which offers VIDEOINFOHEADER2 only.
+    VideoDecoderStandin(IUnknown* outer, const CLSID& clsid, bool system)
+        : StandinFilter(L"Video decoder stand-in", outer, clsid, "video-decoder"), system_(system)
     {
         AddInput(L"Video Input");
         output_ = AddOutput(L"Video Output");
@@ -41,9 +63,26 @@ class VideoDecoderStandin : public StandinFilter {
         }
     }
 
+    HRESULT AcceptInput(StandinInput&, const AM_MEDIA_TYPE& type) override
+    {
+        if (!system_) return S_OK;
+        return CompleteMpeg2VideoType(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+
+    // NV12 and YUY2, both as VIDEOINFOHEADER2; the pictures made are YUY2, which the renderers'
+    // stand-ins take where the real ones would take either.
+    HRESULT AcceptOutput(StandinOutput&, const AM_MEDIA_TYPE& type) override
+    {
+        if (!system_) return S_OK;
+        return type.formattype == FORMAT_VideoInfo2 &&
+                       (type.subtype == MEDIASUBTYPE_YUY2 || type.subtype == kSubtypeNv12)
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+
     HRESULT OutputType(StandinOutput&, int position, framework::MediaType& type) override
     {
-        if (position > 0) return VFW_S_NO_MORE_ITEMS;
+        if (position > (system_ ? 1 : 0)) return VFW_S_NO_MORE_ITEMS;
         AM_MEDIA_TYPE& t = type.Get();
         t.majortype = MEDIATYPE_Video;
         t.subtype = MEDIASUBTYPE_YUY2;
@@ -57,14 +96,24 @@ class VideoDecoderStandin : public StandinFilter {
         bitmap.biBitCount = 16;
         bitmap.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
         bitmap.biSizeImage = static_cast<DWORD>(t.lSampleSize);
+        if (system_ && position == 0) {
+            t.subtype = kSubtypeNv12;
+            t.lSampleSize = kFrameWidth * kFrameHeight * 3 / 2;
+            bitmap.biBitCount = 12;
+            bitmap.biCompression = MAKEFOURCC('N', 'V', '1', '2');
+            bitmap.biSizeImage = static_cast<DWORD>(t.lSampleSize);
+        }
         // SATLYX_STANDIN_VIDEOINFO2=1: the VIDEOINFOHEADER2 block many deinterlacers connect with.
         char videoInfo2[4] = {};
-        if (::GetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", videoInfo2, sizeof videoInfo2) &&
-            videoInfo2[0] == '1') {
+        if (system_ || (::GetEnvironmentVariableA("SATLYX_STANDIN_VIDEOINFO2", videoInfo2,
+                                                  sizeof videoInfo2) &&
+                        videoInfo2[0] == '1')) {
             VIDEOINFOHEADER2 info{};
             info.AvgTimePerFrame = 400000;
             info.dwPictAspectRatioX = 4;
             info.dwPictAspectRatioY = 3;
+            // Interlaced frames, the top field first: what a 576i service is.
+            if (system_) info.dwInterlaceFlags = AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First;
             info.bmiHeader = bitmap;
             type.SetFormat(FORMAT_VideoInfo2, {reinterpret_cast<const uint8_t*>(&info), sizeof info});
             return S_OK;
@@ -166,6 +215,7 @@ class VideoDecoderStandin : public StandinFilter {
         }
     }
 
+    const bool system_;
     const bool pattern_ = PatternMode();
     FfmpegProcess decoder_;
     StandinOutput* output_;
@@ -179,12 +229,12 @@ class VideoDecoderStandin : public StandinFilter {
 
 UnknownObject* CreateVideoDecoder(IUnknown* outer, HRESULT* result)
 {
-    return CreateStandin<VideoDecoderStandin>(result, outer, kOutsideVideoDecoder);
+    return CreateStandin<VideoDecoderStandin>(result, outer, kOutsideVideoDecoder, false);
 }
 
 UnknownObject* CreateSystemVideoDecoder(IUnknown* outer, HRESULT* result)
 {
-    return CreateStandin<VideoDecoderStandin>(result, outer, kSystemVideoDecoder);
+    return CreateStandin<VideoDecoderStandin>(result, outer, kSystemVideoDecoder, true);
 }
 
 }  // namespace satlyx::standins

@@ -9,12 +9,16 @@
 #include <strmif.h>
 // clang-format on
 #include <control.h>
+#include <d3d9.h>
+#include <vmr9.h>
+#include <vfwmsgs.h>
 #include <amvideo.h>
 #include <dvdmedia.h>
 #include <uuids.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,12 +46,21 @@ constexpr auto kMaxAhead = std::chrono::seconds(2);
 // for a decoder that is held up for a moment (a loaded machine) to catch up unseen.
 constexpr auto kJitterRoom = std::chrono::seconds(1);
 
-class VideoRendererStandin : public StandinFilter, public IVideoWindow {
+// Which renderer the stand-in is: the outside one (takes every video type), the old Video
+// Renderer (no VIDEOINFOHEADER2, as documented) or the Video Mixing Renderer 9 (takes it, has
+// its mixer's configuration and deinterlacing, and gives its current picture).
+enum class RendererKind { Outside, Old, Mixing };
+
+class VideoRendererStandin : public StandinFilter,
+                             public IVideoWindow,
+                             public IBasicVideo,
+                             public IVMRFilterConfig9,
+                             public IVMRDeinterlaceControl9 {
    public:
-    VideoRendererStandin(IUnknown* outer, const CLSID& clsid)
-        : StandinFilter(L"Video renderer stand-in", outer, clsid, "video-renderer")
+    VideoRendererStandin(IUnknown* outer, const CLSID& clsid, RendererKind kind)
+        : StandinFilter(L"Video renderer stand-in", outer, clsid, "video-renderer"), kind_(kind)
     {
-        input_ = AddInput(L"Input");
+        input_ = AddInput(kind == RendererKind::Mixing ? L"VMR Input0" : L"Input");
         RegisterWindowClass();
         window_ = ::CreateWindowExA(0, kWindowClass, "ActiveMovie Window", WS_OVERLAPPEDWINDOW,
                                     CW_USEDEFAULT, CW_USEDEFAULT, 720, 576, nullptr, nullptr,
@@ -71,8 +84,170 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
         if (iid == IID_IVideoWindow || iid == IID_IDispatch) {
             return framework::GetInterface(static_cast<IVideoWindow*>(this), object);
         }
+        if (kind_ == RendererKind::Mixing) {
+            if (iid == IID_IBasicVideo) {
+                return framework::GetInterface(static_cast<IBasicVideo*>(this), object);
+            }
+            if (iid == __uuidof(IVMRFilterConfig9)) {
+                return framework::GetInterface(static_cast<IVMRFilterConfig9*>(this), object);
+            }
+            if (iid == __uuidof(IVMRDeinterlaceControl9)) {
+                return framework::GetInterface(static_cast<IVMRDeinterlaceControl9*>(this), object);
+            }
+        }
         return StandinFilter::NonDelegatingQueryInterface(iid, object);
     }
+
+    HRESULT AcceptInput(StandinInput&, const AM_MEDIA_TYPE& type) override
+    {
+        if (kind_ == RendererKind::Outside) return S_OK;
+        const bool videoInfo2 = type.formattype == FORMAT_VideoInfo2;
+        if (kind_ == RendererKind::Old && videoInfo2) return VFW_E_TYPE_NOT_ACCEPTED;
+        // The pictures are drawn from YUY2 only.
+        const bool block = type.formattype == FORMAT_VideoInfo || videoInfo2;
+        return type.majortype == MEDIATYPE_Video && type.subtype == MEDIASUBTYPE_YUY2 && block
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+
+    // IVMRFilterConfig9: the mixer must be set up before the input connects.
+    HRESULT STDMETHODCALLTYPE SetImageCompositor(IVMRImageCompositor9*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetNumberOfStreams(DWORD count) override
+    {
+        if (input_->IsConnected()) return VFW_E_WRONG_STATE;
+        Log("video-renderer streams " + std::to_string(count));
+        streams_ = count;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetNumberOfStreams(DWORD* count) override
+    {
+        if (!count) return E_POINTER;
+        *count = streams_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetRenderingPrefs(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetRenderingPrefs(DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetRenderingMode(DWORD mode) override
+    {
+        Log("video-renderer mode " + std::to_string(mode));
+        return mode == VMR9Mode_Windowed ? S_OK : E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetRenderingMode(DWORD* mode) override
+    {
+        if (!mode) return E_POINTER;
+        *mode = VMR9Mode_Windowed;
+        return S_OK;
+    }
+
+    // IVMRDeinterlaceControl9: only the preferences, logged; deinterlacing needs the mixer.
+    HRESULT STDMETHODCALLTYPE GetNumberOfDeinterlaceModes(VMR9VideoDesc*, DWORD*, GUID*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeinterlaceModeCaps(GUID*, VMR9VideoDesc*,
+                                                     VMR9DeinterlaceCaps*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeinterlaceMode(DWORD, GUID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDeinterlaceMode(DWORD, GUID*) override
+    {
+        return streams_ > 0 ? S_OK : VFW_E_VMR_NOT_IN_MIXER_MODE;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeinterlacePrefs(DWORD* prefs) override
+    {
+        if (!prefs) return E_POINTER;
+        *prefs = deinterlacePrefs_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetDeinterlacePrefs(DWORD prefs) override
+    {
+        if (streams_ == 0) return VFW_E_VMR_NOT_IN_MIXER_MODE;
+        Log("video-renderer deinterlace " + std::to_string(prefs));
+        deinterlacePrefs_ = prefs;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetActualDeinterlaceMode(DWORD, GUID*) override { return E_NOTIMPL; }
+
+    // IBasicVideo: the current picture as a packed 32-bit bottom-up bitmap; the rest unused.
+    HRESULT STDMETHODCALLTYPE GetCurrentImage(long* size, long* image) override
+    {
+        if (!size) return E_POINTER;
+        std::lock_guard guard(lock_);
+        if (pixels_.empty()) return E_UNEXPECTED;
+        const long bytes =
+            static_cast<long>(sizeof(BITMAPINFOHEADER) + pixels_.size() * sizeof(uint32_t));
+        if (!image) {
+            *size = bytes;
+            return S_OK;
+        }
+        if (*size < bytes) return E_OUTOFMEMORY;
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = pixelWidth_;
+        header.biHeight = pixelHeight_;
+        header.biPlanes = 1;
+        header.biBitCount = 32;
+        header.biCompression = BI_RGB;
+        header.biSizeImage = static_cast<DWORD>(pixels_.size() * sizeof(uint32_t));
+        auto* out = reinterpret_cast<uint8_t*>(image);
+        std::memcpy(out, &header, sizeof header);
+        out += sizeof header;
+        const size_t row = static_cast<size_t>(pixelWidth_) * sizeof(uint32_t);
+        for (int line = 0; line < pixelHeight_; ++line) {
+            std::memcpy(out + row * static_cast<size_t>(pixelHeight_ - 1 - line),
+                        pixels_.data() + static_cast<size_t>(line) * pixelWidth_, row);
+        }
+        *size = bytes;
+        Log("video-renderer current-image");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_AvgTimePerFrame(REFTIME*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_BitRate(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_BitErrorRate(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_VideoWidth(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_VideoHeight(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_SourceLeft(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_SourceLeft(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_SourceWidth(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_SourceWidth(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_SourceTop(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_SourceTop(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_SourceHeight(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_SourceHeight(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_DestinationLeft(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DestinationLeft(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_DestinationWidth(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DestinationWidth(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_DestinationTop(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DestinationTop(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_DestinationHeight(long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DestinationHeight(long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetSourcePosition(long, long, long, long) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSourcePosition(long*, long*, long*, long*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetDefaultSourcePosition() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetDestinationPosition(long, long, long, long) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDestinationPosition(long*, long*, long*, long*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetDefaultDestinationPosition() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetVideoSize(long*, long*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetVideoPaletteEntries(long, long, long*, long*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE IsUsingDefaultSource() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE IsUsingDefaultDestination() override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE Pause() override
     {
@@ -379,6 +554,9 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
         }
     }
 
+    const RendererKind kind_;
+    DWORD streams_ = 0;
+    DWORD deinterlacePrefs_ = 0;
     StandinInput* input_;
     HWND window_ = nullptr;
     OAHWND owner_ = 0;
@@ -402,12 +580,20 @@ class VideoRendererStandin : public StandinFilter, public IVideoWindow {
 
 UnknownObject* CreateVideoRenderer(IUnknown* outer, HRESULT* result)
 {
-    return CreateStandin<VideoRendererStandin>(result, outer, kOutsideVideoRenderer);
+    return CreateStandin<VideoRendererStandin>(result, outer, kOutsideVideoRenderer,
+                                               RendererKind::Outside);
 }
 
 UnknownObject* CreateSystemVideoRenderer(IUnknown* outer, HRESULT* result)
 {
-    return CreateStandin<VideoRendererStandin>(result, outer, kSystemVideoRenderer);
+    return CreateStandin<VideoRendererStandin>(result, outer, kSystemVideoRenderer,
+                                               RendererKind::Old);
+}
+
+UnknownObject* CreateMixingRenderer(IUnknown* outer, HRESULT* result)
+{
+    return CreateStandin<VideoRendererStandin>(result, outer, kMixingRenderer,
+                                               RendererKind::Mixing);
 }
 
 }  // namespace satlyx::standins

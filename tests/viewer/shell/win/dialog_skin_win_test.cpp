@@ -11,18 +11,21 @@
 
 #include "tests/viewer/shell/win/program_path_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 
 namespace satlyx::viewer {
 
-// The shell's state, here without the rest of the program.
-ViewerState& Viewer()
-{
-    static ViewerState state;
-    return state;
-}
-
 namespace {
+
+// The shell's state, here without the rest of the program, handed over before the first test.
+class ShellStateEnvironment : public ::testing::Environment {
+   public:
+    void SetUp() override { UseShellState(state_); }
+
+   private:
+    ShellState state_;
+};
+const auto* const kShellState = ::testing::AddGlobalTestEnvironment(new ShellStateEnvironment);
 
 constexpr uint32_t kBackground = 0x00123456;  // 0x00RRGGBB in a 32-bit DIB
 constexpr uint32_t kMagenta = 0x00FF00FF;
@@ -49,11 +52,11 @@ class DialogSkinWinTest : public ::testing::Test {
     static void SetUpTestSuite()
     {
         program = ::LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ViewerState& viewer = Viewer();
-        viewer.programInstance = program;
-        viewer.ResourceModule = program;
-        viewer.layout.metrics = {8, 8, 1024, 768, 1024, 768};
-        viewer.layout.statusBarHeight = 20;
+        ShellState& shell = Shell();
+        shell.programInstance = program;
+        shell.ResourceModule = program;
+        shell.layout.metrics = {8, 8, 1024, 768, 1024, 768};
+        shell.layout.statusBarHeight = 20;
     }
 
     void SetUp() override { ASSERT_NE(program, nullptr) << ProgramPath(); }
@@ -157,24 +160,24 @@ TEST_F(DialogSkinWinTest, BitmapButtonShowsItsPressedPictureWithMagentaTranspare
 
 TEST_F(DialogSkinWinTest, CentredOverTheOwnerWithoutItsStatusBar)
 {
-    ViewerState& viewer = Viewer();
+    ShellState& shell = Shell();
     HWND owner = Popup(100, 50, 776, 606);
     HWND dialog = Popup(0, 0, 300, 200);
-    viewer.mainWindow = owner;
-    viewer.settings.StatusBar.Set(true);
+    shell.mainWindow = owner;
+    shell.settings.StatusBar.Set(true);
     CenterOverOwner(dialog, owner);
     RECT r;
     ::GetWindowRect(dialog, &r);
     EXPECT_EQ(r.left, 100 + (776 - 300) / 2);
     EXPECT_EQ(r.top, 50 + (606 - 20 - 200) / 2);
 
-    viewer.settings.StatusBar.Set(false);
+    shell.settings.StatusBar.Set(false);
     CenterOverOwner(dialog, owner);
     ::GetWindowRect(dialog, &r);
     EXPECT_EQ(r.top, 50 + (606 - 200) / 2);
 
     // Over another dialog the bar never counts.
-    viewer.settings.StatusBar.Set(true);
+    shell.settings.StatusBar.Set(true);
     HWND details = Popup(0, 0, 100, 100);
     CenterOverOwner(details, dialog);
     RECT over;
@@ -182,18 +185,18 @@ TEST_F(DialogSkinWinTest, CentredOverTheOwnerWithoutItsStatusBar)
     ::GetWindowRect(details, &r);
     EXPECT_EQ(r.left, over.left + (300 - 100) / 2);
     EXPECT_EQ(r.top, over.top + (200 - 100) / 2);
-    viewer.mainWindow = nullptr;
+    shell.mainWindow = nullptr;
 }
 
 TEST_F(DialogSkinWinTest, MovingSnapsAndDialogColoursAreTheSkins)
 {
     HWND dialog = Popup(0, 0, 200, 100);
-    Viewer().settings.SnapDesktop.Set(false);
+    Shell().settings.SnapDesktop.Set(false);
     RECT moving{3, 100, 203, 200};
     ASSERT_EQ(SkinDialogProc(dialog, WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving)), TRUE);
     EXPECT_EQ(moving.left, 0);
     EXPECT_EQ(moving.right, 200);
-    Viewer().settings.SnapDesktop.Set(true);
+    Shell().settings.SnapDesktop.Set(true);
     moving = {900, -10, 1100, 90};
     SkinDialogProc(dialog, WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving));
     EXPECT_EQ(moving.right, 1024);

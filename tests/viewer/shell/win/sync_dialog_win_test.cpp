@@ -13,7 +13,7 @@
 
 #include "tests/viewer/shell/win/program_path_win.h"
 #include "viewer/shell/win/sync_dialog_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 
 namespace satlyx::viewer {
 namespace {
@@ -44,14 +44,14 @@ TEST(SyncDialogWinTest, CentredOverThePictureAboveATopmostMainWindow)
     ::InitCommonControlsEx(&controls);
     HMODULE program = ::LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(program, nullptr);
-    ViewerState& viewer = Viewer();
-    viewer.programInstance = program;
-    viewer.ResourceModule = program;
-    viewer.layout.statusBarHeight = 20;
-    viewer.settings.StatusBar.Set(true);
-    viewer.mainWindow = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 100,
-                                          50, 776, 606, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(viewer.mainWindow, nullptr);
+    ShellState& shell = Shell();
+    shell.programInstance = program;
+    shell.ResourceModule = program;
+    shell.layout.statusBarHeight = 20;
+    shell.settings.StatusBar.Set(true);
+    shell.mainWindow = ::CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 100,
+                                         50, 776, 606, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(shell.mainWindow, nullptr);
 
     OpenSyncDialog();
     HWND sync = SyncWindow();
@@ -73,15 +73,15 @@ TEST(SyncDialogWinTest, CentredOverThePictureAboveATopmostMainWindow)
     CloseSyncDialog();  // closing twice is harmless
 
     // Under a normal main window it is an ordinary window again.
-    ::SetWindowPos(viewer.mainWindow, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(shell.mainWindow, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     OpenSyncDialog();
     sync = SyncWindow();
     ASSERT_NE(sync, nullptr);
     EXPECT_FALSE(::GetWindowLongPtrA(sync, GWL_EXSTYLE) & WS_EX_TOPMOST);
     CloseSyncDialog();
 
-    ::DestroyWindow(viewer.mainWindow);
-    viewer.mainWindow = nullptr;
+    ::DestroyWindow(shell.mainWindow);
+    shell.mainWindow = nullptr;
 }
 
 }  // namespace

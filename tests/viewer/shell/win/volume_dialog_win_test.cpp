@@ -14,7 +14,7 @@
 
 #include "tests/viewer/shell/win/program_path_win.h"
 #include "viewer/shell/skin/skin_rules.h"
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/shell_state_win.h"
 #include "viewer/shell/win/volume_dialog_win.h"
 
 namespace satlyx::viewer {
@@ -33,7 +33,7 @@ LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, L
     if (message == WM_MOUSEWHEEL) g_seen.wheelDeltas.push_back(static_cast<short>(HIWORD(wParam)));
     if (message == WM_MBUTTONDOWN) {
         ++g_seen.middleButtons;
-        Viewer().Muted = !Viewer().Muted;
+        Shell().Muted = !Shell().Muted;
     }
     return ::DefWindowProcA(window, message, wParam, lParam);
 }
@@ -76,32 +76,32 @@ TEST(VolumeDialogWinTest, SliderToEightFromMinus1500PostsThreeStepsUpAfterUnmuti
     windowClass.lpfnWndProc = RecordingWindowProc;
     windowClass.lpszClassName = "RecordingMainWindow";
     ::RegisterClassA(&windowClass);
-    ViewerState& viewer = Viewer();
-    viewer.programInstance = program;
-    viewer.ResourceModule = program;
-    viewer.mainWindow = ::CreateWindowExA(0, "RecordingMainWindow", "", WS_POPUP, 0, 0, 100, 100,
-                                          nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(viewer.mainWindow, nullptr);
-    viewer.settings.Volume = -1500;
-    viewer.Muted = true;
+    ShellState& shell = Shell();
+    shell.programInstance = program;
+    shell.ResourceModule = program;
+    shell.mainWindow = ::CreateWindowExA(0, "RecordingMainWindow", "", WS_POPUP, 0, 0, 100, 100,
+                                         nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(shell.mainWindow, nullptr);
+    shell.settings.Volume = -1500;
+    shell.Muted = true;
 
     ::SetTimer(nullptr, 0, 200, DriveDialog);
-    ShowVolumeDialog(viewer.mainWindow, PackPoint(500, 400));
+    ShowVolumeDialog(shell.mainWindow, PackPoint(500, 400));
     MSG message;
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
 
     EXPECT_EQ(g_dialog.levelAtStart, 5);
     EXPECT_EQ(g_dialog.numberAfter, "8");
     EXPECT_EQ(g_seen.middleButtons, 1);  // unmuted first
-    EXPECT_FALSE(viewer.Muted);
+    EXPECT_FALSE(shell.Muted);
     EXPECT_EQ(g_seen.wheelDeltas, (std::vector<short>{-1, -1, -1}));
     int width = g_dialog.rect.right - g_dialog.rect.left;
     int height = g_dialog.rect.bottom - g_dialog.rect.top;
     EXPECT_EQ(g_dialog.rect.left, 500 - width / 2);
     EXPECT_EQ(g_dialog.rect.top, 400 - height + 5);
 
-    ::DestroyWindow(viewer.mainWindow);
-    viewer.mainWindow = nullptr;
+    ::DestroyWindow(shell.mainWindow);
+    shell.mainWindow = nullptr;
 }
 
 }  // namespace
