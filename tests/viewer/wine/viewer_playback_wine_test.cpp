@@ -172,11 +172,9 @@ TEST_F(ReceiverAwayWineTest, TenSecondsAwayComesBackWithoutAQuestion)
 }
 
 // Away for longer than the filter bridges: the viewer starts the graph again quietly; a
-// favourite key and the close request still work meanwhile.
-// Disabled: after the quiet starts against a receiver that is away, the next rebuild of the graph
-// (this favourite key) or the release at the close was seen to hang the viewer's window thread
-// under Wine; not yet found.
-TEST_F(ReceiverAwayWineTest, DISABLED_CommandsWorkWhileTheViewerWaitsForTheReceiver)
+// favourite key and the close request still work meanwhile (the rebuild and the release after
+// starts that the filter refused).
+TEST_F(ReceiverAwayWineTest, CommandsWorkWhileTheViewerWaitsForTheReceiver)
 {
     HWND main = StartViewer("-t");
     ASSERT_NE(main, nullptr);
@@ -197,9 +195,8 @@ TEST_F(ReceiverAwayWineTest, DISABLED_CommandsWorkWhileTheViewerWaitsForTheRecei
 }
 
 // Away for a minute and a half: the question of a broken stream comes once, after a minute;
-// "No" leaves the graph stopped. Disabled for the same hang at the close (the question itself
-// came as it should, after a minute).
-TEST_F(ReceiverAwayWineTest, DISABLED_MoreThanAMinuteAwayIsAskedAbout)
+// "No" leaves the graph stopped.
+TEST_F(ReceiverAwayWineTest, MoreThanAMinuteAwayIsAskedAbout)
 {
     HWND main = StartViewer("-t");
     ASSERT_NE(main, nullptr);

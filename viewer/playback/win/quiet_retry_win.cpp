@@ -61,6 +61,8 @@ void OnPlaybackBroken(HWND mainWindow)
 
 void OnQuietRetryTick(HWND mainWindow)
 {
+    // The close releases the graph and pumps messages while the filter stops: no start then.
+    if (Viewer().closing) return;
     if (Restarts().Busy()) {
         Retry().RestartRunning(NowMs());
         return;
