@@ -44,11 +44,30 @@ void ShowServiceAgain()
     RefreshServiceDisplay();
 }
 
+// Message 5; "Yes" starts the graph again. Whether it did.
+bool AskToResume(HWND mainWindow)
+{
+    return Playback().RecoverAfterErrorAbort(
+        [&] {
+            return ShowMessage(mainWindow, kMessagePlaybackInterrupted, kMessageCaption,
+                               kStyleQuestion) == kAnswerYes;
+        },
+        CurrentTransponderPids());
+}
+
 }  // namespace
 
 void OnPlaybackBroken(HWND mainWindow)
 {
-    (void)mainWindow;
+    // The capture filter's stream still in step: the break is not the receiver's (a decoder
+    // ended), and starting again quietly would only repeat it. Asked at once, as ever.
+    long long resyncs = 0;
+    long long syncStatus = kNoSession;
+    if (GetCaptureParameter(kSyncStateParameter, resyncs, syncStatus) && syncStatus == 0) {
+        Retry().Forget();
+        AskToResume(mainWindow);
+        return;
+    }
     // Stopped now; the restarts follow on the status timer, without the synchronisation window.
     Playback().RecoverAfterErrorAbort(
         [] {
@@ -86,13 +105,7 @@ void OnQuietRetryTick(HWND mainWindow)
         case RetryStep::Ask: {
             PlaybackRestart restart;
             SetStatusBarText(kPartService, StatusTextsFor(Viewer().streamInfo).service);
-            const bool resume = Playback().RecoverAfterErrorAbort(
-                [&] {
-                    return ShowMessage(mainWindow, kMessagePlaybackInterrupted, kMessageCaption,
-                                       kStyleQuestion) == kAnswerYes;
-                },
-                CurrentTransponderPids());
-            if (resume) {
+            if (AskToResume(mainWindow)) {
                 Retry().KeepTrying(NowMs());
                 ShowWaitingText();
             }
