@@ -44,6 +44,15 @@ void ShowServiceAgain()
     RefreshServiceDisplay();
 }
 
+// The capture filter's sync state word (0: in step); kNoSession without a stream session.
+long long CaptureSyncStatus()
+{
+    long long resyncs = 0;
+    long long syncStatus = kNoSession;
+    if (!GetCaptureParameter(kSyncStateParameter, resyncs, syncStatus)) return kNoSession;
+    return syncStatus;
+}
+
 // Message 5; "Yes" starts the graph again. Whether it did.
 bool AskToResume(HWND mainWindow)
 {
@@ -61,9 +70,7 @@ void OnPlaybackBroken(HWND mainWindow)
 {
     // The capture filter's stream still in step: the break is not the receiver's (a decoder
     // ended), and starting again quietly would only repeat it. Asked at once, as ever.
-    long long resyncs = 0;
-    long long syncStatus = kNoSession;
-    if (GetCaptureParameter(kSyncStateParameter, resyncs, syncStatus) && syncStatus == 0) {
+    if (CaptureSyncStatus() == 0) {
         Retry().Forget();
         AskToResume(mainWindow);
         return;
@@ -86,10 +93,8 @@ void OnQuietRetryTick(HWND mainWindow)
         Retry().RestartRunning(NowMs());
         return;
     }
-    long long resyncs = 0;
-    long long syncStatus = kNoSession;
-    const bool answered = GetCaptureParameter(kSyncStateParameter, resyncs, syncStatus);
-    const bool streaming = answered && syncStatus != kNoSession;
+    const long long syncStatus = CaptureSyncStatus();
+    const bool streaming = syncStatus != kNoSession;
     switch (Retry().Tick(NowMs(), streaming, streaming && syncStatus == 0)) {
         case RetryStep::ShowWaiting:
             ShowWaitingText();
