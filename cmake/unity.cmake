@@ -22,7 +22,8 @@ set(SATLYX_UNITY_OWN_UNIT
     # viewer
     skin_rules.cpp
     sub_services.cpp
-    timer_update.cpp)
+    timer_update.cpp
+    transponder_dialog_win.cpp)
 
 # satlyx_unity_own_units(DIR): applies the list to every target below DIR.
 function(satlyx_unity_own_units dir)

@@ -252,6 +252,8 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     std::snprintf(line, sizeof line, "VPID:%ld, APID:%ld\n", static_cast<long>(pids.video),
                   static_cast<long>(pids.audio));
     services_.DebugLine(line);
+    streaming_.SetPidLookup(
+        ReconnectPidLookup(pins, host, forcedVideo != 0 && forcedAudio != 0));
     return streaming_.StartStreaming(pids.video, pids.audio, host, StreamPort()) == CallResult::Ok
                ? CallResult::Ok
                : CallResult::Failed;
@@ -279,6 +281,26 @@ CallResult CaptureFilter::ResumeReceiver(const ReceiverTexts& texts, bool withTe
     }
     streaming_.SetAudioMarkerSeen(0);
     return result;
+}
+
+// A receiver that restarted after an update may carry the same service on other PIDs: the
+// stream thread asks again before it opens a broken stream anew.
+StreamService::PidLookup CaptureFilter::ReconnectPidLookup(const PinConnections& pins,
+                                                           const std::string& host, bool forced)
+{
+    // PIDs the caller chose itself (a channel the receiver was not switched to) stay.
+    if (forced) return {};
+    return [this, pins, host]() -> std::optional<StreamService::Pids> {
+        StreamPids pids;
+        if (receiver_.RequestPids(host, WebPort(), pids) != CallResult::Ok) return std::nullopt;
+        pids.video = UsablePid(pids.video);
+        pids.audio = UsablePid(pids.audio);
+        if (!pins.programStream) {
+            if (!pins.videoElementary) pids.video = 0;
+            if (!pins.audioElementary) pids.audio = 0;
+        }
+        return StreamService::Pids{pids.video, pids.audio};
+    };
 }
 
 }  // namespace satlyx::capture

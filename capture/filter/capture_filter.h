@@ -100,6 +100,10 @@ class CaptureFilter {
     };
 
     CallResult StartStep(const PinConnections& pins);
+    // What the stream thread asks before it opens a broken stream again: the receiver's PIDs as
+    // the start step would take them. None when the start used forced PIDs.
+    StreamService::PidLookup ReconnectPidLookup(const PinConnections& pins,
+                                                const std::string& host, bool forced);
     CallResult StopStep(bool withTelnet);
     CallResult ResumeReceiver(const ReceiverTexts& texts, bool withTelnet);
     CallResult RefreshPictureInfo(const std::string& host);

@@ -3,6 +3,7 @@
 // figures for the status display. StreamSession is the product's implementation.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +34,16 @@ class StreamService {
     virtual void SetAudioMarkerSeen(int32_t seen) = 0;
     virtual int32_t AudioMarkerSeen() const = 0;
     virtual void SetAudioMarkerEvent(uint64_t handle) = 0;
+
+    // The receiver's current video and audio PID (0 for a stream not wanted), asked by the stream
+    // thread before it opens a broken stream again; none keeps the PIDs it has. Set before the
+    // start; called on the stream thread.
+    struct Pids {
+        int32_t video = 0;
+        int32_t audio = 0;
+    };
+    using PidLookup = std::function<std::optional<Pids>()>;
+    virtual void SetPidLookup(PidLookup lookup) { (void)lookup; }
 
     // None while no pipeline exists (not streaming).
     virtual std::optional<PipelineStatus> Status() const = 0;

@@ -1,5 +1,7 @@
 #include "capture/stream/stream_session.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -50,7 +52,8 @@ class SocketReceiveBuffer final : public ReceiveBufferOption {
 // receiver's datagrams could never arrive.
 net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uint16_t udpPort,
                                  int32_t pid, int32_t receiveBufferSize, net::Socket& udpSocket,
-                                 uint32_t& resolved, PlatformServices& services)
+                                 uint32_t& resolved, PlatformServices& services,
+                                 std::optional<int> connectTimeoutMs = std::nullopt)
 {
     auto address = net::ResolveIpv4(host);
     if (!address) {
@@ -68,7 +71,7 @@ net::Socket OpenStreamConnection(std::string_view host, uint16_t streamPort, uin
         return {};
     }
     net::Socket tcp = net::Socket::OpenTcp();
-    if (!tcp.IsOpen() || !tcp.Connect(*address, streamPort)) {
+    if (!tcp.IsOpen() || !tcp.Connect(*address, streamPort, connectTimeoutMs)) {
         return {};
     }
     std::string request = StreamRequest(pid, udpPort);
@@ -105,6 +108,9 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     const bool udp = udpMode_;
     const uint16_t videoUdpPort = udp ? options_.videoUdpPort : 0;
     const uint16_t audioUdpPort = udp ? options_.audioUdpPort : 0;
+    videoPid_ = videoPid;
+    audioPid_ = audioPid;
+    streamPort_ = port;
     videoUdpPort_ = videoUdpPort;
     audioUdpPort_ = audioUdpPort;
 
@@ -163,6 +169,10 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     audioLost_ = false;
     streamGaps_ = 0;
     foreignDatagrams_ = 0;
+    reconnecting_ = false;
+    gaveUp_ = false;
+    streamBreaks_ = 0;
+    reconnections_ = 0;
     thread_ = std::thread(&StreamSession::StreamThread, this);
     return CallResult::Ok;
 }
@@ -225,6 +235,17 @@ void StreamSession::CloseSockets()
 }
 
 namespace {
+
+// Whether the TCP connection that announced a UDP stream has ended (closed or reset). Bytes on
+// it mean nothing and are dropped.
+bool AnnouncementEnded(net::Socket& tcp)
+{
+    if (!tcp.IsOpen()) return false;
+    uint8_t sink[256];
+    const net::IoResult result = tcp.Receive(sink, sizeof sink);
+    return result.status == net::IoStatus::Error ||
+           (result.status == net::IoStatus::Ok && result.bytes == 0);
+}
 
 // One stream as the thread reads it.
 struct StreamReader {
@@ -434,17 +455,27 @@ void StreamSession::StreamThread()
 
     const bool videoOpen = videoSocket_.IsOpen();
     const bool audioOpen = audioSocket_.IsOpen();
+    StreamWatch watch(videoOpen, audioOpen, services_.NowMs());
+    ReconnectSchedule schedule;
     while (!stopRequested_) {
         bool idle = true;
         if (!videoOpen) {
             video.started = true;
         } else if (readStream(video, true)) {
             idle = false;
+            watch.video.Delivered(services_.NowMs());
         }
         if (!audioOpen) {
             audio.started = true;
         } else if (readStream(audio, false)) {
             idle = false;
+            watch.audio.Delivered(services_.NowMs());
+        }
+        if (schedule.Broken() && watch.AllDeliveredSinceOpen()) {
+            schedule.Recovered();
+            reconnecting_ = false;
+            ++reconnections_;
+            services_.DebugLine("stream back\n");
         }
         if (video.started && audio.started) {
             switch (ChooseHandOver(videoOpen, audioOpen, programStreamConnected_)) {
@@ -461,13 +492,39 @@ void StreamSession::StreamThread()
                     break;
             }
         }
+        // Over UDP the announcing connection carries nothing, but its end (a receiver that
+        // rebooted resets it) is the first sign of a break.
+        for (StreamReader* stream : {&video, &audio}) {
+            if (stream->udp.IsOpen() && AnnouncementEnded(stream->tcp)) {
+                (stream == &video ? videoLost_ : audioLost_) = true;
+            }
+        }
+        const StreamBreak cause = watch.Find(videoLost_, audioLost_, services_.NowMs());
+        if (cause != StreamBreak::None) {
+            if (!RecoverStreams(cause, schedule, pipeline)) break;
+            for (StreamReader* stream : {&video, &audio}) {
+                // The new streams are counted afresh; the old sender's late datagrams stay out.
+                const auto sender = stream->senders.Sender();
+                std::optional<EndedStream> ended;
+                if (sender) ended = EndedStream{*sender, stream->sequence.Expected()};
+                stream->senders = DatagramSenderFilter(receiverAddress_, ended);
+                stream->sequence = SequenceTracker{};
+                stream->lateRun.clear();
+                stream->held.clear();
+                stream->heldCount = 0;
+            }
+            watch.Reopened(services_.NowMs());
+            continue;
+        }
         if (idle) {
             // Sleeps until a socket has something (or the stop is due) instead of looking again
             // every millisecond; the rounds themselves stay as they were. A connection the
             // receiver has closed stays readable for ever and is left out.
             const net::Socket* waitOn[] = {
                 video.udp.IsOpen() ? &video.udp : videoLost_ ? nullptr : &video.tcp,
-                audio.udp.IsOpen() ? &audio.udp : audioLost_ ? nullptr : &audio.tcp};
+                audio.udp.IsOpen() ? &audio.udp : audioLost_ ? nullptr : &audio.tcp,
+                video.udp.IsOpen() && !videoLost_ ? &video.tcp : nullptr,
+                audio.udp.IsOpen() && !audioLost_ ? &audio.tcp : nullptr};
             net::WaitAnyReadable(waitOn, kIdleWaitLimitMs);
         }
     }
@@ -484,6 +541,88 @@ void StreamSession::StreamThread()
         endedAudio = {audioUdpPort_, stream};
     }
     threadEnded_ = true;
+}
+
+bool StreamSession::RecoverStreams(StreamBreak cause, ReconnectSchedule& schedule,
+                                   StreamPipeline& pipeline)
+{
+    if (!schedule.Broken()) {
+        ++streamBreaks_;
+        services_.DebugLine("stream broken (" + std::string(StreamBreakText(cause)) +
+                            "), reconnecting\n");
+    }
+    schedule.Break(services_.NowMs());
+    reconnecting_ = true;
+    CloseSockets();
+    // Nothing from before the break may join what comes after it: the pipeline starts again at
+    // the next sequence header, as after any resynchronisation.
+    pipeline.ResetPipeline();
+    for (;;) {
+        if (stopRequested_) return false;
+        const uint32_t now = services_.NowMs();
+        if (schedule.GaveUp(now)) {
+            gaveUp_ = true;
+            services_.DebugLine("receiver did not come back, stream ended\n");
+            return false;
+        }
+        if (!schedule.AttemptDue(now)) {
+            // Short steps, so that a stop is noticed at once.
+            const uint32_t due = schedule.NextAttemptMs() - now;
+            services_.Sleep(std::min<uint32_t>(due, kIdleWaitLimitMs));
+            continue;
+        }
+        if (ReopenStreams()) {
+            videoLost_ = false;
+            audioLost_ = false;
+            return true;
+        }
+        schedule.AttemptFailed(services_.NowMs());
+    }
+}
+
+bool StreamSession::ReopenStreams()
+{
+    // A receiver that is not there at all is found out within the attempt's own bound, before
+    // a control request would wait its longer time-outs.
+    if (net::ProbeConnect({receiverAddress_}, streamPort_, kReconnectTimeoutMs) !=
+        net::ProbeOutcome::Answered) {
+        return false;
+    }
+    if (pidLookup_) {
+        // A receiver that restarted may carry the service on other PIDs now. A lookup that
+        // fails, or that would change which streams run, leaves the PIDs as they were.
+        if (auto pids = pidLookup_();
+            pids && (pids->video > 0) == (videoPid_ > 0) && (pids->audio > 0) == (audioPid_ > 0)) {
+            if (pids->video != videoPid_ || pids->audio != audioPid_) {
+                char line[80];
+                std::snprintf(line, sizeof line, "new PIDs VPID:%ld, APID:%ld\n",
+                              static_cast<long>(pids->video), static_cast<long>(pids->audio));
+                services_.DebugLine(line);
+            }
+            videoPid_ = pids->video;
+            audioPid_ = pids->audio;
+        }
+    }
+    const std::string host = net::FormatIpv4({receiverAddress_});
+    uint32_t resolved = 0;
+    if (videoPid_ > 0) {
+        videoSocket_ =
+            OpenStreamConnection(host, streamPort_, videoUdpPort_, videoPid_, kVideoReceiveBuffer,
+                                 videoUdpSocket_, resolved, services_, kReconnectTimeoutMs);
+    }
+    if (audioPid_ > 0 && (videoPid_ <= 0 || videoSocket_.IsOpen())) {
+        audioSocket_ =
+            OpenStreamConnection(host, streamPort_, audioUdpPort_, audioPid_, kAudioReceiveBuffer,
+                                 audioUdpSocket_, resolved, services_, kReconnectTimeoutMs);
+    }
+    if ((videoPid_ > 0 && !videoSocket_.IsOpen()) || (audioPid_ > 0 && !audioSocket_.IsOpen())) {
+        CloseSockets();
+        return false;
+    }
+    for (net::Socket* socket : {&videoSocket_, &audioSocket_, &videoUdpSocket_, &audioUdpSocket_}) {
+        if (socket->IsOpen()) socket->SetNonBlocking(true);
+    }
+    return true;
 }
 
 }  // namespace satlyx::capture

@@ -14,6 +14,7 @@
 #include "capture/queue/sample_queue.h"
 #include "capture/receiver/call_result.h"
 #include "capture/receiver/platform_services.h"
+#include "capture/stream/stream_recovery.h"
 #include "capture/stream/stream_rules.h"
 #include "capture/stream/stream_service.h"
 #include "capture/stream/stream_statistics.h"
@@ -48,6 +49,9 @@ class StreamSession final : public StreamService {
     // An idle round waits for data on the stream sockets, at most this long, so that a stop is
     // noticed within that time.
     static constexpr int kIdleWaitLimitMs = 50;
+    // A stream connection opened again after a break gives the receiver this long to answer; the
+    // thread must stay able to notice a stop.
+    static constexpr int kReconnectTimeoutMs = 1000;
 
     explicit StreamSession(PlatformServices& services, StreamSessionOptions options = {});
     ~StreamSession();
@@ -72,6 +76,7 @@ class StreamSession final : public StreamService {
     void SetAudioMarkerSeen(int32_t seen) override { audioMarkerSeen_ = seen; }
     int32_t AudioMarkerSeen() const override { return audioMarkerSeen_; }
     void SetAudioMarkerEvent(uint64_t handle) override { audioMarkerEvent_ = handle; }
+    void SetPidLookup(PidLookup lookup) override { pidLookup_ = std::move(lookup); }
     // Safe on any thread, also while a stop frees the pipeline.
     std::optional<PipelineStatus> Status() const override;
     std::optional<Bitrates> QueryBitrates() override
@@ -86,9 +91,17 @@ class StreamSession final : public StreamService {
     StreamPipeline* Pipeline() const { return pipeline_.get(); }
     SampleQueue* OutputQueue() const { return outputQueue_.get(); }
     bool ThreadEnded() const { return threadEnded_; }
-    // A stream's TCP connection was closed by the receiver (or failed) while streaming over TCP.
+    // A stream's TCP connection was closed by the receiver (or failed) while streaming over TCP;
+    // cleared when the streams are open again.
     bool VideoConnectionLost() const { return videoLost_; }
     bool AudioConnectionLost() const { return audioLost_; }
+    // The streams broke and the thread is asking the receiver for them again.
+    bool Reconnecting() const { return reconnecting_; }
+    // Breaks seen, and those after which the receiver sent again, in this session.
+    uint64_t StreamBreaks() const { return streamBreaks_; }
+    uint64_t Reconnections() const { return reconnections_; }
+    // The thread ended because the receiver stayed away (rather than on a stop).
+    bool GaveUp() const { return gaveUp_; }
     StreamStatistics& Statistics() { return statistics_; }
     // Lost, late or restarted UDP datagram sequences in this session.
     uint64_t StreamGaps() const { return streamGaps_; }
@@ -99,6 +112,11 @@ class StreamSession final : public StreamService {
    private:
     void StreamThread();
     void CloseSockets();
+    // After a break: closes the streams, resets the pipeline and opens them again on the
+    // schedule; false when the thread is to end (a stop, or the receiver stayed away).
+    bool RecoverStreams(StreamBreak cause, ReconnectSchedule& schedule, StreamPipeline& pipeline);
+    // Opens the wanted streams again at the receiver's address, with the PIDs it names now.
+    bool ReopenStreams();
 
     PlatformServices& services_;
     StreamSessionOptions options_;
@@ -117,6 +135,16 @@ class StreamSession final : public StreamService {
     std::atomic<uint64_t> audioMarkerEvent_{0};
     std::atomic<uint64_t> streamGaps_{0};
     std::atomic<uint64_t> foreignDatagrams_{0};
+    std::atomic<bool> reconnecting_{false};
+    std::atomic<bool> gaveUp_{false};
+    std::atomic<uint64_t> streamBreaks_{0};
+    std::atomic<uint64_t> reconnections_{0};
+    // What the start opened, for the reconnect: the PIDs (the lookup may change them) and the
+    // streaming port.
+    int32_t videoPid_ = 0;
+    int32_t audioPid_ = 0;
+    uint16_t streamPort_ = 0;
+    PidLookup pidLookup_;
     // The address the stream requests went to; datagrams come only from there.
     uint32_t receiverAddress_ = 0;
     // The local UDP ports of this session, 0 over TCP.

@@ -67,6 +67,8 @@ class Socket {
     Native NativeHandle() const { return handle_; }
     Native Release();
     void Close();
+    // Closes a connection with a reset instead of the orderly end (as a peer that crashed).
+    void CloseWithReset();
 
     // Blocking connect. Without a timeout the system's own connect time-out applies; with one,
     // the attempt is abandoned after that many milliseconds. The socket stays blocking.

@@ -91,6 +91,17 @@ Socket Socket::OpenUdp()
     return OpenSocket(SOCK_DGRAM, IPPROTO_UDP);
 }
 
+void Socket::CloseWithReset()
+{
+    if (!IsOpen()) return;
+    linger immediately{};
+    immediately.l_onoff = 1;
+    immediately.l_linger = 0;
+    ::setsockopt(Fd(handle_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&immediately),
+                 sizeof immediately);
+    Close();
+}
+
 void Socket::Close()
 {
     if (IsOpen()) ::close(Fd(Release()));

@@ -136,6 +136,37 @@ const std::vector<FaultEntry>& Table()
          [](Faults& f, const std::string& v) {
              return ParseNumber(v, f.ptsJumpMs) && f.ptsJumpMs >= 0;
          }},
+        {"gone", "SECONDS",
+         "the receiver is away for SECONDS from now (a reboot, a dropped network): its stream "
+         "connections are reset and every new connection (web, control, stream, telnet) is reset "
+         "at once until it is back",
+         [](Faults& f, const std::string& v) {
+             double seconds = 0;
+             if (!ParseNumber(v, seconds) || seconds < 0 || seconds > 86400) return false;
+             f.goneUntil = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+             return true;
+         }},
+        {"reset-streams", "1", "the stream connections open now are reset (TCP RST)",
+         [](Faults& f, const std::string& v) {
+             bool on = false;
+             if (!ParseFlag(v, on)) return false;
+             if (on) ++f.streamResets;
+             return true;
+         }},
+        {"udp-silence", "SECONDS",
+         "the UDP streams send nothing for SECONDS from now, their connections stay open",
+         [](Faults& f, const std::string& v) {
+             double seconds = 0;
+             if (!ParseNumber(v, seconds) || seconds < 0 || seconds > 86400) return false;
+             f.udpSilentUntil = std::chrono::steady_clock::now() +
+                                std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+             return true;
+         }},
+        {"new-pids", "1",
+         "every service moves to PIDs 0x10 higher (0 moves them back), as a receiver comes back "
+         "from an update; streams of the old PIDs end",
+         [](Faults& f, const std::string& v) { return ParseFlag(v, f.newPids); }},
         {"telnet-no-prompt", "shell|login",
          "the telnet shell never shows its prompt (shell), or not even \"login: \" (login)",
          [](Faults& f, const std::string& v) {
@@ -158,7 +189,9 @@ const std::vector<FaultEntry>& Table()
 bool Faults::Set(const std::string& name, const std::string& value, std::string& error)
 {
     if (name == "clear") {
+        const uint32_t resets = streamResets;
         *this = Faults{};
+        streamResets = resets;
         return true;
     }
     for (const auto& entry : Table()) {

@@ -2,6 +2,7 @@
 // Faults the simulated receiver can be told to show, at start (--fault NAME=VALUE) or while it
 // runs (web path /sim/fault?NAME=VALUE). All off by default.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,15 @@ struct Faults {
     int64_t ptsJumpMs = 0;          // timestamps jump forward once, 2 s into each stream
     // Telnet.
     PromptFault telnetPrompt = PromptFault::None;
+    // Outages, acting from the moment they are set.
+    std::chrono::steady_clock::time_point goneUntil;  // the receiver is away until then
+    uint32_t streamResets = 0;  // raised by reset-streams; kept by clear
+    std::chrono::steady_clock::time_point udpSilentUntil;
+    bool newPids = false;  // every service's PIDs moved, as after a firmware update
+
+    // Every connection is reset at once while the receiver is away.
+    bool Gone() const { return std::chrono::steady_clock::now() < goneUntil; }
+    bool UdpSilent() const { return std::chrono::steady_clock::now() < udpSilentUntil; }
 
     // Sets one fault from its name and value text; false with a one-line error when either is
     // not understood. The name "clear" resets every fault.

@@ -39,6 +39,15 @@ class Deadline {
     std::shared_ptr<bool> alive_;
 };
 
+// Closes a TCP connection with a reset instead of the orderly end, as a receiver that went away
+// (or rebooted) leaves its peers.
+inline void ResetConnection(asio::ip::tcp::socket& socket)
+{
+    std::error_code ec;
+    socket.set_option(asio::socket_base::linger(true, 0), ec);
+    socket.close(ec);
+}
+
 inline asio::awaitable<void> Sleep(std::chrono::steady_clock::duration duration)
 {
     asio::steady_timer timer(co_await asio::this_coro::executor);

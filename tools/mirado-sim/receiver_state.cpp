@@ -117,16 +117,16 @@ TunedService ReceiverState::Current() const
         t.sub = &s;
         t.reference = SubServiceReference(c, s.sid);
         t.name = c.name + " - " + s.name;
-        t.videoPid = s.videoPid;
-        t.audioPid = s.audioPid;
+        t.videoPid = Shifted(s.videoPid);
+        t.audioPid = Shifted(s.audioPid);
         t.format = s.format;
         return t;
     }
     t.audio = &c.audio[audioIndex_];
     t.reference = ServiceReference(c);
     t.name = c.name;
-    t.videoPid = c.videoPid;
-    t.audioPid = t.audio->pid;
+    t.videoPid = Shifted(c.videoPid);
+    t.audioPid = Shifted(t.audio->pid);
     t.format = c.format;
     return t;
 }
@@ -227,7 +227,7 @@ bool ReceiverState::SelectAudio(uint16_t pid)
     if (sub_) return false;
     const auto& tracks = CurrentChannel().audio;
     for (size_t i = 0; i < tracks.size(); ++i) {
-        if (tracks[i].pid != pid) continue;
+        if (Shifted(tracks[i].pid) != pid) continue;
         if (audioIndex_ != i) {
             audioIndex_ = i;
             ++generation_;
@@ -235,6 +235,13 @@ bool ReceiverState::SelectAudio(uint16_t pid)
         return true;
     }
     return false;
+}
+
+void ReceiverState::SetPidShift(uint16_t shift)
+{
+    if (shift == pidShift_) return;
+    pidShift_ = shift;
+    ++generation_;
 }
 
 void ReceiverState::SetRadioMode(bool radio)
@@ -254,12 +261,12 @@ std::optional<StreamSource> ReceiverState::SourceForPid(uint16_t pid) const
     const Channel& tuned = CurrentChannel();
     for (const auto& c : config_.channels) {
         if (!SameTransponder(c, tuned)) continue;
-        if (!c.radio && c.videoPid == pid) return StreamSource{c.videoMedia, true};
+        if (!c.radio && Shifted(c.videoPid) == pid) return StreamSource{c.videoMedia, true};
         for (const auto& a : c.audio)
-            if (a.pid == pid) return StreamSource{a.media, false};
+            if (Shifted(a.pid) == pid) return StreamSource{a.media, false};
         for (const auto& s : c.subServices) {
-            if (s.videoPid == pid) return StreamSource{s.videoMedia, true};
-            if (s.audioPid == pid) return StreamSource{s.audioMedia, false};
+            if (Shifted(s.videoPid) == pid) return StreamSource{s.videoMedia, true};
+            if (Shifted(s.audioPid) == pid) return StreamSource{s.audioMedia, false};
         }
     }
     return std::nullopt;

@@ -67,6 +67,13 @@ class ReceiverState {
 
     // The PIDs the streaming server sends: those of every service on the current transponder.
     std::optional<StreamSource> SourceForPid(uint16_t pid) const;
+    // Moves every PID the receiver names and streams by shift (0: the configured ones), as a
+    // firmware update may; the streams of the old PIDs end.
+    void SetPidShift(uint16_t shift);
+    uint16_t Shifted(uint16_t pid) const
+    {
+        return pid == 0 ? 0 : static_cast<uint16_t>(pid + pidShift_);
+    }
     // Changes whenever what is tuned changes; stream connections watch it.
     uint64_t Generation() const { return generation_; }
 
@@ -100,6 +107,7 @@ class ReceiverState {
     std::optional<size_t> lastTv_;
     std::optional<size_t> lastRadio_;
     uint64_t generation_ = 0;
+    uint16_t pidShift_ = 0;
     PowerState power_ = PowerState::On;
     bool playback_ = true;
     bool sectionsd_ = true;

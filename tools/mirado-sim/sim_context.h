@@ -17,6 +17,9 @@
 
 namespace satlyx::sim {
 
+// How far the new-pids fault moves every PID.
+inline constexpr uint16_t kNewPidShift = 0x10;
+
 struct SimContext {
     SimContext(SimConfig configIn, std::string mediaDir, bool fastIn, Faults faultsIn)
         : config(std::move(configIn)),
@@ -25,6 +28,7 @@ struct SimContext {
           media(std::move(mediaDir), [](const std::string& text) { Log("warning " + text); }),
           fast(fastIn)
     {
+        state.SetPidShift(faults.newPids ? kNewPidShift : 0);
     }
 
     // One line per event on standard output, flushed, so tests and the demo can follow.

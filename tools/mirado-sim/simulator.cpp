@@ -15,6 +15,10 @@ asio::awaitable<void> AcceptLoop(SimContext& ctx, tcp::acceptor& acceptor, Handl
         auto [ec, socket] = co_await acceptor.async_accept(kNoThrow);
         if (ec == asio::error::operation_aborted) co_return;
         if (ec) continue;
+        if (ctx.faults.Gone()) {
+            ResetConnection(socket);
+            continue;
+        }
         asio::co_spawn(acceptor.get_executor(), handler(ctx, std::move(socket)), asio::detached);
     }
 }

@@ -202,8 +202,15 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
     asio::steady_timer pace(socket.get_executor());
     std::string endReason = "client closed";
 
+    const uint32_t resets = ctx.faults.streamResets;
+    bool resetNow = false;
     for (;;) {
         if (*tcpClosed) break;
+        if (ctx.faults.Gone() || ctx.faults.streamResets != resets) {
+            endReason = ctx.faults.Gone() ? "fault: receiver gone" : "fault: reset";
+            resetNow = true;
+            break;
+        }
         if (ctx.state.Generation() != generation) {
             // A switch ends streams whose PID the new service does not carry.
             generation = ctx.state.Generation();
@@ -263,6 +270,8 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
                 sequence = 0;
                 restartDone = true;
             }
+            // A silent receiver sends nothing, but its stream runs on with the clock.
+            if (ctx.faults.UdpSilent()) bytes.clear();
             for (auto& datagram : MakeDatagrams(bytes, faults.udpPayloadBytes, sequence))
                 for (const auto& d : shaper.Shape(std::move(datagram)))
                     co_await udpSocket->async_send_to(asio::buffer(d), udpTarget, kNoThrow);
@@ -293,7 +302,11 @@ asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
         }
     }
     ctx.Log(label + " ended (" + endReason + ", " + std::to_string(sentBytes) + " bytes)");
-    socket.close(ec);
+    if (resetNow) {
+        ResetConnection(socket);
+    } else {
+        socket.close(ec);
+    }
 }
 
 }  // namespace satlyx::sim

@@ -39,6 +39,7 @@ HttpReply SimControl(SimContext& ctx, const HttpRequest& request)
                 reply.body = error + "\n";
                 return reply;
             }
+            ctx.state.SetPidShift(ctx.faults.newPids ? kNewPidShift : 0);
             ctx.Log("fault set " + item);
             start = end + 1;
         }

@@ -225,12 +225,14 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
         auto now = Clock::now();
         if (interrupted) break;
         if (options.durationSeconds > 0 && now - start >= duration) break;
-        if (setup.session.VideoConnectionLost() || setup.session.AudioConnectionLost()) {
-            Error(std::string("the receiver closed the ") +
-                  (setup.session.VideoConnectionLost() ? "video" : "audio") + " stream connection");
+        if (setup.session.GaveUp()) {
+            Error("the receiver's stream broke off and did not come back within 15 seconds");
             exitCode = 1;
             break;
         }
+        // While the stream thread asks the receiver again, its own give-up bounds the wait; the
+        // output's wait starts once the streams are back.
+        if (setup.session.Reconnecting()) lastData = now;
         if (now - lastData > std::chrono::seconds(15)) {
             Error("no data from the receiver for 15 seconds");
             exitCode = 1;
@@ -258,6 +260,10 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
             std::string line = status.Update(video, audio, resyncs, word);
             // Over UDP: how often datagrams went missing.
             if (options.udp) line += "  Gaps: " + std::to_string(setup.session.StreamGaps());
+            if (setup.session.StreamBreaks() > 0) {
+                line += "  Breaks: " + std::to_string(setup.session.StreamBreaks());
+            }
+            if (setup.session.Reconnecting()) line += "  reconnecting to the receiver ...";
             if (!options.quiet) std::fprintf(stderr, "%s\n", line.c_str());
         }
     }

@@ -92,6 +92,7 @@ class StreamServer {
     void Serve(net::Socket& connection)
     {
         std::string request = LoopbackPeer::ReadRequestHead(connection);
+        if (request.empty()) return;  // a probe whether the receiver answers
         {
             std::lock_guard guard(lock_);
             requests_.push_back(request);
@@ -365,18 +366,171 @@ TEST_F(StreamSessionTest, StopCompletesWhileTheThreadWaitsOnAFullQueue)
     EXPECT_TRUE(session.ThreadEnded());
 }
 
-TEST_F(StreamSessionTest, ClosedConnectionIsReportedAndTheThreadKeepsRunning)
+// Time runs ten times as fast as the wall clock and waits are shortened to match, so that the
+// break watch's seconds and the reconnect's back-off pass in tenths.
+class FastClockServices : public testing::RecordingServices {
+   public:
+    uint32_t NowMs() override
+    {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since).count() * 10);
+    }
+    void PumpingWait(uint32_t ms) override { Sleep(ms); }
+    void Sleep(uint32_t ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max<uint32_t>(ms / 10, 1)));
+    }
+};
+
+// The receiver's streaming server as it breaks: each stream request is answered by the step of
+// the plan for its number (the last step for every later one).
+StreamServer BreakingStreamServer(std::vector<std::function<void(net::Socket&)>> plan)
 {
-    StreamServer server([&](net::Socket& connection, const std::string&) {
-        connection.SendAll("abc", 3);
-        connection.ShutdownSend();
-    });
+    auto served = std::make_shared<std::atomic<size_t>>(0);
+    return StreamServer(
+        [plan = std::move(plan), served](net::Socket& connection, const std::string&) {
+            plan[std::min(served->fetch_add(1), plan.size() - 1)](connection);
+        });
+}
+
+class StreamRecoveryTest : public StreamSessionTest {
+   protected:
+    FastClockServices fastClock;
+};
+
+// An audio PES packet cut off after its first bytes, its payload marked: none of it may reach
+// the output once the connection that carried it broke.
+std::string CutPacketMarked()
+{
+    std::string packet = AudioPes(1);
+    std::fill(packet.begin() + 20, packet.end(), static_cast<char>(0x11));
+    return packet.substr(0, 300);
+}
+
+TEST_F(StreamRecoveryTest, ClosedOrResetConnectionIsOpenedAgainAndNothingFromBeforeIsKept)
+{
+    const std::string audio = AudioPes(40);
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        const std::string before = AudioPes(10) + CutPacketMarked();
+        StreamServer server =
+            BreakingStreamServer({[&](net::Socket& connection) {
+                                      connection.SendAll(before.data(), before.size());
+                                      std::this_thread::sleep_for(50ms);
+                                      if (reset) {
+                                          connection.CloseWithReset();
+                                      } else {
+                                          connection.ShutdownSend();
+                                          LoopbackPeer::ReadUntilClosed(connection, 2000);
+                                      }
+                                  },
+                                  [&](net::Socket& connection) {
+                                      connection.SendAll(audio.data(), audio.size());
+                                      LoopbackPeer::ReadUntilClosed(connection, 10000);
+                                  }});
+        StreamSession session(fastClock, Options());
+        ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+        EXPECT_TRUE(Eventually([&] { return session.Reconnections() == 1; }));
+        EXPECT_EQ(session.StreamBreaks(), 1u);
+        EXPECT_FALSE(session.Reconnecting());
+        EXPECT_FALSE(session.ThreadEnded());
+        EXPECT_EQ(server.Requests(), std::vector<std::string>(2, "GET /200 HTTP/1.0\r\n\r\n"));
+        // A reset may take the last bytes before it with it.
+        EXPECT_TRUE(
+            Eventually([&] { return session.Statistics().AudioBytes() >= audio.size() + 300; }));
+        std::vector<uint8_t> output(session.OutputQueue()->AvailableCount(0));
+        session.OutputQueue()->Read(0, output.data(), static_cast<uint32_t>(output.size()));
+        EXPECT_GT(output.size(), 0u);
+        EXPECT_EQ(std::count(output.begin(), output.end(), 0x11), 0);
+        session.StopStreaming();
+    }
+}
+
+// Over UDP the stream breaks either in silence (a network gone) or with the end of the
+// announcing connection (a receiver that rebooted); either way it is asked for again, on the PIDs
+// the receiver names now.
+TEST_F(StreamRecoveryTest, UdpStreamThatBreaksIsRequestedAgainWithTheReceiversNewPids)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "announcement reset" : "silence");
+        StreamSessionOptions options = Options();
+        const uint16_t port = options.audioUdpPort;
+        auto sendDatagram = [port] {
+            net::Socket udp = net::Socket::OpenUdp();
+            const std::string audio = AudioPes(10);
+            std::vector<uint8_t> datagram(audio.begin(), audio.end());
+            datagram.resize(datagram.size() + 4, 0);  // sequence number 0
+            udp.SendTo(datagram.data(), datagram.size(), net::kLoopback, port);
+        };
+        StreamServer server =
+            BreakingStreamServer({[&](net::Socket& connection) {
+                                      sendDatagram();
+                                      if (reset) {
+                                          std::this_thread::sleep_for(50ms);
+                                          connection.CloseWithReset();
+                                          return;
+                                      }
+                                      LoopbackPeer::ReadUntilClosed(connection, 10000);
+                                  },
+                                  [&](net::Socket& connection) {
+                                      sendDatagram();
+                                      LoopbackPeer::ReadUntilClosed(connection, 10000);
+                                  }});
+        StreamSession session(fastClock, options);
+        session.SetUdpMode(true);
+        std::atomic<int> lookups{0};
+        session.SetPidLookup([&]() -> std::optional<StreamService::Pids> {
+            ++lookups;
+            return StreamService::Pids{0, 0x210};
+        });
+        ASSERT_EQ(session.StartStreaming(0, 0x200, kHost, server.Port()), CallResult::Ok);
+        EXPECT_TRUE(Eventually([&] { return session.Reconnections() == 1; }));
+        EXPECT_EQ(lookups, 1);
+        const std::string suffix = "," + std::to_string(port) + " HTTP/1.0\r\n\r\n";
+        EXPECT_EQ(server.Requests(),
+                  (std::vector<std::string>{"GET /200" + suffix, "GET /210" + suffix}));
+        const std::string said =
+            std::string("stream broken (") +
+            (reset ? "stream connection closed" : "no data from the receiver") +
+            "), reconnecting\n";
+        const auto lines = fastClock.DebugLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end());
+        session.StopStreaming();
+    }
+}
+
+TEST_F(StreamRecoveryTest, ReceiverThatStaysAwayEndsTheStreamAfterFifteenSeconds)
+{
+    // Every request is answered with a reset: the receiver is there, but does not stream.
+    StreamServer server =
+        BreakingStreamServer({[](net::Socket& connection) { connection.CloseWithReset(); }});
+    StreamSession session(fastClock, Options());
+    const uint32_t start = fastClock.NowMs();
+    ASSERT_EQ(session.StartStreaming(0x1FF, 0, kHost, server.Port()), CallResult::Ok);
+    EXPECT_TRUE(Eventually([&] { return session.ThreadEnded(); }));
+    const uint32_t took = fastClock.NowMs() - start;
+    EXPECT_TRUE(session.GaveUp());
+    EXPECT_EQ(session.Reconnections(), 0u);
+    EXPECT_GE(took, ReconnectSchedule::kGiveUpMs);
+    EXPECT_LT(took, ReconnectSchedule::kGiveUpMs + 3000);
+    // The start and the attempts, at most one a second (fewer on a slow machine); no busy loop.
+    EXPECT_GE(server.Requests().size(), 5u);
+    EXPECT_LE(server.Requests().size(), 17u);
+    session.StopStreaming();
+}
+
+TEST_F(StreamRecoveryTest, StopEndsTheWaitForTheReceiverAtOnce)
+{
+    StreamServer server =
+        BreakingStreamServer({[](net::Socket& connection) { connection.CloseWithReset(); }});
     StreamSession session(services, Options());
     ASSERT_EQ(session.StartStreaming(0x1FF, 0, kHost, server.Port()), CallResult::Ok);
-    EXPECT_TRUE(Eventually([&] { return session.VideoConnectionLost(); }));
-    EXPECT_FALSE(session.ThreadEnded());
-    EXPECT_EQ(session.Statistics().VideoBytes(), 3u);
+    EXPECT_TRUE(Eventually([&] { return session.Reconnecting(); }));
+    const auto start = std::chrono::steady_clock::now();
     session.StopStreaming();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_FALSE(session.GaveUp());
 }
 
 // A media application may poll the statistics from a thread of its own while the graph stops.

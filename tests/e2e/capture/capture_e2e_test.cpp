@@ -15,6 +15,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/support/media_judge.h"
@@ -29,8 +30,10 @@ using sim::testing::SimulatorOptions;
 using sim::testing::SimulatorProcess;
 using namespace e2e;
 
-
-fs::path MediaDir() { return e2e::MediaDir(SATLYX_CAPTURE_MEDIA_DIR); }
+fs::path MediaDir()
+{
+    return e2e::MediaDir(SATLYX_CAPTURE_MEDIA_DIR);
+}
 
 // The figures of the capture's last line, "... N resyncs, N stream gaps".
 struct CaptureSummary {
@@ -323,16 +326,48 @@ TEST_F(LiveCapture, DolbyDigitalKeepsFlashAndBeepAligned)
     }
 }
 
-TEST_F(LiveCapture, DroppedStreamConnectionEndsTheCaptureWithAClearLine)
+// A receiver that goes away and comes back (here: each stream connection dropped after 3 MB, and
+// once the whole receiver gone for 4 s and back with other PIDs) costs a few seconds of
+// picture, not the capture: each break is one resync, and the recording decodes cleanly.
+TEST_F(LiveCapture, BrokenStreamsAreOpenedAgainAndTheRecordingStaysClean)
 {
     StartSimulator({"--fault", "drop-after=3000000"});
+    std::thread receiverAway([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        sim_->SetFault("gone=4&new-pids=1");
+    });
     Ran ran = Capture("--skip-preparation --duration 30");
+    receiverAway.join();
+    EXPECT_EQ(ran.exitCode, 0) << ran.output;
+    const std::regex breaks("Breaks: ([0-9]+)");
+    std::smatch match;
+    std::string lastBreaks;
+    for (auto it = std::sregex_iterator(ran.output.begin(), ran.output.end(), breaks);
+         it != std::sregex_iterator(); ++it) {
+        lastBreaks = (*it)[1];
+    }
+    EXPECT_GE(lastBreaks.empty() ? 0 : std::stoi(lastBreaks), 2) << ran.output;
+    // The streams came back on the receiver's new PIDs (0x65 and 0x66 moved by 0x10).
+    EXPECT_TRUE(sim_->WaitForLine("stream TCP /75"));
+    EXPECT_TRUE(sim_->WaitForLine("stream TCP /76"));
+    EXPECT_EQ(DecodeErrors(), "");
+}
+
+TEST_F(LiveCapture, ReceiverThatStaysAwayEndsTheCaptureWithAClearLine)
+{
+    StartSimulator();
+    std::thread receiverAway([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        sim_->SetFault("gone=60");
+    });
+    Ran ran = Capture("--skip-preparation --duration 40");
+    receiverAway.join();
     EXPECT_EQ(ran.exitCode, 1);
-    EXPECT_NE(ran.output.find("satlyx-capture: the receiver closed the video stream connection"),
+    EXPECT_NE(ran.output.find("satlyx-capture: the receiver's stream broke off and did not come "
+                              "back within 15 seconds"),
               std::string::npos)
         << ran.output;
-    EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?startplayback"));
-    EXPECT_EQ(DecodeErrors(), "");
+    EXPECT_NE(ran.output.find("reconnecting to the receiver"), std::string::npos) << ran.output;
 }
 
 TEST_F(LiveCapture, LateReplyReadsNoPidsAndTheStartFails)
@@ -406,16 +441,16 @@ TEST_F(LiveCapture, OneShotQueries)
          {std::vector<std::string>{}, std::vector<std::string>{"--fault", "keep-open=1"}}) {
         SCOPED_TRACE(faults.empty() ? "replies closed" : "replies left open");
         StartSimulator(faults);
-        const std::string target = std::string(SATLYX_CAPTURE_BIN) + " --host " +
-                                   sim_->Address() + " --web-port " +
-                                   std::to_string(sim_->WebPort());
+        const std::string target = std::string(SATLYX_CAPTURE_BIN) + " --host " + sim_->Address() +
+                                   " --web-port " + std::to_string(sim_->WebPort());
         Ran list = RunCommand(target + " --list-channels");
         ASSERT_EQ(list.exitCode, 0) << list.output;
         EXPECT_TRUE(std::regex_search(list.output, std::regex("^1\t\\S", std::regex::multiline)))
             << list.output;
         Ran zap = RunCommand(target + " --zap 2");
         ASSERT_EQ(zap.exitCode, 0) << zap.output;
-        EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 "))) << zap.output;
+        EXPECT_TRUE(std::regex_search(zap.output, std::regex("^channel 2: 720x576 ")))
+            << zap.output;
         EXPECT_TRUE(sim_->WaitForLine("web GET /control/zapto?2"));
         Ran event = RunCommand(target + " --current-event");
         EXPECT_EQ(event.exitCode, 0) << event.output;

@@ -1,7 +1,7 @@
 // vistrel.exe playing from the receiver simulator through the stand-in outside filters: the
-// graph's topology as the stand-ins saw it, frames at the renderer, the snapshot key, the
-// question after a broken stream, the graph of the system components (and which of its plans the
-// strict stand-ins connect), and no graph at all.
+// graph's topology as the stand-ins saw it, frames at the renderer, the snapshot key, a stream
+// that heals itself after breaks, the question after a receiver away for too long, the graph of
+// the system components (and which of its plans the strict stand-ins connect), and no graph at all.
 
 #include <gtest/gtest.h>
 // clang-format off
@@ -10,6 +10,7 @@
 #include <uuids.h>
 // clang-format on
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,8 @@ long RenderedFrames()
 bool IsStandinPicture(const std::string& bitmap)
 {
     for (long picture = 0; picture < standins::kBandCount; ++picture) {
-        auto expected = EncodeSnapshotBitmap(standins::StandinFrame(picture),
-                                             standins::kFrameWidth, standins::kFrameHeight);
+        auto expected = EncodeSnapshotBitmap(standins::StandinFrame(picture), standins::kFrameWidth,
+                                             standins::kFrameHeight);
         if (expected && std::string(expected->begin(), expected->end()) == bitmap) return true;
     }
     return false;
@@ -57,7 +58,7 @@ class ViewerPlaybackWineTest : public ViewerPlaybackFixture {
     }
 };
 
-TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
+TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndHealsABrokenStream)
 {
     // Every stream connection breaks off after about five seconds of programme.
     ASSERT_NE(Simulator("/sim/fault?drop-after=2500000"), "no reply");
@@ -101,38 +102,121 @@ TEST_F(ViewerPlaybackWineTest, GraphPlaysSnapshotsAndAsksAfterABrokenStream)
 
     EXPECT_TRUE(SavePaintedScreenshot(main, "playing.bmp"));
 
-    // The stream breaks off: exactly one question; "Yes" asks the receiver for the streams again.
-    // (The capture filter notices a break only after its own wait.)
-    auto box = WaitForMessageBox(Id(), kWindowWaitMs);
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->text, kInterrupted);
-    EXPECT_TRUE(box->hasYesNo);
-    EXPECT_EQ(box->owner, main);
+    // The stream connections keep breaking off: each time the filter asks for them again, the
+    // pictures go on, and nobody is asked anything.
     const size_t streamsBefore = StreamRequests(SimulatorLog());
     const long framesBefore = RenderedFrames();
-    PressButton(box->window, IDYES);
-    // The question answered must be gone before another is looked for.
-    ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
-    EXPECT_FALSE(WaitForMessageBox(Id(), 1000).has_value()) << "a second question";
-    WaitFor([&] { return RenderedFrames() >= framesBefore + 50; }, 20000, 200);
-    EXPECT_GE(RenderedFrames(), framesBefore + 50) << "no frames after resuming";
-    EXPECT_GT(StreamRequests(SimulatorLog()), streamsBefore);
-
-    // It breaks off again: "No" leaves the graph stopped, nothing is asked of the streams.
-    box = WaitForMessageBox(Id(), kWindowWaitMs);
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->text, kInterrupted);
-    PressButton(box->window, IDNO);
-    ASSERT_TRUE(WaitUntilGone(box->window, kWindowWaitMs));
-    const size_t streamsAfterNo = StreamRequests(SimulatorLog());
-    const long framesAfterNo = RenderedFrames();
-    ::Sleep(3000);
-    EXPECT_EQ(StreamRequests(SimulatorLog()), streamsAfterNo);
-    EXPECT_EQ(RenderedFrames(), framesAfterNo);
+    ASSERT_TRUE(WaitFor([&] { return StreamRequests(SimulatorLog()) >= streamsBefore + 2; },
+                        30000, 200));
+    WaitFor([&] { return RenderedFrames() >= framesBefore + 100; }, 20000, 200);
+    EXPECT_GE(RenderedFrames(), framesBefore + 100) << "no frames after the breaks";
     EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value());
 
     CloseViewer();
     EXPECT_NE(StandinLog().find("video-renderer visible 0"), std::string::npos);
+}
+
+class ReceiverAwayWineTest : public ViewerPlaybackWineTest {
+   protected:
+    void SetUp() override
+    {
+        ViewerPlaybackWineTest::SetUp();
+        if (IsSkipped()) return;
+        // Favourite 5: another channel of the simulator.
+        SettingsForReceiver()
+            .Text("FavoriteData5", "6dcb:00c00000:0437:0001:1:0", 64)
+            .Text("FavoriteName5", "Hanse Zwei", 64);
+    }
+    // The receiver goes away for the seconds given; the tick count of its return.
+    DWORD ReceiverAway(int seconds)
+    {
+        EXPECT_NE(Simulator("/sim/fault?gone=" + std::to_string(seconds)), "no reply");
+        return ::GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    }
+    // Waits until the receiver answers again, so that the next test finds it there.
+    void WaitForTheReceiver(DWORD back)
+    {
+        const DWORD now = ::GetTickCount();
+        if (static_cast<LONG>(back - now) > 0) ::Sleep(back - now);
+        WaitFor([&] { return Simulator("/sim/state") != "no reply"; }, 10000, 200);
+    }
+    static bool SaysWaiting(HWND bar)
+    {
+        return ReadStatusBarPart(bar, 0).value_or("").rfind(" Verbindung unterbrochen", 0) == 0;
+    }
+};
+
+// Away for ten seconds (a receiver's reboot): the status bar says so meanwhile, the picture is
+// back within 5 s of the receiver's return, without the synchronisation window or a question.
+TEST_F(ReceiverAwayWineTest, TenSecondsAwayComesBackWithoutAQuestion)
+{
+    HWND main = StartViewer("-t");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50", 30000)) << StandinLog();
+    HWND bar = StatusBarOf(main);
+    const DWORD back = ReceiverAway(10);
+    EXPECT_TRUE(WaitFor([&] { return SaysWaiting(bar); }, 8000, 100))
+        << ReadStatusBarPart(bar, 0).value_or("(none)");
+    EXPECT_TRUE(SavePaintedScreenshot(main, "receiver-away.bmp"));
+    WaitFor([&] { return static_cast<LONG>(::GetTickCount() - back) >= 0; }, 15000, 20);
+    const long framesAtReturn = RenderedFrames();
+    ASSERT_TRUE(WaitFor([&] { return RenderedFrames() >= framesAtReturn + 5; }, 20000, 20))
+        << "no pictures after the receiver came back";
+    const DWORD took = ::GetTickCount() - back;
+    std::printf("picture %.2f s after the receiver's return\n", took / 1000.0);
+    EXPECT_LE(took, 5000u);
+    EXPECT_TRUE(WaitFor([&] { return !SaysWaiting(bar); }, 5000, 100));
+    EXPECT_TRUE(SavePaintedScreenshot(main, "receiver-back.bmp"));
+    EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value());
+    CloseViewer();
+}
+
+// Away for longer than the filter bridges: the viewer starts the graph again quietly; a
+// favourite key and the close request still work meanwhile (the rebuild and the release after
+// starts that the filter refused).
+TEST_F(ReceiverAwayWineTest, CommandsWorkWhileTheViewerWaitsForTheReceiver)
+{
+    HWND main = StartViewer("-t");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50", 30000)) << StandinLog();
+    const DWORD back = ReceiverAway(30);
+    // The filter gives up after 15 s; the viewer then starts the graph again every 2 s.
+    ::Sleep(19000);
+    // The favourite switch runs: its rebuild connects the graph once more.
+    const size_t builds = CountOf(StandinLog(), "demultiplexer connect ");
+    PostKey(main, VK_F5);
+    EXPECT_TRUE(WaitFor(
+        [&] { return CountOf(StandinLog(), "demultiplexer connect ") > builds; }, 15000, 100));
+    ::Sleep(3000);
+    EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value());
+    EXPECT_TRUE(SavePaintedScreenshot(main, "receiver-away-after-f5.bmp"));
+    CloseViewer(WM_CLOSE);
+    WaitForTheReceiver(back);
+}
+
+// Away for a minute and a half: the question of a broken stream comes once, after a minute;
+// "No" leaves the graph stopped.
+TEST_F(ReceiverAwayWineTest, MoreThanAMinuteAwayIsAskedAbout)
+{
+    HWND main = StartViewer("-t");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50", 30000)) << StandinLog();
+    const DWORD away = ::GetTickCount();
+    const DWORD back = ReceiverAway(90);
+    EXPECT_FALSE(WaitForMessageBox(Id(), 55000).has_value()) << "asked before a minute was over";
+    auto box = WaitForMessageBox(Id(), 20000);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GE(::GetTickCount() - away, 59000u);
+    EXPECT_EQ(box->text, kInterrupted);
+    EXPECT_TRUE(box->hasYesNo);
+    EXPECT_EQ(box->owner, main);
+    PressButton(box->window, IDNO);
+    WaitForTheReceiver(back);
+    const size_t streamsAfterNo = CountOf(SimulatorLog(), "stream TCP");
+    ::Sleep(4000);
+    EXPECT_EQ(CountOf(SimulatorLog(), "stream TCP"), streamsAfterNo);
+    EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value());
+    CloseViewer();
 }
 
 // A deinterlacer that delivers a VIDEOINFOHEADER2 block cannot feed the sample grabber, which

@@ -108,6 +108,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_TIMER:
             if (wParam == kStatusTimerId) {
                 OnStatusTimer();
+                OnQuietRetryTick(window);
                 return 0;
             }
             if (wParam == IDT_REMINDER) {

@@ -363,7 +363,23 @@ void DirectShowFramework::SetNotifyWindow(WindowHandle window, unsigned message,
 
 void DirectShowFramework::Run()
 {
-    if (mediaControl_) mediaControl_->Run();
+    if (!mediaControl_ || SUCCEEDED(mediaControl_->Run())) return;
+    // A filter that refused to start (the capture filter while the receiver is away) can leave
+    // the filters paused before it as they are, while the graph counts itself stopped: its Stop
+    // would pass them by, and the graph's release would wait forever to disconnect them.
+    StopFiltersLeftStarted();
+}
+
+void DirectShowFramework::StopFiltersLeftStarted()
+{
+    ComPtr<IEnumFilters> enumerator;
+    if (!graph_ || FAILED(graph_->EnumFilters(enumerator.Receive()))) return;
+    for (;;) {
+        ComPtr<IBaseFilter> filter;
+        if (enumerator->Next(1, filter.Receive(), nullptr) != S_OK) break;
+        FILTER_STATE state = State_Stopped;
+        if (SUCCEEDED(filter->GetState(0, &state)) && state != State_Stopped) filter->Stop();
+    }
 }
 
 void DirectShowFramework::Pause()

@@ -77,6 +77,9 @@ class DirectShowFramework : public MediaFramework {
         return SUCCEEDED(hr);
     }
 
+    // After a failed Run: every filter of the graph that is not stopped is stopped.
+    void StopFiltersLeftStarted();
+
     IBaseFilter* Filter(FilterRole role) const { return filters_[static_cast<size_t>(role)].Get(); }
 
     ComPtr<IGraphBuilder> graph_;

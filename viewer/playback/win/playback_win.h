@@ -69,8 +69,14 @@ void RestoreVolume();
 // Reads the stream information; when it came, the picture format, the video layout and the
 // service texts of the status bar follow it.
 void RefreshServiceDisplay();
-// WM_GRAPHEVENT: every queued event fetched and freed; a broken stream asks whether to resume.
+// WM_GRAPHEVENT: every queued event fetched and freed; a broken stream stops the graph and
+// starts the quiet restarts.
 void OnGraphEvent(HWND mainWindow);
+// The graph stopped because the stream broke: stop it and start it again quietly from timer 1.
+void OnPlaybackBroken(HWND mainWindow);
+// Timer 1: one look at the capture filter; starts the graph again while the receiver is away,
+// shows the waiting text, and after a minute asks message 5.
+void OnQuietRetryTick(HWND mainWindow);
 // Key 'C': the grabber's last frame as a bitmap file in the working folder, with the asterisk
 // sound as the only confirmation.
 void TakeSnapshot(HWND mainWindow);

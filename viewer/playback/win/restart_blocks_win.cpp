@@ -10,12 +10,6 @@
 
 namespace satlyx::viewer {
 
-namespace {
-
-constexpr int kMessagePlaybackInterrupted = 5;
-
-}  // namespace
-
 RestartGuard& Restarts()
 {
     static RestartGuard guard;
@@ -79,14 +73,7 @@ void OnGraphEvent(HWND mainWindow)
     // Resuming starts the graph again, which pumps messages like any restart.
     PlaybackRestart restart;
     PlaybackGraph& graph = Playback();
-    graph.HandleGraphEvents([&] {
-        graph.RecoverAfterErrorAbort(
-            [&] {
-                return ShowMessage(mainWindow, kMessagePlaybackInterrupted, kMessageCaption,
-                                   kStyleQuestion) == kAnswerYes;
-            },
-            CurrentTransponderPids());
-    });
+    graph.HandleGraphEvents([&] { OnPlaybackBroken(mainWindow); });
 }
 
 }  // namespace satlyx::viewer

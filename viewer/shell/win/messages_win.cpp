@@ -15,15 +15,6 @@ namespace {
 
 constexpr int kTextBufferSize = 512;
 
-std::optional<std::string> LoadText(int textId)
-{
-    char buffer[kTextBufferSize] = {};
-    int length =
-        ::LoadStringA(Shell().ResourceModule, static_cast<UINT>(textId), buffer, kTextBufferSize);
-    if (length <= 0) return std::nullopt;
-    return std::string(buffer, static_cast<size_t>(length));
-}
-
 std::string MissingTextNotice(int textId)
 {
     char buffer[kTextBufferSize];
@@ -45,6 +36,15 @@ int ShowFormatted(HWND owner, int textId, const char* caption, UINT style,
 }
 
 }  // namespace
+
+std::optional<std::string> LoadText(int textId)
+{
+    char buffer[kTextBufferSize] = {};
+    int length =
+        ::LoadStringA(Shell().ResourceModule, static_cast<UINT>(textId), buffer, kTextBufferSize);
+    if (length <= 0) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}
 
 int ShowMessage(HWND owner, int textId, const char* caption, UINT style)
 {

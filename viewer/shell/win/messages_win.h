@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "viewer/shell/messages/message_format.h"
 
 namespace satlyx::viewer {
@@ -17,6 +20,8 @@ inline constexpr UINT kStyleQuestion = 0x24;
 inline constexpr UINT kStyleQuestionDefaultNo = 0x124;
 inline constexpr int kAnswerYes = 6;
 
+// String-table entry `textId` of the ResourceModule; none when it is missing.
+std::optional<std::string> LoadText(int textId);
 // Shows string-table entry `textId` of the ResourceModule and returns the pressed button; a
 // missing entry shows the internal-error text with the id (warning icon) and returns 0.
 int ShowMessage(HWND owner, int textId, const char* caption, UINT style);
