@@ -18,6 +18,7 @@ import socket
 import subprocess
 import sys
 import threading
+import urllib.request
 import time
 
 SKIP = 77
@@ -33,7 +34,8 @@ CASES = {
     "ves-tcp": {"pins": ["V_ES"], "seconds": 20},
     "aes-tcp": {"pins": ["A_ES"], "seconds": 15},
     "video": {"pins": ["Video", "PS"], "seconds": 12},
-    "abort": {"pins": ["PS"], "seconds": 60, "faults": ["drop-after=3000000"], "abort": True},
+    # The filter bridges a short break by itself; a receiver that stays away ends in the abort.
+    "abort": {"pins": ["PS"], "seconds": 60, "gone_after_stream": 60, "abort": True},
 }
 
 
@@ -79,6 +81,14 @@ class Simulator:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+def send_away(sim, seconds):
+    """Once the stream flows, the receiver goes away for the given seconds."""
+    if sim.wait_for("stream TCP", 60):
+        time.sleep(3)
+        url = "http://%s:%d/sim/fault?gone=%d" % (sim.address, WEB_PORT, seconds)
+        urllib.request.urlopen(url, timeout=5).read()
 
 
 def ffmpeg_errors(path, input_format=None):
@@ -241,6 +251,9 @@ def main():
             command.append("--udp")
         if case.get("abort"):
             command.append("--until-abort")
+        if case.get("gone_after_stream"):
+            threading.Thread(target=send_away, args=(sim, case["gone_after_stream"]),
+                             daemon=True).start()
         run = subprocess.run(command, capture_output=True, text=True,
                              timeout=case["seconds"] + 120)
         print(run.stdout.strip())
