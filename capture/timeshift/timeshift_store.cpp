@@ -40,7 +40,7 @@ int64_t ScrDistance(int64_t scr, int64_t from)
 }  // namespace
 
 TimeshiftStore::TimeshiftStore(StoreDisk& disk, Clock& clock, size_t flushBytes)
-    : disk_(disk), clock_(clock), flushBytes_(std::max<size_t>(RoundDownToPacks(flushBytes), kPackSize))
+    : disk_(disk), clock_(clock), flushBytes_(std::max<size_t>(static_cast<size_t>(RoundDownToPacks(flushBytes)), kPackSize))
 {
 }
 
@@ -234,7 +234,7 @@ size_t TimeshiftStore::EntryAtOrBeforeLocked(uint64_t position) const
 
 size_t TimeshiftStore::Read(StoreCursor& cursor, uint8_t* out, size_t n)
 {
-    n = RoundDownToPacks(n);
+    n = static_cast<size_t>(RoundDownToPacks(n));  // never more than n
     for (int attempt = 0; attempt < 2 && n > 0; ++attempt) {
         std::shared_ptr<StoreFile> file;
         uint64_t capacity = 0;
