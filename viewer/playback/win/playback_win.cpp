@@ -113,6 +113,7 @@ GraphBuildOptions CurrentBuildOptions()
     options.deinterlacerOn = viewer.settings.DeInterlacer.on;
     options.address = std::string(TextOf(viewer.settings.Address));
     options.webPort = viewer.settings.WebPort;
+    options.timeshiftMinutes = TimeshiftMinutesFor(viewer.settings.TimeshiftMinutes);
     options.placement = CurrentPlacement();
     options.mainWindow = reinterpret_cast<WindowHandle>(viewer.mainWindow);
     return options;

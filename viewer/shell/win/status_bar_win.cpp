@@ -42,6 +42,9 @@ CaptureParameterReader g_readCaptureParameter = nullptr;
 std::array<std::string, kStatusBarPartCount> g_texts;
 std::array<int, kStatusBarPartCount> g_needed{};
 std::array<int, kStatusBarPartCount> g_edges = kStatusBarPartRightEdges;
+// What part 4 shows instead of the count while not empty, and the count's last text.
+std::string g_timeshiftText;
+std::string g_resyncText;
 
 // The pixels the part needs for its current text and the widest it shows, in the bar's font.
 int NeededWidth(HDC dc, int part)
@@ -171,9 +174,22 @@ void OnStatusTimer()
     auto texts = MeterTickWith(g_meter, bitrates, resyncs);
     if (!texts) return;
     SetStatusBarText(kPartAspect, std::string(AspectText(Shell().WideFormat)));
-    SetStatusBarText(kPartResync, texts->resync);
+    g_resyncText = texts->resync;
+    if (g_timeshiftText.empty()) SetStatusBarText(kPartResync, texts->resync);
     SetStatusBarText(kPartVideoBitrate, texts->video);
     SetStatusBarText(kPartAudioBitrate, texts->audio);
+}
+
+void SetTimeshiftStatusText(const std::string& text)
+{
+    if (text == g_timeshiftText) return;
+    g_timeshiftText = text;
+    if (!text.empty()) {
+        SetStatusBarText(kPartResync, text);
+    } else {
+        const auto initial = InitialStatusTexts(false, false)[kPartResync];
+        SetStatusBarText(kPartResync, g_resyncText.empty() ? initial : g_resyncText);
+    }
 }
 
 void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint, bool busy)

@@ -28,6 +28,9 @@ void LayOutStatusBarParts();
 // muted text.
 void ShowVolumeInStatusBar(int32_t volume);
 void ShowMutedInStatusBar();
+// Part 4 shows `text` instead of the resynchronisation count while it is not empty (behind
+// live, recording, a note about the timeshift store); empty gives the count back.
+void SetTimeshiftStatusText(const std::string& text);
 // Timer 1: the bitrates and the resynchronisation count from the capture filter.
 void OnStatusTimer();
 // WM_PARENTNOTIFY for a mouse button pressed on a child at `clientPoint`; while `busy` (a

@@ -1,0 +1,110 @@
+#include "viewer/playback/timeshift_watch.h"
+
+#include <algorithm>
+
+#include "viewer/shell/status/status_bar_model.h"
+
+namespace satlyx::viewer {
+
+namespace {
+
+constexpr int32_t kMaxMinutes = 24 * 60;
+
+// Parameter 26's second output: what the running stream's store keeps.
+enum Keeping : int64_t { kKeepsLess = 3, kNoRoom = 4, kDiskError = 5 };
+
+int NoteFor(int64_t keeping)
+{
+    switch (keeping) {
+        case kKeepsLess:
+            return kTextStoreShort;
+        case kNoRoom:
+            return kTextStoreNoRoom;
+        case kDiskError:
+            return kTextStoreFailed;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int32_t TimeshiftMinutesFor(int32_t setting)
+{
+    return std::clamp(setting, 0, kMaxMinutes);
+}
+
+int RecordingEndMessage(int64_t state)
+{
+    switch (static_cast<RecordState>(state)) {
+        case RecordState::DiskFull:
+            return kMessageRecordingDiskFull;
+        case RecordState::CannotCreate:
+            return kMessageRecordingCannotCreate;
+        case RecordState::Exists:
+            return kMessageRecordingExists;
+        case RecordState::WriteError:
+            return kMessageRecordingWriteError;
+        default:
+            return 0;
+    }
+}
+
+RecordingKeyAction ActionForRecordingKey(bool timeshiftOn, bool recording)
+{
+    if (recording) return RecordingKeyAction::Stop;
+    return timeshiftOn ? RecordingKeyAction::Start : RecordingKeyAction::NeedsTimeshift;
+}
+
+void TimeshiftWatch::RecordingStarted(const std::string& path)
+{
+    recording_ = true;
+    path_ = path;
+}
+
+void TimeshiftWatch::RecordingStopped()
+{
+    recording_ = false;
+}
+
+TimeshiftTick TimeshiftWatch::Tick(const TimeshiftReading& reading)
+{
+    TimeshiftTick tick;
+    const bool filterRecords =
+        reading.recordState && *reading.recordState == static_cast<int64_t>(RecordState::Recording);
+    if (recording_ && !filterRecords) {
+        // A filter that no longer answers went with a rebuild or the close, which ended the
+        // recording properly; only an end of its own is worth a message.
+        recording_ = false;
+        if (reading.recordState) {
+            tick.endedMessage = RecordingEndMessage(*reading.recordState);
+            if (tick.endedMessage) tick.endedPath = path_;
+        }
+    }
+
+    std::string text;
+    if (filterRecords) text = " " + RecordingTimeText(reading.recordedMs);
+    if (reading.behindMs) {
+        const std::string position = TimeshiftPositionText(*reading.behindMs);
+        if (!position.empty()) text += " " + position;
+    }
+    tick.statusText = text;
+
+    if (reading.keeping && *reading.keeping >= 0 &&
+        static_cast<size_t>(*reading.keeping) < said_.size()) {
+        const int note = NoteFor(*reading.keeping);
+        bool& said = said_[static_cast<size_t>(*reading.keeping)];
+        if (note && !said) {
+            said = true;
+            noteId_ = note;
+            noteTicks_ = kStoreNoteTicks;
+        }
+    }
+    if (noteTicks_ > 0) {
+        --noteTicks_;
+        tick.noteId = noteId_;
+    }
+    return tick;
+}
+
+}  // namespace satlyx::viewer

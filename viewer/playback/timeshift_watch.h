@@ -1,0 +1,87 @@
+#pragma once
+// Pausing, going back and recording as the viewer follows them: what the keys ask of the capture
+// filter, the status text of the position and the recording, a recording that ended by itself,
+// and a store that got less room than asked for, said once.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace satlyx::viewer {
+
+// Page Up and Page Down move by this much.
+inline constexpr int64_t kTimeshiftStepMs = 30000;
+// How long a note about the store stays in the status bar (timer ticks of a second).
+inline constexpr int kStoreNoteTicks = 8;
+
+// String-table ids of the recording's messages (each with the file's path for %s) and the
+// store's notes.
+inline constexpr int kMessageRecordingNeedsTimeshift = 1400;
+inline constexpr int kMessageRecordingCannotCreate = 1401;
+inline constexpr int kMessageRecordingExists = 1402;
+inline constexpr int kMessageRecordingDiskFull = 1403;
+inline constexpr int kMessageRecordingWriteError = 1404;
+inline constexpr int kTextStoreShort = 1405;
+inline constexpr int kTextStoreNoRoom = 1406;
+inline constexpr int kTextStoreFailed = 1407;
+inline constexpr int kTextRecordStart = 1408;
+inline constexpr int kTextRecordStop = 1409;
+
+// The minutes the capture filter is asked for: the setting within 0 (off) and the filter's
+// largest.
+int32_t TimeshiftMinutesFor(int32_t setting);
+
+// The capture filter's recording states (parameter 32).
+enum class RecordState : int64_t {
+    Idle = 0,
+    Recording = 1,
+    DiskFull = 2,
+    CannotCreate = 3,
+    Exists = 4,
+    WriteError = 5,
+};
+// The message for a recording that could not start or ended by itself; 0 for any other state.
+int RecordingEndMessage(int64_t state);
+
+enum class RecordingKeyAction { Start, Stop, NeedsTimeshift };
+// 'X' and the menu entry: without timeshift there is nothing to record from.
+RecordingKeyAction ActionForRecordingKey(bool timeshiftOn, bool recording);
+
+// What one tick read of the filter; a code it refused stays empty.
+struct TimeshiftReading {
+    std::optional<int64_t> behindMs;    // parameter 27
+    std::optional<int64_t> recordState;  // parameter 32
+    int64_t recordedMs = 0;
+    std::optional<int64_t> keeping;  // parameter 26, second output
+};
+
+struct TimeshiftTick {
+    // " REC 00:12:34 -00:42", either half alone, or empty at live without a recording.
+    std::string statusText;
+    // A note about the store to show instead (a text id), 0 for none.
+    int noteId = 0;
+    // A recording that ended by itself: the message to show (with `endedPath`), 0 for none.
+    int endedMessage = 0;
+    std::string endedPath;
+};
+
+class TimeshiftWatch {
+   public:
+    // The viewer started a recording into `path`.
+    void RecordingStarted(const std::string& path);
+    // The viewer ended it ('X', a channel switch, the close): no message follows.
+    void RecordingStopped();
+    bool Recording() const { return recording_; }
+    TimeshiftTick Tick(const TimeshiftReading& reading);
+
+   private:
+    bool recording_ = false;
+    std::string path_;
+    // Each reason the store gives is said once in a run.
+    std::array<bool, 8> said_{};
+    int noteId_ = 0;
+    int noteTicks_ = 0;
+};
+
+}  // namespace satlyx::viewer
