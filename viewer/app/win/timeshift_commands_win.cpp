@@ -26,8 +26,8 @@ std::string RecordingFolder()
 // Makes the folder with every folder above it; true when it is there afterwards.
 bool MakeFolder(const std::string& folder)
 {
-    const int result = ::SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
-    if (result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS) return true;
+    // Its answer for a file of that name is "already there" too: the attributes decide.
+    ::SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
     const DWORD attributes = ::GetFileAttributesA(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "viewer/playback/timeshift_watch.h"
 #include "viewer/playback/win/direct_show_framework_win.h"
 #include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/win/messages_win.h"

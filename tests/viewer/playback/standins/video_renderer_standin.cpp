@@ -428,6 +428,9 @@ class VideoRendererStandin : public StandinFilter,
         const long frames = ++frames_;
         // When this renderer showed its first picture, for scripts/bench-viewer.
         if (frames == 1) Log(kFirstFrameMarker + std::to_string(UnixMilliseconds()));
+        if (FlushPending().exchange(false)) {
+            Log(kPictureAfterFlushMarker + std::to_string(UnixMilliseconds()));
+        }
         if (frames == 1 || frames % 50 == 0) {
             Log("video-renderer frames " + std::to_string(frames));
         }
