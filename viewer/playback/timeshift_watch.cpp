@@ -82,13 +82,23 @@ TimeshiftTick TimeshiftWatch::Tick(const TimeshiftReading& reading)
         }
     }
 
-    std::string text;
-    if (filterRecords) text = " " + RecordingTimeText(reading.recordedMs);
-    if (reading.behindMs) {
-        const std::string position = TimeshiftPositionText(*reading.behindMs);
-        if (!position.empty()) text += " " + position;
+    std::optional<int64_t> behindMs = reading.behindMs;
+    if (reading.paused && behindMs) {
+        if (!pausedAtMs_) {
+            pausedAtMs_ = reading.nowMs;
+            behindAtPauseMs_ = *behindMs;
+        }
+        const int64_t grown = behindAtPauseMs_ + static_cast<uint32_t>(reading.nowMs - *pausedAtMs_);
+        behindMs = std::max(*behindMs, std::min(grown, std::max(reading.keptMs, *behindMs)));
+    } else {
+        pausedAtMs_.reset();
     }
-    tick.statusText = text;
+
+    if (filterRecords) tick.recordingText = " " + RecordingTimeText(reading.recordedMs);
+    if (behindMs) {
+        const std::string position = TimeshiftPositionText(*behindMs);
+        if (!position.empty()) tick.positionText = " " + position;
+    }
 
     if (reading.keeping && *reading.keeping >= 0 &&
         static_cast<size_t>(*reading.keeping) < said_.size()) {

@@ -51,14 +51,20 @@ RecordingKeyAction ActionForRecordingKey(bool timeshiftOn, bool recording);
 // What one tick read of the filter; a code it refused stays empty.
 struct TimeshiftReading {
     std::optional<int64_t> behindMs;    // parameter 27
+    int64_t keptMs = 0;                 // its second output
     std::optional<int64_t> recordState;  // parameter 32
     int64_t recordedMs = 0;
     std::optional<int64_t> keeping;  // parameter 26, second output
+    // The graph is paused; the time of the tick (a millisecond clock).
+    bool paused = false;
+    uint32_t nowMs = 0;
 };
 
 struct TimeshiftTick {
-    // " REC 00:12:34 -00:42", either half alone, or empty at live without a recording.
-    std::string statusText;
+    // " REC 00:12:34" while the filter records, else empty.
+    std::string recordingText;
+    // " -00:42" while behind live, else empty.
+    std::string positionText;
     // A note about the store to show instead (a text id), 0 for none.
     int noteId = 0;
     // A recording that ended by itself: the message to show (with `endedPath`), 0 for none.
@@ -82,6 +88,10 @@ class TimeshiftWatch {
     std::array<bool, 8> said_{};
     int noteId_ = 0;
     int noteTicks_ = 0;
+    // While paused the filter's output stands still and cannot tell how far behind it falls:
+    // the distance at the pause grows with the clock, up to what the store keeps.
+    std::optional<uint32_t> pausedAtMs_;
+    int64_t behindAtPauseMs_ = 0;
 };
 
 }  // namespace satlyx::viewer

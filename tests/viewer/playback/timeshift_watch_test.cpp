@@ -7,6 +7,11 @@
 namespace satlyx::viewer {
 namespace {
 
+std::string Texts(const TimeshiftTick& tick)
+{
+    return tick.recordingText + tick.positionText;
+}
+
 TEST(TimeshiftWatchTest, KeysAndMinutes)
 {
     EXPECT_EQ(TimeshiftMinutesFor(30), 30);
@@ -44,8 +49,41 @@ TEST(TimeshiftWatchTest, StatusTextOfPositionAndRecording)
         reading.behindMs = c.behindMs;
         reading.recordState = c.recordState;
         reading.recordedMs = c.recordedMs;
-        EXPECT_EQ(watch.Tick(reading).statusText, c.text) << c.text;
+        EXPECT_EQ(Texts(watch.Tick(reading)), c.text) << c.text;
     }
+}
+
+// Paused, the filter's output stands still: the distance grows with the clock from the pause on,
+// never beyond what the store keeps, and the filter's own figure takes over after the pause.
+TEST(TimeshiftWatchTest, WhilePausedTheDistanceGrowsWithTheClock)
+{
+    TimeshiftWatch watch;
+    TimeshiftReading reading;
+    reading.behindMs = 5000;
+    reading.keptMs = 60000;
+    reading.paused = true;
+    struct Step {
+        uint32_t nowMs;
+        std::string text;
+    };
+    const std::vector<Step> steps = {
+        {4294967000u, " -00:05"},  // the clock wraps meanwhile
+        {4294967000u + 20000u, " -00:25"},
+        {4294967000u + 90000u, " -01:00"},  // the store keeps a minute
+    };
+    for (const Step& step : steps) {
+        reading.nowMs = step.nowMs;
+        EXPECT_EQ(Texts(watch.Tick(reading)), step.text) << step.nowMs;
+    }
+    reading.paused = false;
+    reading.behindMs = 60000;
+    EXPECT_EQ(Texts(watch.Tick(reading)), " -01:00");
+    reading.paused = true;
+    reading.behindMs = 0;  // paused at live
+    reading.nowMs = 100;
+    EXPECT_EQ(Texts(watch.Tick(reading)), "");
+    reading.nowMs = 42100;
+    EXPECT_EQ(Texts(watch.Tick(reading)), " -00:42");
 }
 
 TEST(TimeshiftWatchTest, ARecordingThatEndsByItselfIsReportedOnceAndOneEndedByTheViewerNot)

@@ -482,11 +482,11 @@ void RemoveRecordings(const std::string& folder)
     ::DeleteFileA(folder.c_str());
 }
 
-// The seconds behind live in a status text ("... -00:42"); nullopt at live.
+// The seconds behind live in front of the service (" -00:42 Das Erste @ ..."); nullopt at live.
 std::optional<int> SecondsBehind(const std::string& text)
 {
     std::smatch match;
-    if (!std::regex_search(text, match, std::regex(R"(-(\d+):(\d\d)$)"))) return std::nullopt;
+    if (!std::regex_search(text, match, std::regex(R"(^ -(\d+):(\d\d) )"))) return std::nullopt;
     return std::stoi(match[1].str()) * 60 + std::stoi(match[2].str());
 }
 
@@ -501,11 +501,11 @@ class ViewerTimeshiftWineTest : public ViewerDecodingWineTest {
         EXPECT_EQ(bitmaps.size(), 1u);
         return bitmaps.size() == 1 ? ReadClosedFile(bitmaps[0]) : std::string();
     }
-    // Part 4 once the timer has shown the state after a key (two ticks).
+    // Part 0 once the timer has shown the state after a key (two ticks).
     std::string PositionText()
     {
         ::Sleep(2200);
-        return ReadStatusBarPart(StatusBarOf(Main()), 4).value_or("");
+        return ReadStatusBarPart(StatusBarOf(Main()), 0).value_or("");
     }
     long Pictures() { return static_cast<long>(LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size()); }
     // The pictures go on after a step.
@@ -517,8 +517,8 @@ class ViewerTimeshiftWineTest : public ViewerDecodingWineTest {
 };
 
 // One viewer does it all, under a recording that runs from live through every step: a pause of
-// 20 s continues with the paused picture, Page Up goes 30 s further back, Page Down 30 s ahead,
-// End to live; the recording plays in ffmpeg for as long as it ran, and one into a folder that
+// 20 s continues with the paused picture, Page Down goes ahead but not past live, Page Up 30 s
+// back, End to live; the recording plays in ffmpeg for as long as it ran, and one into a folder that
 // cannot be made says so while the rest goes on.
 TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
 {
@@ -535,6 +535,8 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
                     .Written());
     HWND main = StartViewer("-t");
     ASSERT_NE(main, nullptr);
+    // The store begins with the graph's start, before the main window shows.
+    const DWORD storeStart = ::GetTickCount();
     ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50\n", 60000)) << StandinLog();
     HWND bar = StatusBarOf(main);
 
@@ -549,6 +551,8 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
     ::Sleep(1500);
     const std::string paused = Snapshot();
     ::Sleep(19000);
+    const std::string whilePaused = ReadStatusBarPart(bar, 0).value_or("");
+    EXPECT_GE(SecondsBehind(whilePaused).value_or(0), 17) << "the distance grows while paused: " << whilePaused;
     EXPECT_TRUE(SavePaintedScreenshot(main, "timeshift-paused.bmp"));
     ::PostMessageA(main, WM_KEYDOWN, VK_SPACE, 0);
     ::Sleep(300);
@@ -559,24 +563,26 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
     EXPECT_NEAR(*behind, 20, 3) << text;
     ExpectPicturesGoOn("after the pause");
 
+    // Page Down goes 30 s ahead, but not past live.
+    ::PostMessageA(main, WM_KEYDOWN, VK_NEXT, 0);
+    text = PositionText();
+    EXPECT_LE(SecondsBehind(text).value_or(0), 2) << text;
+
+    // Page Up goes 30 s back once the store holds that much.
+    while (::GetTickCount() - storeStart < 40000) ::Sleep(200);
     ::PostMessageA(main, WM_KEYDOWN, VK_PRIOR, 0);
     text = PositionText();
     behind = SecondsBehind(text);
     ASSERT_TRUE(behind.has_value()) << text;
-    EXPECT_NEAR(*behind, 50, 3) << text;
+    EXPECT_NEAR(*behind, 30, 3) << text;
     ExpectPicturesGoOn("after Page Up");
     EXPECT_TRUE(SavePaintedScreenshot(main, "timeshift-behind.bmp"));
-
-    ::PostMessageA(main, WM_KEYDOWN, VK_NEXT, 0);
-    text = PositionText();
-    behind = SecondsBehind(text);
-    ASSERT_TRUE(behind.has_value()) << text;
-    EXPECT_NEAR(*behind, 20, 3) << text;
 
     ::PostMessageA(main, WM_KEYDOWN, VK_END, 0);
     text = PositionText();
     EXPECT_FALSE(SecondsBehind(text).has_value()) << text;
-    EXPECT_EQ(text.find(" REC 00:0"), 0u) << text;
+    const std::string recordingText = ReadStatusBarPart(bar, 4).value_or("");
+    EXPECT_EQ(recordingText.find(" REC 00:00:"), 0u) << recordingText;
     ExpectPicturesGoOn("at live");
 
     // The recording ends after a minute.
@@ -625,7 +631,8 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
     EXPECT_LE(on, 50) << "paused at " << atPause.picture << ", continued at " << afterPause.picture;
 
     // The recording: as long as it ran (the wall clock between the keys), picture and sound,
-    // without a decoding error.
+    // without a decoding error. It starts at the picture on screen and ends at the newest the
+    // stream brought, so it may hold the moment the screen was behind live at its start too.
     FileDecode video, audio;
     std::thread sound([&] { audio = DecodeFile(recording, L"-map 0:a:0 -f s16le -ac 2 -ar 48000", 3840); });
     video = DecodeFile(recording, L"-map 0:v:0 -vsync 0 -s 720x576 -pix_fmt yuyv422 -f rawvideo", kFrameBytes);
@@ -636,8 +643,10 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
               << audioSeconds << " s\n";
     EXPECT_TRUE(video.clean) << "exit code " << video.exitCode;
     EXPECT_TRUE(audio.clean) << "exit code " << audio.exitCode;
-    EXPECT_NEAR(videoSeconds, recordedSeconds, 1.0);
-    EXPECT_NEAR(audioSeconds, recordedSeconds, 1.0);
+    for (double seconds : {videoSeconds, audioSeconds}) {
+        EXPECT_GE(seconds, recordedSeconds - 1.0);
+        EXPECT_LE(seconds, recordedSeconds + 1.5);
+    }
 }
 
 }  // namespace

@@ -154,7 +154,10 @@ void OnTimeshiftTimer(HWND window)
     long long second = 0;
     if (GetCaptureParameter(capture_code::kTimeshiftPosition, first, second)) {
         reading.behindMs = first;
+        reading.keptMs = second;
     }
+    reading.paused = Playback().State() == PlaybackState::Paused;
+    reading.nowMs = ::GetTickCount();
     if (GetCaptureParameter(capture_code::kRecordState, first, second)) {
         reading.recordState = first;
         reading.recordedMs = second;
@@ -164,9 +167,9 @@ void OnTimeshiftTimer(HWND window)
     }
     const bool wasRecording = g_watch.Recording();
     const TimeshiftTick tick = g_watch.Tick(reading);
-    std::string text = tick.statusText;
-    if (tick.noteId) text = LoadText(tick.noteId).value_or(text);
-    SetTimeshiftStatusText(text);
+    std::string instead = tick.recordingText;
+    if (tick.noteId) instead = LoadText(tick.noteId).value_or(instead);
+    SetTimeshiftStatus(instead, tick.positionText);
     if (wasRecording != g_watch.Recording()) ShowRecordingState();
     if (tick.endedMessage) ShowRecordingMessage(window, tick.endedMessage, tick.endedPath);
 }
