@@ -1,14 +1,16 @@
 #include "viewer/playback/timeshift_watch.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/status/status_bar_model.h"
 
 namespace satlyx::viewer {
 
 namespace {
 
-constexpr int32_t kMaxMinutes = 24 * 60;
+constexpr int64_t kFilterRecording = 1;  // parameter 32
 
 // Parameter 26's second output: what the running stream's store keeps.
 enum Keeping : int64_t { kKeepsLess = 3, kNoRoom = 4, kDiskError = 5 };
@@ -31,23 +33,20 @@ int NoteFor(int64_t keeping)
 
 int32_t TimeshiftMinutesFor(int32_t setting)
 {
-    return std::clamp(setting, 0, kMaxMinutes);
+    return std::clamp(setting, 0, kMaxTimeshiftMinutes);
 }
 
 int RecordingEndMessage(int64_t state)
 {
-    switch (static_cast<RecordState>(state)) {
-        case RecordState::DiskFull:
-            return kMessageRecordingDiskFull;
-        case RecordState::CannotCreate:
-            return kMessageRecordingCannotCreate;
-        case RecordState::Exists:
-            return kMessageRecordingExists;
-        case RecordState::WriteError:
-            return kMessageRecordingWriteError;
-        default:
-            return 0;
+    // Parameter 32: 2 disk full, 3 cannot be made, 4 exists, 5 write error.
+    constexpr std::pair<int64_t, int> kEnds[] = {{2, kMessageRecordingDiskFull},
+                                                 {3, kMessageRecordingCannotCreate},
+                                                 {4, kMessageRecordingExists},
+                                                 {5, kMessageRecordingWriteError}};
+    for (const auto& [code, message] : kEnds) {
+        if (code == state) return message;
     }
+    return 0;
 }
 
 RecordingKeyAction ActionForRecordingKey(bool timeshiftOn, bool recording)
@@ -70,8 +69,7 @@ void TimeshiftWatch::RecordingStopped()
 TimeshiftTick TimeshiftWatch::Tick(const TimeshiftReading& reading)
 {
     TimeshiftTick tick;
-    const bool filterRecords =
-        reading.recordState && *reading.recordState == static_cast<int64_t>(RecordState::Recording);
+    const bool filterRecords = reading.recordState && *reading.recordState == kFilterRecording;
     if (recording_ && !filterRecords) {
         // A filter that no longer answers went with a rebuild or the close, which ended the
         // recording properly; only an end of its own is worth a message.

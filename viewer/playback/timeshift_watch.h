@@ -32,16 +32,8 @@ inline constexpr int kTextRecordStop = 1409;
 // largest.
 int32_t TimeshiftMinutesFor(int32_t setting);
 
-// The capture filter's recording states (parameter 32).
-enum class RecordState : int64_t {
-    Idle = 0,
-    Recording = 1,
-    DiskFull = 2,
-    CannotCreate = 3,
-    Exists = 4,
-    WriteError = 5,
-};
-// The message for a recording that could not start or ended by itself; 0 for any other state.
+// The message for a recording state of the capture filter (parameter 32) that says why the
+// recording could not start or ended by itself; 0 for idle and recording.
 int RecordingEndMessage(int64_t state);
 
 enum class RecordingKeyAction { Start, Stop, NeedsTimeshift };
