@@ -501,7 +501,7 @@ class ViewerTimeshiftWineTest : public ViewerDecodingWineTest {
         EXPECT_EQ(bitmaps.size(), 1u);
         return bitmaps.size() == 1 ? ReadClosedFile(bitmaps[0]) : std::string();
     }
-    // Part 0 once the timer has shown the state after a key (two ticks).
+    // The status bar's part 0 once the timer has shown the state after a key (two ticks).
     std::string PositionText()
     {
         ::Sleep(2200);
