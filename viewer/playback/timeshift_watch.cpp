@@ -55,6 +55,11 @@ RecordingKeyAction ActionForRecordingKey(bool timeshiftOn, bool recording)
     return timeshiftOn ? RecordingKeyAction::Start : RecordingKeyAction::NeedsTimeshift;
 }
 
+bool StoreCanRecord(int64_t keeping)
+{
+    return keeping >= 1 && keeping <= kKeepsLess;
+}
+
 void TimeshiftWatch::RecordingStarted(const std::string& path)
 {
     recording_ = true;

@@ -27,6 +27,7 @@ inline constexpr int kTextStoreNoRoom = 1406;
 inline constexpr int kTextStoreFailed = 1407;
 inline constexpr int kTextRecordStart = 1408;
 inline constexpr int kTextRecordStop = 1409;
+inline constexpr int kMessageRecordingNoStore = 1410;
 
 // The minutes the capture filter is asked for: the setting within 0 (off) and the filter's
 // largest.
@@ -39,6 +40,9 @@ int RecordingEndMessage(int64_t state);
 enum class RecordingKeyAction { Start, Stop, NeedsTimeshift };
 // 'X' and the menu entry: without timeshift there is nothing to record from.
 RecordingKeyAction ActionForRecordingKey(bool timeshiftOn, bool recording);
+// Whether the store the filter reports (parameter 26, second output) can be recorded from: one
+// measuring the stream or keeping it, not none and not one a disk error ended.
+bool StoreCanRecord(int64_t keeping);
 
 // What one tick read of the filter; a code it refused stays empty.
 struct TimeshiftReading {

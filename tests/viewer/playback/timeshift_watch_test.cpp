@@ -23,6 +23,12 @@ TEST(TimeshiftWatchTest, KeysAndMinutes)
     EXPECT_EQ(ActionForRecordingKey(true, true), RecordingKeyAction::Stop);
     EXPECT_EQ(ActionForRecordingKey(false, false), RecordingKeyAction::NeedsTimeshift);
     EXPECT_EQ(ActionForRecordingKey(false, true), RecordingKeyAction::Stop);
+
+    // What parameter 26 says of the store: none, measuring, all, fewer, no room, disk error.
+    const bool canRecord[] = {false, true, true, true, false, false};
+    for (int64_t keeping = 0; keeping < 6; ++keeping) {
+        EXPECT_EQ(StoreCanRecord(keeping), canRecord[keeping]) << keeping;
+    }
 }
 
 TEST(TimeshiftWatchTest, StatusTextOfPositionAndRecording)

@@ -217,7 +217,7 @@ TEST_F(ViewerResourcesTest, StringTableHoldsEveryMessageAndText)
         if (id != 1004) ids.push_back(id);
     }
     for (int id = 1200; id <= 1205; ++id) ids.push_back(id);
-    for (int id = 1400; id <= 1409; ++id) ids.push_back(id);
+    for (int id = 1400; id <= 1410; ++id) ids.push_back(id);
     for (int id : ids) EXPECT_FALSE(Text(id).empty()) << id;
     EXPECT_TRUE(Text(12).empty());
     EXPECT_TRUE(Text(1004).empty());

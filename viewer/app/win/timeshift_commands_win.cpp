@@ -123,6 +123,13 @@ void ToggleRecording(HWND window)
         case RecordingKeyAction::Start:
             break;
     }
+    int64_t minutes = 0;
+    int64_t keeping = 0;
+    if (!graph.GetCaptureParameter(capture_code::kTimeshiftMinutes, minutes, keeping) ||
+        !StoreCanRecord(keeping)) {
+        ShowMessage(window, kMessageRecordingNoStore, kMessageCaption, kStyleWarning);
+        return;
+    }
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     const std::string folder = RecordingFolder();
