@@ -219,6 +219,26 @@ TEST_F(ReceiverAwayWineTest, MoreThanAMinuteAwayIsAskedAbout)
     CloseViewer();
 }
 
+// A receiver that answers but refuses the stream: the question comes at the first start it
+// refuses, once the filter has given up its own attempts, not after a minute of quiet starts.
+TEST_F(ReceiverAwayWineTest, AReceiverThatRefusesTheStreamIsAskedAboutAtOnce)
+{
+    HWND main = StartViewer("-t");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50", 30000)) << StandinLog();
+    const DWORD refused = ::GetTickCount();
+    ASSERT_EQ(SimulatorBody("/sim/fault?refuse-stream=1"), "ok\n");
+    auto box = WaitForMessageBox(Id(), 30000);
+    const DWORD took = ::GetTickCount() - refused;
+    std::printf("asked %.1f s after the receiver began to refuse\n", took / 1000.0);
+    EXPECT_TRUE(SavePaintedScreenshot(main, "receiver-refuses.bmp"));
+    ASSERT_TRUE(box.has_value()) << "no question within 30 s";
+    EXPECT_EQ(box->text, kInterrupted);
+    PressButton(box->window, IDNO);
+    EXPECT_EQ(SimulatorBody("/sim/fault?refuse-stream=0"), "ok\n");
+    CloseViewer();
+}
+
 // A deinterlacer that delivers a VIDEOINFOHEADER2 block cannot feed the sample grabber, which
 // refuses that block as the real one does: message 1037.
 TEST_F(ViewerPlaybackWineTest, TheGrabberRefusesAVideoInfo2Frame)
