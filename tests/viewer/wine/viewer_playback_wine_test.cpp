@@ -142,7 +142,7 @@ class ReceiverAwayWineTest : public ViewerPlaybackWineTest {
     }
     static bool SaysWaiting(HWND bar)
     {
-        return ReadStatusBarPart(bar, 0).value_or("").rfind(" Verbindung unterbrochen", 0) == 0;
+        return ReadStatusBarPart(bar, 0).value_or("").rfind(" Neuer Versuch", 0) == 0;
     }
 };
 
