@@ -225,8 +225,9 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     pids.video = UsablePid(pids.video);
     pids.audio = UsablePid(pids.audio);
     // The receiver answered and named no stream (an "error" for the PIDs): asking again at once
-    // will not change its mind, and its host should know.
-    const bool receiverNamedNone = pids.video == 0 && pids.audio == 0;
+    // will not change its mind, and its host should know. A reply too late to be read is no
+    // answer.
+    const bool receiverNamedNone = pids.answered && pids.video == 0 && pids.audio == 0;
     if (!pins.programStream) {
         if (!pins.videoElementary) pids.video = 0;
         if (!pins.audioElementary) pids.audio = 0;
