@@ -137,8 +137,8 @@ void RunCommand(HWND window, const CommandCall& call)
 void ToggleMute(HWND)
 {
     ViewerState& viewer = Viewer();
-    viewer.Muted = !viewer.Muted;
-    if (viewer.Muted) {
+    viewer.muted = !viewer.muted;
+    if (viewer.muted) {
         SetPlaybackVolume(kSilentVolume);
         ShowMutedInStatusBar();
     } else {
@@ -150,7 +150,7 @@ void ToggleMute(HWND)
 void StepVolume(HWND window, int wheelDelta)
 {
     ViewerState& viewer = Viewer();
-    if (viewer.Muted) ToggleMute(window);
+    if (viewer.muted) ToggleMute(window);
     if (auto current = Playback().Volume()) viewer.settings.Volume = static_cast<int32_t>(*current);
     viewer.settings.Volume = VolumeAfterStep(viewer.settings.Volume, wheelDelta);
     SetPlaybackVolume(viewer.settings.Volume);
