@@ -1,7 +1,6 @@
 #include "viewer/app/win/playback_commands_win.h"
 
 #include "viewer/app/win/part_contexts_win.h"
-
 #include "viewer/channels/win/channel_switch_win.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/playback/win/playback_win.h"

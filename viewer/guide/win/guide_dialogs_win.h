@@ -18,7 +18,7 @@ void OpenProgrammeGuide(HWND mainWindow, const GuideContext& guide);
 void OpenEventDetails(HWND overview, const GuideContext& guide,
                       const std::optional<std::string>& text);
 // The timer editor, modal over `owner`, starting from the event.
-void OpenTimerEditor(HWND owner, const GuideContext& guide, SelectedEvent& event);
+void OpenTimerEditor(HWND owner, const GuideContext& guide, const SelectedEvent& event);
 
 // Key 'Q': the quick guide's now and next, modal over `owner`; nothing while a transponder
 // channel plays, whose guide would be another service's.

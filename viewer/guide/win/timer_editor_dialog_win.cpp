@@ -188,7 +188,7 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-void OpenTimerEditor(HWND owner, const GuideContext& guide, SelectedEvent& event)
+void OpenTimerEditor(HWND owner, const GuideContext& guide, const SelectedEvent& event)
 {
     TimerEditorState state{guide, event};
     ::DialogBoxParamA(guide.ResourceModule, MAKEINTRESOURCEA(IDD_TIMER_EDITOR), owner,
