@@ -6,6 +6,7 @@
 #include "common/net/socket.h"
 #include "viewer/app/startup_rules.h"
 #include "viewer/app/win/main_window_win.h"
+#include "viewer/app/win/part_contexts_win.h"
 #include "viewer/app/win/settings_dialog_win.h"
 #include "viewer/app/win/system_power_win.h"
 #include "viewer/app/win/timeshift_commands_win.h"
@@ -83,7 +84,7 @@ void ShowReceiversService(HWND progress)
         SetStatusBarText(7, texts.videoPid);
         SetStatusBarText(8, texts.audioPid);
     }
-    RebuildAudioMenu(progress);
+    RebuildAudioMenu(progress, ChannelsContextOf(g));
 }
 
 void WakeReceiverAndReadStreamInfo(HWND progress)
