@@ -23,6 +23,7 @@ set(SATLYX_UNITY_OWN_UNIT
     skin_rules.cpp
     sub_services.cpp
     timer_update.cpp
+    settings_dialog_win.cpp
     transponder_dialog_win.cpp)
 
 # satlyx_unity_own_units(DIR): applies the list to every target below DIR.

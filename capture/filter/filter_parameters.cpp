@@ -10,6 +10,26 @@
 namespace satlyx::capture {
 namespace {
 
+// What parameter 26 tells a host about the store of the running stream.
+enum class Keeping : int64_t { Nothing = 0, Measuring = 1, All = 2, Less = 3, NoRoom = 4, Failed = 5 };
+
+Keeping KeepingOf(const TimeshiftSession& timeshift)
+{
+    switch (timeshift.State()) {
+        case StoreState::Measuring:
+            return Keeping::Measuring;
+        case StoreState::Full:
+            return Keeping::All;
+        case StoreState::Reduced:
+            return Keeping::Less;
+        case StoreState::Failed:
+            return Keeping::Failed;
+        case StoreState::Off:
+            break;
+    }
+    return timeshift.StartRefused() ? Keeping::NoRoom : Keeping::Nothing;
+}
+
 // The caller's 64-bit integers and text buffers are plain memory of unknown alignment.
 void WriteInt64(void* out, int64_t value)
 {
@@ -320,9 +340,10 @@ const FilterParameters::Row* FilterParameters::Find(int64_t code)
          }},
         // Timeshift and recording: they fail without a session to act on.
         {P::TimeshiftMinutes, false,
-         [](F& f, void* out1, void*) {
+         [](F& f, void* out1, void* out2) {
              if (!f.timeshift_) return CallResult::Failed;
              WriteInt64(out1, f.timeshift_->Minutes());
+             if (out2) WriteInt64(out2, static_cast<int64_t>(KeepingOf(*f.timeshift_)));
              return CallResult::Ok;
          },
          [](F& f, int64_t value) {

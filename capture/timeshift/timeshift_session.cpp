@@ -47,11 +47,15 @@ PipelineOutput* TimeshiftSession::Begin(SampleQueue& queue)
     End();
     std::lock_guard guard(lock_);
     lastEnd_ = RecordingState::Idle;
+    startRefused_ = false;
     if (minutes_ == 0) return nullptr;
     auto store = std::make_unique<TimeshiftStore>(disk_, clock_);
     StoreLimits limits;
     limits.minutes = minutes_;
-    if (store->Start(limits) == StoreState::Off) return nullptr;
+    if (store->Start(limits) == StoreState::Off) {
+        startRefused_ = true;
+        return nullptr;
+    }
     store_ = std::move(store);
     output_ = std::make_unique<TimeshiftOutput>(queue, *store_, disk_);
     return output_.get();
@@ -80,6 +84,12 @@ StoreState TimeshiftSession::State() const
 {
     std::lock_guard guard(lock_);
     return store_ ? store_->State() : StoreState::Off;
+}
+
+bool TimeshiftSession::StartRefused() const
+{
+    std::lock_guard guard(lock_);
+    return startRefused_;
 }
 
 double TimeshiftSession::KeptMinutes() const

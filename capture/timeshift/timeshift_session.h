@@ -51,6 +51,8 @@ class TimeshiftSession {
     // Null while nothing is kept; the pin reads through it.
     TimeshiftOutput* Output();
     StoreState State() const;
+    // True from a start that could make no store (no room on the disk, or no file) to the next.
+    bool StartRefused() const;
     // Minutes the store keeps (less than asked when the disk has too little room; 0 while off
     // or before the stream's rate is known).
     double KeptMinutes() const;
@@ -75,6 +77,7 @@ class TimeshiftSession {
     std::unique_ptr<TimeshiftStore> store_;
     std::unique_ptr<TimeshiftOutput> output_;
     RecordingState lastEnd_ = RecordingState::Idle;
+    bool startRefused_ = false;
 };
 
 }  // namespace satlyx::capture

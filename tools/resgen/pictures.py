@@ -304,6 +304,13 @@ def menu_picture(kind):
         for yy in (8, 11):
             for xx in (6.2, 9.8):
                 d.ellipse(s(xx - 0.9, yy - 0.9, xx + 0.9, yy + 0.9), fill=c)
+    elif kind == "record":
+        d.ellipse(s(1.5, 1.5, 14.5, 14.5), fill=dark)
+        d.ellipse(s(4, 4, 12, 12), fill=RED + (255,))
+    elif kind == "live":
+        d.polygon(s(2, 3, 8, 8, 2, 13), fill=c)
+        d.polygon(s(7, 3, 13, 8, 7, 13), fill=c)
+        d.line(s(14, 3, 14, 13), fill=dark, width=2 * SCALE)
     return keyed(layer, MENU, 16, 16)
 
 

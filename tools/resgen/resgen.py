@@ -31,7 +31,7 @@ def main():
 
     menu = {4000: "exit", 4006: "settings", 4007: "help", 4008: "about", 4009: "channels",
             4010: "guide", 1234: "video", 2143: "size", 3412: "audio", 4321: "status",
-            5016: "remote"}
+            5016: "remote", 4028: "record", 4029: "live"}
     for picture_id, kind in menu.items():
         formats.write_bmp(path(f"menu-{picture_id}.bmp"), pictures.menu_picture(kind))
 

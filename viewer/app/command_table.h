@@ -49,12 +49,19 @@ enum class Command {
     FavouriteMenuEntry,  // position 1 ... 12, posted as its key
     AudioTrack,          // position 1 ... 5
     SubService,          // position 1 ... 20
+    TimeshiftBack,
+    TimeshiftForward,
+    TimeshiftLive,
+    ToggleRecording,
 };
 
 inline constexpr int kKeyTab = 9;
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeySpace = 32;
+inline constexpr int kKeyPageUp = 33;
+inline constexpr int kKeyPageDown = 34;
+inline constexpr int kKeyEnd = 35;
 inline constexpr int kKeyLeft = 37;
 inline constexpr int kKeyRight = 39;
 inline constexpr int kKeyF1 = 112;
@@ -138,6 +145,10 @@ inline constexpr CommandRow kCommandTable[] = {
     {Command::FavouriteMenuEntry, kFavouriteMenuIds, kNoCode, kBothModes, kNeedsIdle, false},
     {Command::AudioTrack, kAudioMenuIds, kNoCode, kBothModes, kNeedsIdle, false},
     {Command::SubService, kSubServiceMenuIds, kNoCode, kBothModes, kNeedsIdle, false},
+    {Command::TimeshiftBack, kNoCode, kKeyPageUp, kBothModes, kNeedsIdle, false},
+    {Command::TimeshiftForward, kNoCode, kKeyPageDown, kBothModes, kNeedsIdle, false},
+    {Command::TimeshiftLive, IDM_LIVE, kKeyEnd, kBothModes, kNeedsIdle, false},
+    {Command::ToggleRecording, IDM_RECORDING, 'X', kBothModes, kNeedsIdle, false},
 };
 
 inline constexpr size_t kCommandCount = std::size(kCommandTable);

@@ -143,6 +143,9 @@ void PlaybackGraph::SetCaptureParameters(const GraphBuildOptions& options)
     framework_.SetCaptureText(capture_code::kIPAddress, options.address);
     webPortUnsupported_ = framework_.SetCaptureParameter(capture_code::kWebPort, options.webPort) ==
                           ParameterResult::Failed;
+    if (options.timeshiftMinutes > 0) {
+        framework_.SetCaptureParameter(capture_code::kTimeshiftMinutes, options.timeshiftMinutes);
+    }
 }
 
 bool PlaybackGraph::Build(WindowHandle owner, const GraphBuildOptions& options)

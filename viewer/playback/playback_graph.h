@@ -33,6 +33,9 @@ struct GraphBuildOptions {
     bool deinterlacerOn = true;
     std::string address;
     int32_t webPort = 80;
+    // Minutes of the stream the capture filter keeps for pausing and going back; 0: off, and
+    // the filter is not told at all.
+    int32_t timeshiftMinutes = 0;
     VideoPlacement placement;
     WindowHandle mainWindow = 0;
 };
@@ -79,6 +82,13 @@ inline constexpr int kSkipPreparation = 18;
 inline constexpr int kForcedPids = 19;
 inline constexpr int kUDPStreaming = 24;
 inline constexpr int kWebPort = 25;
+inline constexpr int kTimeshiftMinutes = 26;
+inline constexpr int kTimeshiftPosition = 27;
+inline constexpr int kTimeshiftSeek = 28;
+inline constexpr int kTimeshiftLive = 29;
+inline constexpr int kRecordStart = 30;
+inline constexpr int kRecordStop = 31;
+inline constexpr int kRecordState = 32;
 }  // namespace capture_code
 
 // The capture filter's start failures that come from a receiver that answered.

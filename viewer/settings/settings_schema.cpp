@@ -117,6 +117,8 @@ constexpr std::array kSchema = {
     FavoriteSetting<kName, 9>("FavoriteName10"),
     FavoriteSetting<kName, 10>("FavoriteName11"),
     FavoriteSetting<kName, 11>("FavoriteName12"),
+    NumberSetting<&S::TimeshiftMinutes>("TimeshiftMinutes", kDefaultTimeshiftMinutes),
+    TextSetting<&S::RecordingFolder>("RecordingFolder", ""),
 };
 
 }  // namespace

@@ -44,6 +44,10 @@ struct FlagSetting {
 };
 
 inline constexpr int kFavoriteCount = 12;
+inline constexpr int32_t kDefaultTimeshiftMinutes = 30;
+// What the capture filter keeps at most.
+inline constexpr int32_t kMaxTimeshiftMinutes = 24 * 60;
+inline constexpr size_t kRecordingFolderSize = 260;
 inline constexpr uint32_t kNoWindowPosition = 0xFFFFFFFFu;
 
 struct ViewerSettings {
@@ -65,6 +69,10 @@ struct ViewerSettings {
     int32_t WebPort = 80;
     std::array<TextField<64>, kFavoriteCount> FavoriteData{};
     std::array<TextField<64>, kFavoriteCount> FavoriteName{};
+    // Minutes of live TV kept for pausing and going back; 0 switches it off.
+    int32_t TimeshiftMinutes = kDefaultTimeshiftMinutes;
+    // Empty until the startup fills in the user's videos folder.
+    TextField<kRecordingFolderSize> RecordingFolder{};
 };
 
 // The record filled with every default of the settings schema, flags and index derived.

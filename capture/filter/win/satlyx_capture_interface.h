@@ -34,6 +34,9 @@ inline constexpr GUID CLSID_SATLYXCapturePropertyPage{
 // is kept). Times are milliseconds.
 //   26 set/get  minutes of program stream kept for the next start (0, the default: off; at most
 //               1440). Kept only for a program-stream consumer; less when the disk is short.
+//               out2 of get (may be null): the running stream's store: 0 none, 1 measuring the
+//               rate, 2 keeping all the minutes, 3 fewer (the disk is short), 4 none (no room
+//               on the disk), 5 a disk error ended the keeping.
 //   27 get      out1: how far the output is behind live (0 at live); out2 (may be null): how
 //               far back the oldest kept picture is.
 //   28 set      moves the output by value (negative: back), not before the oldest kept picture;

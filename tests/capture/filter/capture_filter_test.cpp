@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/queue/sample_queue.h"
 #include "capture/timeshift/timeshift_session.h"
 #include "common/time/clock.h"
 #include "tests/capture/support/fake_services.h"
@@ -300,7 +301,22 @@ TEST_F(CaptureFilterTest, TimeshiftCodesWhileNothingIsKept)
     filter.SetTimeshift(&timeshift);
     EXPECT_EQ(Get(26), 0);
     EXPECT_EQ(filter.SetParameter(26, 30), CallResult::Ok);
-    EXPECT_EQ(Get(26), 30);
+    int64_t asked = -1;
+    int64_t keeping = -1;
+    ASSERT_EQ(filter.GetParameter(26, &asked, &keeping), CallResult::Ok);
+    EXPECT_EQ(asked, 30);
+    EXPECT_EQ(keeping, 0) << "no store before a stream";
+    SampleQueue queue{[](std::chrono::milliseconds) {}};
+    queue.Allocate(1 << 20, 1);
+    disk.freeBytes = 100 << 20;
+    ASSERT_EQ(timeshift.Begin(queue), nullptr);
+    ASSERT_EQ(filter.GetParameter(26, &asked, &keeping), CallResult::Ok);
+    EXPECT_EQ(keeping, 4) << "no room on the disk";
+    disk.freeBytes = 64ull << 30;
+    ASSERT_NE(timeshift.Begin(queue), nullptr);
+    ASSERT_EQ(filter.GetParameter(26, &asked, &keeping), CallResult::Ok);
+    EXPECT_EQ(keeping, 1) << "measuring the stream's rate";
+    timeshift.End();
     EXPECT_EQ(timeshift.Minutes(), 30u);
     for (int64_t minutes : {int64_t{-1}, int64_t{24 * 60 + 1}}) {
         EXPECT_EQ(filter.SetParameter(26, minutes), CallResult::Failed) << minutes;

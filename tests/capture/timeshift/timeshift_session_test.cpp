@@ -25,10 +25,12 @@ class TimeshiftSessionTest : public testing::Test {
 TEST_F(TimeshiftSessionTest, OffOrWithoutRoomTheSessionWritesAsWithoutTimeshift)
 {
     EXPECT_EQ(timeshift.Begin(queue), nullptr) << "0 minutes";
+    EXPECT_FALSE(timeshift.StartRefused());
     timeshift.SetMinutes(30);
     disk.freeBytes = 100 << 20;  // less than the room every disk keeps free
     EXPECT_EQ(timeshift.Begin(queue), nullptr);
     EXPECT_EQ(timeshift.State(), StoreState::Off);
+    EXPECT_TRUE(timeshift.StartRefused()) << "a host can say why nothing is kept";
     EXPECT_FALSE(timeshift.SeekByMs(-30000));
     EXPECT_FALSE(timeshift.GoLive());
     EXPECT_EQ(timeshift.StartRecording("rec/a.mpg"), DiskError::CannotCreate);
@@ -41,6 +43,7 @@ TEST_F(TimeshiftSessionTest, ControlsInMillisecondsAndARecordingClosedByTheStop)
     PipelineOutput* output = timeshift.Begin(queue);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(timeshift.State(), StoreState::Measuring);
+    EXPECT_FALSE(timeshift.StartRefused());
     WriteUnits(0, 30, [&](const uint8_t* pack, size_t n) { output->Write(pack, n); });
     EXPECT_EQ(timeshift.KeptMs(), (29 * kUnitTicks + 23 * kUnitTicks / 24) / 90);
 

@@ -51,6 +51,10 @@ TEST(CommandTableTest, EveryKeyInBothModes)
         {'S', CommandCall{C::ToggleStatusBar}, std::nullopt},
         {'T', CommandCall{C::TransponderChannels}, std::nullopt},
         {'W', CommandCall{C::Reminder}, std::nullopt},
+        {33, CommandCall{C::TimeshiftBack}, CommandCall{C::TimeshiftBack}},
+        {34, CommandCall{C::TimeshiftForward}, CommandCall{C::TimeshiftForward}},
+        {35, CommandCall{C::TimeshiftLive}, CommandCall{C::TimeshiftLive}},
+        {'X', CommandCall{C::ToggleRecording}, CommandCall{C::ToggleRecording}},
         // Neither stage: the default processing gets them.
         {'2', std::nullopt, std::nullopt},
         {'B', std::nullopt, std::nullopt},
@@ -87,6 +91,8 @@ TEST(CommandTableTest, EveryMenuId)
         {4016, CommandCall{C::FavouriteMenuEntry, 1}},
         {4025, CommandCall{C::FavouriteMenuEntry, 10}},
         {4027, CommandCall{C::FavouriteMenuEntry, 12}},
+        {4028, CommandCall{C::ToggleRecording}},
+        {4029, CommandCall{C::TimeshiftLive}},
         {50001, CommandCall{C::AudioTrack, 1}},
         {50005, CommandCall{C::AudioTrack, 5}},
         {60001, CommandCall{C::SubService, 1}},
@@ -94,7 +100,7 @@ TEST(CommandTableTest, EveryMenuId)
         // The logo entry, the submenus' picture ids and the ends of the runs are no commands.
         {400, std::nullopt},
         {3999, std::nullopt},
-        {4028, std::nullopt},
+        {4030, std::nullopt},
         {1234, std::nullopt},
         {50000, std::nullopt},
         {50006, std::nullopt},

@@ -114,6 +114,19 @@ TEST_F(PlaybackGraphTest, FullBuildRunsEveryStepInOrder)
                                                         "step 504", "step 506"}));
 }
 
+// Off, the filter never hears of timeshift (the full build above); on, it is told the minutes
+// right after the web port.
+TEST_F(PlaybackGraphTest, TimeshiftMinutesGoToTheFilterOnlyWhenOn)
+{
+    GraphBuildOptions options = Options();
+    options.timeshiftMinutes = 30;
+    ASSERT_TRUE(graph.Build(kOwner, options));
+    auto port = std::find(framework.calls.begin(), framework.calls.end(), "SetParameter 25 8080");
+    ASSERT_NE(port, framework.calls.end());
+    ASSERT_NE(port + 1, framework.calls.end());
+    EXPECT_EQ(*(port + 1), "SetParameter 26 30");
+}
+
 TEST_F(PlaybackGraphTest, WithoutCaptureThereIsNoGrabberAndWithOptionAAnotherAudioDecoder)
 {
     GraphBuildOptions options = Options();

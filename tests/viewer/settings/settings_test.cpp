@@ -68,6 +68,8 @@ TEST(SettingsSchemaTest, MatchesTheStoredValueTableInOrder)
             expected.push_back({table + std::to_string(n), SettingKind::Text, 64, "-", 0});
         }
     }
+    expected.push_back({"TimeshiftMinutes", SettingKind::Number, 4, {}, 30});
+    expected.push_back({"RecordingFolder", SettingKind::Text, 260, "", 0});
     auto schema = SettingsSchema();
     ASSERT_EQ(schema.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

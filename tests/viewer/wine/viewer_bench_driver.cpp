@@ -1,10 +1,12 @@
 // Times vistrel.exe as its user sees it, for scripts/bench-viewer: the launch until the first
 // picture, then favourite switches (F5 and F7 in turn) until the first picture of the new
 // channel. A picture counts when the stand-in renderer logs its first frame ("video-renderer
-// first frame at MS", wall-clock milliseconds); every rebuild makes a new renderer. Prints one
-// line per figure ("launch S", "switch S") and ends the viewer.
+// first frame at MS", wall-clock milliseconds); every rebuild makes a new renderer. With MOVES,
+// timeshift is on and the keys Page Up and End in turn move the picture in time, each until the
+// renderer's first picture after the capture filter flushed the graph. Prints one line per
+// figure ("launch S", "switch S", "move S") and ends the viewer.
 //
-//   viewer_bench_driver [SWITCHES [VIEWER-OPTIONS]]
+//   viewer_bench_driver [SWITCHES [VIEWER-OPTIONS [MOVES]]]
 //   (VISTREL_TEST_RECEIVER=address:port, SATLYX_STANDIN_LOG)
 
 #include <windows.h>
@@ -33,29 +35,32 @@ std::string LogPath()
     return path;
 }
 
-// The times of every first frame logged so far.
-std::vector<long long> FirstFrames()
+// The times of every line with the marker logged so far.
+std::vector<long long> MarkedTimes(const std::string& marker)
 {
     std::ifstream in(LogPath(), std::ios::binary);
     std::vector<long long> times;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind(standins::kFirstFrameMarker, 0) == 0) {
-            times.push_back(std::atoll(line.c_str() + sizeof standins::kFirstFrameMarker - 1));
-        }
+        if (line.rfind(marker, 0) == 0) times.push_back(std::atoll(line.c_str() + marker.size()));
     }
     return times;
 }
 
-// Waits for first frame number `count` (1-based); its time, or 0 after the wait.
-long long WaitForFirstFrame(size_t count)
+// Waits for the line number `count` (1-based) with the marker; its time, or 0 after the wait.
+long long WaitForMarker(const char* marker, size_t count)
 {
     for (DWORD waited = 0; waited < kPictureWaitMs; waited += 10) {
-        std::vector<long long> times = FirstFrames();
+        std::vector<long long> times = MarkedTimes(marker);
         if (times.size() >= count) return times[count - 1];
         ::Sleep(10);
     }
     return 0;
+}
+
+long long WaitForFirstFrame(size_t count)
+{
+    return WaitForMarker(standins::kFirstFrameMarker, count);
 }
 
 void WriteText(HKEY key, const char* name, const std::string& text, DWORD size)
@@ -65,13 +70,16 @@ void WriteText(HKEY key, const char* name, const std::string& text, DWORD size)
     ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()), size);
 }
 
-bool WriteBenchSettings(const std::string& address, int port)
+bool WriteBenchSettings(const std::string& address, int port, bool timeshift)
 {
     if (!WriteExistingSettings(address, port)) return false;
     HKEY key = nullptr;
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
         return false;
     }
+    const DWORD minutes = timeshift ? 5 : 0;
+    ::RegSetValueExA(key, "TimeshiftMinutes", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&minutes),
+                     4);
     WriteText(key, "FavoriteData5", "6dcb:00c00000:0437:0001:1:0", 64);
     WriteText(key, "FavoriteName5", "Hanse Zwei", 64);
     WriteText(key, "FavoriteData7", "6dca:00c00000:0437:0001:1:0", 64);
@@ -80,14 +88,36 @@ bool WriteBenchSettings(const std::string& address, int port)
     return true;
 }
 
-int Run(int switches, const std::string& viewerOptions)
+// Page Up and End in turn, each to the first picture after the flush it brings.
+int TimeMoves(HWND main, int moves)
+{
+    // Something to go back into.
+    ::Sleep(12000);
+    const size_t before = MarkedTimes(standins::kPictureAfterFlushMarker).size();
+    for (int i = 0; i < moves; ++i) {
+        ::Sleep(kWatchMs);
+        const long long pressed = standins::UnixMilliseconds();
+        PostKey(main, i % 2 == 0 ? VK_PRIOR : VK_END);
+        const long long shown =
+            WaitForMarker(standins::kPictureAfterFlushMarker, before + static_cast<size_t>(i) + 1);
+        if (shown == 0) {
+            std::fprintf(stderr, "viewer_bench_driver: no picture after move %d\n", i + 1);
+            return 1;
+        }
+        std::printf("move %.3f\n", static_cast<double>(shown - pressed) / 1000.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int Run(int switches, const std::string& viewerOptions, int moves)
 {
     auto receiver = SimulatedReceiver();
     if (!receiver) {
         std::fprintf(stderr, "viewer_bench_driver: VISTREL_TEST_RECEIVER is not set\n");
         return 2;
     }
-    if (!WriteBenchSettings(receiver->first, receiver->second)) {
+    if (!WriteBenchSettings(receiver->first, receiver->second, moves > 0)) {
         std::fprintf(stderr, "viewer_bench_driver: the settings could not be written\n");
         return 1;
     }
@@ -124,6 +154,7 @@ int Run(int switches, const std::string& viewerOptions)
         std::printf("switch %.3f\n", static_cast<double>(shown - pressed) / 1000.0);
         std::fflush(stdout);
     }
+    if (result == 0 && moves > 0) result = TimeMoves(main, moves);
     ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     viewer.WaitForExit(30000);
     return result;
@@ -135,5 +166,7 @@ int Run(int switches, const std::string& viewerOptions)
 int main(int argc, char** argv)
 {
     const int switches = argc > 1 ? std::atoi(argv[1]) : 5;
-    return satlyx::viewer::testing::Run(switches < 0 ? 0 : switches, argc > 2 ? argv[2] : "");
+    const int moves = argc > 3 ? std::atoi(argv[3]) : 0;
+    return satlyx::viewer::testing::Run(switches < 0 ? 0 : switches, argc > 2 ? argv[2] : "",
+                                        moves < 0 ? 0 : moves);
 }

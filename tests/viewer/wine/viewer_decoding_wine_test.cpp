@@ -117,11 +117,13 @@ struct Match {
     double bottomPsnr = 0;  // and its bottom ones
 };
 
-// The picture of one video stream of the media (source.ts) that is nearest to the snapshot,
+// The pictures of one video stream of the media (source.ts) that are nearest to each snapshot,
 // as ffmpeg decodes the file on its own.
-Match NearestPicture(const std::string& bitmap, const std::string& media, int stream)
+std::vector<Match> NearestPictures(const std::vector<std::string>& bitmaps, const std::string& media,
+                                   int stream)
 {
-    Match best;
+    std::vector<Match> best(bitmaps.size());
+    long pictures = 0;
     HANDLE done = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     standins::FfmpegProcess decoder;
     std::wstring source;
@@ -134,12 +136,14 @@ Match NearestPicture(const std::string& bitmap, const std::string& media, int st
         kFrameBytes,
         [&](const uint8_t* frame, size_t size) {
             auto reference = EncodeSnapshotBitmap({frame, size}, kWidth, kHeight);
-            const double psnr = reference ? Psnr(bitmap, *reference) : 0;
-            if (psnr > best.psnr) {
-                best = {psnr, best.pictures, best.pictures, Psnr(bitmap, *reference, 0, kEdgeLines),
-                        Psnr(bitmap, *reference, kHeight - kEdgeLines, kEdgeLines)};
+            for (size_t i = 0; i < bitmaps.size(); ++i) {
+                const double psnr = reference ? Psnr(bitmaps[i], *reference) : 0;
+                if (psnr > best[i].psnr) {
+                    best[i] = {psnr, pictures, 0, Psnr(bitmaps[i], *reference, 0, kEdgeLines),
+                               Psnr(bitmaps[i], *reference, kHeight - kEdgeLines, kEdgeLines)};
+                }
             }
-            ++best.pictures;
+            ++pictures;
         },
         [&](bool, DWORD) { ::SetEvent(done); });
     if (error == 0) {
@@ -148,7 +152,13 @@ Match NearestPicture(const std::string& bitmap, const std::string& media, int st
     }
     decoder.Stop();
     ::CloseHandle(done);
+    for (Match& match : best) match.pictures = pictures;
     return best;
+}
+
+Match NearestPicture(const std::string& bitmap, const std::string& media, int stream)
+{
+    return NearestPictures({bitmap}, media, stream)[0];
 }
 
 // The child process on its own, fed the media's transport stream.
@@ -443,6 +453,222 @@ TEST_F(ViewerDecodingWineTest, WithoutFfmpegTheGraphReportsABreakAndNothingHangs
     }
     EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+// What ffmpeg makes of a file on its own: the chunks of one stream's raw output, and whether it
+// ended cleanly (-xerror: the first decoding error ends it with an error).
+struct FileDecode {
+    long chunks = 0;
+    bool clean = false;
+    DWORD exitCode = 0;
+};
+
+FileDecode DecodeFile(const std::string& path, const std::wstring& output, size_t chunkSize)
+{
+    FileDecode result;
+    HANDLE done = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    standins::FfmpegProcess decoder;
+    std::wstring file;
+    for (char c : path) file.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    const DWORD error = decoder.Start(
+        standins::FfmpegPath(),
+        L"-hide_banner -nostdin -loglevel error -xerror -i \"" + file + L"\" " + output +
+            L" pipe:1",
+        chunkSize, [&](const uint8_t*, size_t) { ++result.chunks; },
+        [&](bool clean, DWORD code) {
+            result.clean = clean;
+            result.exitCode = code;
+            ::SetEvent(done);
+        });
+    if (error == 0) {
+        decoder.CloseInput();
+        ::WaitForSingleObject(done, 180000);
+    }
+    decoder.Stop();
+    ::CloseHandle(done);
+    return result;
+}
+
+// A recordings folder of an earlier run, and the file that stood in its place.
+void RemoveRecordings(const std::string& folder)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = ::FindFirstFileA((folder + "\\*.mpg").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            ::DeleteFileA((folder + "\\" + entry.cFileName).c_str());
+        } while (::FindNextFileA(search, &entry));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryA(folder.c_str());
+    ::DeleteFileA(folder.c_str());
+}
+
+// The seconds behind live in front of the service (" -00:42 Das Erste @ ..."); nullopt at live.
+std::optional<int> SecondsBehind(const std::string& text)
+{
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(R"(^ -(\d+):(\d\d) )"))) return std::nullopt;
+    return std::stoi(match[1].str()) * 60 + std::stoi(match[2].str());
+}
+
+class ViewerTimeshiftWineTest : public ViewerDecodingWineTest {
+   protected:
+    // Key 'C': the bitmap of what is on screen.
+    std::string Snapshot()
+    {
+        ClearBitmaps(WorkFolder());
+        ::PostMessageA(Main(), WM_KEYDOWN, 'C', 0);
+        std::vector<std::string> bitmaps = WaitForBitmaps(WorkFolder(), 5000);
+        EXPECT_EQ(bitmaps.size(), 1u);
+        return bitmaps.size() == 1 ? ReadClosedFile(bitmaps[0]) : std::string();
+    }
+    // The status bar's part 0 once the timer has shown the state after a key (two ticks).
+    std::string PositionText()
+    {
+        ::Sleep(2200);
+        return ReadStatusBarPart(StatusBarOf(Main()), 0).value_or("");
+    }
+    long Pictures() { return static_cast<long>(LogNumbers(StandinLog(), R"(video-renderer frames (\d+))").size()); }
+    // The pictures go on after a step.
+    void ExpectPicturesGoOn(const char* step)
+    {
+        const long before = Pictures();
+        EXPECT_TRUE(WaitFor([&] { return Pictures() >= before + 2; }, 20000, 200)) << step;
+    }
+};
+
+// One viewer does it all, under a recording that runs from live through every step: a pause of
+// 20 s continues with the paused picture, Page Down goes ahead but not past live, Page Up 30 s
+// back, End to live; the recording plays in ffmpeg for as long as it ran, and one into a folder that
+// cannot be made says so while the rest goes on.
+TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
+{
+    const std::string media = Variable("SATLYX_TEST_MEDIA");
+    ASSERT_FALSE(media.empty()) << "SATLYX_TEST_MEDIA names no media folder";
+    ASSERT_NE(::GetFileAttributesW(standins::FfmpegPath().c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no ffmpeg.exe (scripts/setup fetches it)";
+    const std::string folder = WorkFolder() + "recordings";
+    const std::string done = WorkFolder() + "recordings-done";
+    for (const std::string& f : {folder, done}) RemoveRecordings(f);
+    ASSERT_TRUE(SettingsForReceiver()
+                    .Number("TimeshiftMinutes", 5)
+                    .Text("RecordingFolder", folder, 260)
+                    .Written());
+    HWND main = StartViewer("-t");
+    ASSERT_NE(main, nullptr);
+    // The store begins with the graph's start, before the main window shows.
+    const DWORD storeStart = ::GetTickCount();
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50\n", 60000)) << StandinLog();
+    HWND bar = StatusBarOf(main);
+
+    ::PostMessageA(main, WM_KEYDOWN, 'X', 0);
+    const DWORD recordStart = ::GetTickCount();
+    EXPECT_TRUE(WaitFor([&] { return ReadStatusBarPart(bar, 4).value_or("").find(" REC 00:00:0") == 0; },
+                        5000, 100))
+        << ReadStatusBarPart(bar, 4).value_or("");
+
+    // Pause: the filter keeps what arrives; Space again goes on from the paused picture.
+    ::PostMessageA(main, WM_KEYDOWN, VK_SPACE, 0);
+    ::Sleep(1500);
+    const std::string paused = Snapshot();
+    ::Sleep(19000);
+    const std::string whilePaused = ReadStatusBarPart(bar, 0).value_or("");
+    EXPECT_GE(SecondsBehind(whilePaused).value_or(0), 17) << "the distance grows while paused: " << whilePaused;
+    EXPECT_TRUE(SavePaintedScreenshot(main, "timeshift-paused.bmp"));
+    ::PostMessageA(main, WM_KEYDOWN, VK_SPACE, 0);
+    ::Sleep(300);
+    const std::string resumed = Snapshot();
+    std::string text = PositionText();
+    std::optional<int> behind = SecondsBehind(text);
+    ASSERT_TRUE(behind.has_value()) << text;
+    EXPECT_NEAR(*behind, 20, 3) << text;
+    ExpectPicturesGoOn("after the pause");
+
+    // Page Down goes 30 s ahead, but not past live.
+    ::PostMessageA(main, WM_KEYDOWN, VK_NEXT, 0);
+    text = PositionText();
+    EXPECT_LE(SecondsBehind(text).value_or(0), 2) << text;
+
+    // Page Up goes 30 s back once the store holds that much.
+    while (::GetTickCount() - storeStart < 40000) ::Sleep(200);
+    ::PostMessageA(main, WM_KEYDOWN, VK_PRIOR, 0);
+    text = PositionText();
+    behind = SecondsBehind(text);
+    ASSERT_TRUE(behind.has_value()) << text;
+    EXPECT_NEAR(*behind, 30, 3) << text;
+    ExpectPicturesGoOn("after Page Up");
+    EXPECT_TRUE(SavePaintedScreenshot(main, "timeshift-behind.bmp"));
+
+    ::PostMessageA(main, WM_KEYDOWN, VK_END, 0);
+    text = PositionText();
+    EXPECT_FALSE(SecondsBehind(text).has_value()) << text;
+    const std::string recordingText = ReadStatusBarPart(bar, 4).value_or("");
+    EXPECT_EQ(recordingText.find(" REC 00:00:"), 0u) << recordingText;
+    ExpectPicturesGoOn("at live");
+
+    // The recording ends after a minute.
+    const DWORD untilMinute = 60000 - std::min<DWORD>(60000, ::GetTickCount() - recordStart);
+    ::Sleep(untilMinute);
+    ::PostMessageA(main, WM_KEYDOWN, 'X', 0);
+    const double recordedSeconds = (::GetTickCount() - recordStart) / 1000.0;
+    EXPECT_EQ(WaitForStatusBarPart(bar, 4, " ReSync: 0", 5000).find(" ReSync: "), 0u);
+
+    // A folder that cannot be made: the message names the reason, and the pictures go on.
+    WIN32_FIND_DATAA entry;
+    HANDLE find = ::FindFirstFileA((folder + "\\*.mpg").c_str(), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << "no recording in " << folder;
+    ::FindClose(find);
+    const std::string recording = done + "\\" + entry.cFileName;
+    ::RemoveDirectoryA(done.c_str());
+    ASSERT_TRUE(::MoveFileA(folder.c_str(), done.c_str()));
+    HANDLE blocker = ::CreateFileA(folder.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(blocker, INVALID_HANDLE_VALUE);
+    ::CloseHandle(blocker);
+    ::PostMessageA(main, WM_KEYDOWN, 'X', 0);
+    auto box = WaitForMessageBox(Id(), 10000);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_NE(box->text.find(L"In den Aufnahmeordner kann nicht geschrieben werden"), std::wstring::npos);
+    SaveScreenshot(nullptr, ScreenshotPath("timeshift-unwritable.bmp"));
+    PressButton(box->window, IDOK);
+    ExpectPicturesGoOn("after the message");
+    CloseViewer();
+    ::DeleteFileA(folder.c_str());
+    EXPECT_TRUE(WaitForNoFfmpeg(10000));
+
+    // Continuing showed the picture of the pause, not live (which is 500 pictures on in the
+    // 750 of the media's loop).
+    std::vector<Match> matches[2];
+    std::thread other([&] { matches[1] = NearestPictures({paused, resumed}, media, 1); });
+    matches[0] = NearestPictures({paused, resumed}, media, 0);
+    other.join();
+    const int stream = matches[1][0].psnr > matches[0][0].psnr ? 1 : 0;
+    const Match& atPause = matches[stream][0];
+    const Match& afterPause = matches[stream][1];
+    EXPECT_GE(atPause.psnr, 30.0);
+    EXPECT_GE(afterPause.psnr, 30.0);
+    const long on = (afterPause.picture - atPause.picture + atPause.pictures) % std::max(1L, atPause.pictures);
+    std::cout << "continued " << on << " pictures after the paused one (" << atPause.psnr << " dB, "
+              << afterPause.psnr << " dB)\n";
+    EXPECT_LE(on, 50) << "paused at " << atPause.picture << ", continued at " << afterPause.picture;
+
+    // The recording: as long as it ran (the wall clock between the keys), picture and sound,
+    // without a decoding error. It starts at the picture on screen and ends at the newest the
+    // stream brought, so it may hold the moment the screen was behind live at its start too.
+    FileDecode video, audio;
+    std::thread sound([&] { audio = DecodeFile(recording, L"-map 0:a:0 -f s16le -ac 2 -ar 48000", 3840); });
+    video = DecodeFile(recording, L"-map 0:v:0 -vsync 0 -s 720x576 -pix_fmt yuyv422 -f rawvideo", kFrameBytes);
+    sound.join();
+    const double videoSeconds = video.chunks / 25.0;
+    const double audioSeconds = audio.chunks * 0.02;
+    std::cout << "recording " << recordedSeconds << " s: video " << videoSeconds << " s, audio "
+              << audioSeconds << " s\n";
+    EXPECT_TRUE(video.clean) << "exit code " << video.exitCode;
+    EXPECT_TRUE(audio.clean) << "exit code " << audio.exitCode;
+    for (double seconds : {videoSeconds, audioSeconds}) {
+        EXPECT_GE(seconds, recordedSeconds - 1.0);
+        EXPECT_LE(seconds, recordedSeconds + 1.5);
+    }
 }
 
 }  // namespace

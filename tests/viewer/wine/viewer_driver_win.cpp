@@ -550,6 +550,10 @@ bool WriteExistingSettings(const std::string& address, int webPort)
     ::RegSetValueExA(key, "WebPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4);
     // No quick guide after the start: it would ask the receiver and hold the main window for 5 s.
     ::RegSetValueExA(key, "QuickEPG", 0, REG_SZ, reinterpret_cast<const BYTE*>("No\0"), 4);
+    // Timeshift off: every test that does not turn it on shows that off is the viewer as before.
+    DWORD minutes = 0;
+    ::RegSetValueExA(key, "TimeshiftMinutes", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&minutes),
+                     4);
     ::RegCloseKey(key);
     return true;
 }

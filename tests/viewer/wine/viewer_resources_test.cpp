@@ -60,7 +60,7 @@ TEST_F(ViewerResourcesTest, PicturesHaveTheirSizesAndTransparentCorners)
         {1, 335, 262, false}, {2, 15, 15, false},  {3, 160, 48, false},   {4, 13, 13, false},
         {10, 24, 24, false},  {11, 24, 24, false}, {400, 25, 261, false},
     };
-    for (int id : {4000, 4006, 4007, 4008, 4009, 4010, 1234, 2143, 3412, 4321, 5016}) {
+    for (int id : {4000, 4006, 4007, 4008, 4009, 4010, 1234, 2143, 3412, 4321, 5016, 4028, 4029}) {
         cases.push_back({id, 16, 16, true});
     }
     for (int id = 1005; id <= 1018; ++id) {
@@ -161,9 +161,12 @@ TEST_F(ViewerResourcesTest, ContextMenuHasItsItemsIdsAndLabels)
         {15, 0, L""},
         {16, -1, L"Fernsteuerung"},
         {17, 0, L""},
-        {18, 4000, L"Beenden"},
+        {18, 4028, L"Aufnahme starten"},
+        {19, 4029, L"Live"},
+        {20, 0, L""},
+        {21, 4000, L"Beenden"},
     };
-    ASSERT_EQ(::GetMenuItemCount(popup), 19);
+    ASSERT_EQ(::GetMenuItemCount(popup), 22);
     auto label = [](HMENU m, UINT item, UINT flags) {
         wchar_t text[64] = {};
         ::GetMenuStringW(m, item, text, 64, flags);
@@ -214,6 +217,7 @@ TEST_F(ViewerResourcesTest, StringTableHoldsEveryMessageAndText)
         if (id != 1004) ids.push_back(id);
     }
     for (int id = 1200; id <= 1205; ++id) ids.push_back(id);
+    for (int id = 1400; id <= 1410; ++id) ids.push_back(id);
     for (int id : ids) EXPECT_FALSE(Text(id).empty()) << id;
     EXPECT_TRUE(Text(12).empty());
     EXPECT_TRUE(Text(1004).empty());

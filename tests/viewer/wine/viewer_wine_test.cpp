@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,14 @@ const std::wstring kUsage =
     L"-c\tScreencapture deaktivieren\n"
     L"-d\tEinstellungen aus der Registry l\u00f6schen\n"
     L"-t\tTCP statt UDP-Streaming verwenden";
+
+// The user's videos folder as the shell names it in this prefix.
+std::string VideosFolder()
+{
+    char folder[MAX_PATH] = {};
+    ::SHGetFolderPathA(nullptr, CSIDL_MYVIDEO, nullptr, SHGFP_TYPE_CURRENT, folder);
+    return folder;
+}
 
 struct RegistryValue {
     DWORD type = 0;
@@ -133,6 +142,8 @@ TEST_F(ViewerStartWineTest, FirstRunWritesEveryDefaultAndASecondCopyIsRefused)
         } else {
             EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
             std::string expected(field.defaultText);
+            // The recordings' default is the user's videos folder, subfolder "Vistrel".
+            if (field.name == "RecordingFolder") expected = VideosFolder() + "\\Vistrel";
             expected.resize(field.size, '\0');
             EXPECT_EQ(value->bytes, expected);
         }

@@ -7,11 +7,13 @@
 #include "viewer/app/win/part_contexts_win.h"
 #include "viewer/app/win/playback_commands_win.h"
 #include "viewer/app/win/settings_dialog_win.h"
+#include "viewer/app/win/timeshift_commands_win.h"
 #include "viewer/channels/win/channel_dialog_win.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/channels/win/transponder_dialog_win.h"
 #include "viewer/guide/win/guide_dialogs_win.h"
 #include "viewer/guide/win/reminder_win.h"
+#include "viewer/playback/timeshift_watch.h"
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/status/status_bar_model.h"
@@ -109,6 +111,10 @@ constexpr HandlerRow kHandlers[] = {
      [](HWND w, int position) { OnTrackCommand(w, IDM_AUDIO_FIRST + position - 1); }},
     {Command::SubService,
      [](HWND w, int position) { OnTrackCommand(w, IDM_SUBSERVICE_FIRST + position - 1); }},
+    {Command::TimeshiftBack, [](HWND, int) { MoveTimeshift(-kTimeshiftStepMs); }},
+    {Command::TimeshiftForward, [](HWND, int) { MoveTimeshift(kTimeshiftStepMs); }},
+    {Command::TimeshiftLive, [](HWND, int) { ReturnToLive(); }},
+    {Command::ToggleRecording, [](HWND w, int) { ToggleRecording(w); }},
 };
 
 constexpr bool HandlersMatchTheTable()

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "viewer/channels/channel_dialog_model.h"
+#include "viewer/playback/timeshift_watch.h"
 #include "viewer/resources/resource_ids.h"
+#include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
@@ -20,7 +22,7 @@ struct PictureItem {
 // the picture.
 constexpr PictureItem kPictureItems[] = {
     {1, 4008},  {2, 4007},  {4, 4006},  {6, 4010},  {8, 4009},  {10, 3412},
-    {11, 1234}, {13, 4321}, {14, 2143}, {16, 5016}, {18, 4000},
+    {11, 1234}, {13, 4321}, {14, 2143}, {16, 5016}, {18, 4028}, {19, 4029}, {21, 4000},
 };
 
 constexpr UINT kCheckMarkCommands[] = {IDM_SIZE_SMALL, IDM_SIZE_MEDIUM, IDM_SIZE_LARGE,
@@ -108,6 +110,24 @@ void PrepareContextMenu()
         SetFavouriteMenuEntry(kFavouriteMenuBase + position,
                               FavouriteMenuText(position, TextOf(name)));
     }
+    SetTimeshiftMenuEntries(viewer.settings.TimeshiftMinutes > 0, false);
+}
+
+void SetTimeshiftMenuEntries(bool available, bool recording)
+{
+    HMENU menu = Viewer().ContextMenu;
+    if (!menu) return;
+    // The item keeps its picture: only its text changes.
+    if (auto label = LoadText(recording ? kTextRecordStop : kTextRecordStart)) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = label->data();
+        ::SetMenuItemInfoA(menu, IDM_RECORDING, FALSE, &info);
+    }
+    const UINT state = MF_BYCOMMAND | (available ? MF_ENABLED : MF_GRAYED);
+    ::EnableMenuItem(menu, IDM_RECORDING, state);
+    ::EnableMenuItem(menu, IDM_LIVE, state);
 }
 
 void SetFavouriteMenuEntry(int menuId, const std::string& text)

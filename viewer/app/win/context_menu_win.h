@@ -16,6 +16,8 @@ inline constexpr int kVideoMenuPosition = 11;
 // After the menu is loaded: the logo column, the item pictures, the check-mark picture of the
 // size and status bar commands and the assigned favourites.
 void PrepareContextMenu();
+// "Aufnahme starten" or "Aufnahme beenden", and "Live": greyed while timeshift is off.
+void SetTimeshiftMenuEntries(bool available, bool recording);
 // The favourite's entry, after the channel dialog stored it.
 void SetFavouriteMenuEntry(int menuId, const std::string& text);
 // The whole menu, or the submenu at `position`, at the cursor; commands go to `window`.

@@ -6,6 +6,7 @@
 
 #include "viewer/app/win/commands_win.h"
 #include "viewer/app/win/context_menu_win.h"
+#include "viewer/app/win/timeshift_commands_win.h"
 #include "viewer/guide/win/reminder_win.h"
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/resources/resource_ids.h"
@@ -27,6 +28,7 @@ void BeginClose(HWND window)
     if (viewer.closing) return;
     viewer.closing = true;
     Restarts().BeginClose();
+    EndRecordingForClose(window);
     ReleasePlaybackGraph();
     // On the full screen the window covers the screen: the position to keep is the windowed one.
     const POINT corner = WindowedPosition(window);
@@ -69,6 +71,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_CREATE:
             OnMainWindowCreate(window, PlaceVideoWindow, GetCaptureParameter);
             PrepareContextMenu();
+            if (TimeshiftOn()) ::SetTimer(window, kTimeshiftTimerId, kTimeshiftTimerMs, nullptr);
             break;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) BeginClose(window);
@@ -109,6 +112,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             if (wParam == kStatusTimerId) {
                 OnStatusTimer();
                 OnQuietRetryTick(window);
+                return 0;
+            }
+            if (wParam == kTimeshiftTimerId) {
+                OnTimeshiftTimer(window);
                 return 0;
             }
             if (wParam == IDT_REMINDER) {

@@ -9,6 +9,7 @@
 #include "viewer/app/win/part_contexts_win.h"
 #include "viewer/app/win/settings_dialog_win.h"
 #include "viewer/app/win/system_power_win.h"
+#include "viewer/app/win/timeshift_commands_win.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/shell/win/messages_win.h"
@@ -164,7 +165,11 @@ int RunVistrel(HINSTANCE programInstance, const char* commandLine)
     }
 
     ShowStartupStep(kStepReadSettings);
+    // The default folder is the user's: found before a first run writes it, and again for a
+    // stored empty one.
+    FillDefaultRecordingFolder();
     g.settingsExisted = g.persistence.LoadOrCreate(g.settings);
+    FillDefaultRecordingFolder();
 
     ShowStartupStep(kStepCreateWindow);
     INITCOMMONCONTROLSEX controls{sizeof controls, kCommonControlClasses};

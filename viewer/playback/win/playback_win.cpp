@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "viewer/playback/timeshift_watch.h"
 #include "viewer/playback/win/direct_show_framework_win.h"
 #include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/win/messages_win.h"
@@ -113,6 +114,7 @@ GraphBuildOptions CurrentBuildOptions()
     options.deinterlacerOn = viewer.settings.DeInterlacer.on;
     options.address = std::string(TextOf(viewer.settings.Address));
     options.webPort = viewer.settings.WebPort;
+    options.timeshiftMinutes = TimeshiftMinutesFor(viewer.settings.TimeshiftMinutes);
     options.placement = CurrentPlacement();
     options.mainWindow = reinterpret_cast<WindowHandle>(viewer.mainWindow);
     return options;

@@ -42,6 +42,12 @@ CaptureParameterReader g_readCaptureParameter = nullptr;
 std::array<std::string, kStatusBarPartCount> g_texts;
 std::array<int, kStatusBarPartCount> g_needed{};
 std::array<int, kStatusBarPartCount> g_edges = kStatusBarPartRightEdges;
+// What part 4 shows instead of the count while not empty, and the count's last text; what
+// part 0 shows in front of the service, and the service's text.
+std::string g_timeshiftText;
+std::string g_resyncText;
+std::string g_positionText;
+std::string g_serviceText;
 
 // The pixels the part needs for its current text and the widest it shows, in the bar's font.
 int NeededWidth(HDC dc, int part)
@@ -123,10 +129,15 @@ int CreateStatusBar(HWND mainWindow, CaptureParameterReader readCaptureParameter
     return r.bottom - r.top;
 }
 
-void SetStatusBarText(int part, const std::string& text)
+void SetStatusBarText(int part, const std::string& given)
 {
     HWND bar = Shell().statusBar;
     if (!bar) return;
+    std::string text = given;
+    if (part == kPartService) {
+        g_serviceText = given;
+        text = g_positionText + given;
+    }
     ::SendMessageA(bar, SB_SETTEXTA, static_cast<WPARAM>(part),
                    reinterpret_cast<LPARAM>(text.c_str()));
     if (part < 0 || part >= kStatusBarPartCount) return;
@@ -171,9 +182,26 @@ void OnStatusTimer()
     auto texts = MeterTickWith(g_meter, bitrates, resyncs);
     if (!texts) return;
     SetStatusBarText(kPartAspect, std::string(AspectText(Shell().WideFormat)));
-    SetStatusBarText(kPartResync, texts->resync);
+    g_resyncText = texts->resync;
+    if (g_timeshiftText.empty()) SetStatusBarText(kPartResync, texts->resync);
     SetStatusBarText(kPartVideoBitrate, texts->video);
     SetStatusBarText(kPartAudioBitrate, texts->audio);
+}
+
+void SetTimeshiftStatus(const std::string& instead, const std::string& position)
+{
+    if (position != g_positionText) {
+        g_positionText = position;
+        SetStatusBarText(kPartService, g_serviceText);
+    }
+    if (instead == g_timeshiftText) return;
+    g_timeshiftText = instead;
+    if (!instead.empty()) {
+        SetStatusBarText(kPartResync, instead);
+    } else {
+        const auto initial = InitialStatusTexts(false, false)[kPartResync];
+        SetStatusBarText(kPartResync, g_resyncText.empty() ? initial : g_resyncText);
+    }
 }
 
 void OnStatusBarClick(HWND mainWindow, UINT buttonMessage, POINT clientPoint, bool busy)

@@ -28,6 +28,10 @@ void LayOutStatusBarParts();
 // muted text.
 void ShowVolumeInStatusBar(int32_t volume);
 void ShowMutedInStatusBar();
+// Timeshift in the bar, whole at 768 x 576: part 4 shows `instead` (a recording's time, a note
+// about the store) in place of the resynchronisation count while it is not empty, and part 0
+// shows `position` (the distance behind live) in front of the service.
+void SetTimeshiftStatus(const std::string& instead, const std::string& position);
 // Timer 1: the bitrates and the resynchronisation count from the capture filter.
 void OnStatusTimer();
 // WM_PARENTNOTIFY for a mouse button pressed on a child at `clientPoint`; while `busy` (a

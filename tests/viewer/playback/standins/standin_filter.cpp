@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capture/framework/win/com_ptr.h"
+#include "first_frame_log.h"
 #include "standin_log.h"
 
 namespace satlyx::standins {
@@ -52,6 +53,13 @@ HRESULT StandinInput::CompleteConnect(IPin* peer)
 HRESULT StandinInput::OnReceive(IMediaSample* sample)
 {
     return owner_->OnSample(*this, sample);
+}
+
+HRESULT StandinInput::EndFlush()
+{
+    Log(owner_->Role() + " flush at " + std::to_string(UnixMilliseconds()));
+    if (owner_->Role() == "demultiplexer") FlushPending() = true;
+    return InputPin::EndFlush();
 }
 
 HRESULT StandinInput::OnEndOfStream()

@@ -22,6 +22,8 @@ class StandinInput : public framework::InputPin {
     StandinInput(StandinFilter* owner, const wchar_t* name);
     HRESULT GetMediaType(int position, framework::MediaType& type) override;
     HRESULT CheckMediaType(const AM_MEDIA_TYPE& type) override;
+    // Logged; the demultiplexer's marks the next picture at the renderer (scripts/bench-timeshift).
+    HRESULT STDMETHODCALLTYPE EndFlush() override;
 
    protected:
     HRESULT CompleteConnect(IPin* peer) override;

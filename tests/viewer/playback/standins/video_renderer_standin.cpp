@@ -67,10 +67,12 @@ class VideoRendererStandin : public StandinFilter,
                                     framework::ModuleInstance(), nullptr);
         if (window_) ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         stopping_ = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        running_ = ::CreateEventA(nullptr, TRUE, TRUE, nullptr);
     }
     ~VideoRendererStandin() override
     {
         if (stopping_) ::CloseHandle(stopping_);
+        if (running_) ::CloseHandle(running_);
         if (window_) {
             ::SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
             ::DestroyWindow(window_);
@@ -259,6 +261,9 @@ class VideoRendererStandin : public StandinFilter,
             secondPictures_ = 0;
             second_ = 0;
         }
+        // Paused from running, it holds the picture on screen as a real renderer does: the next
+        // sample waits for the run, and everything upstream waits with it.
+        if (State() == State_Running) ::ResetEvent(running_);
         HRESULT hr = StandinFilter::Pause();
         // Like a real renderer's AutoShow: the window appears when the graph starts.
         if (SUCCEEDED(hr) && starting && autoShow_ && window_) {
@@ -271,7 +276,14 @@ class VideoRendererStandin : public StandinFilter,
     {
         // A frame waiting for its time lets go first.
         ::SetEvent(stopping_);
+        ::SetEvent(running_);
         return StandinFilter::Stop();
+    }
+
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override
+    {
+        ::SetEvent(running_);
+        return StandinFilter::Run(start);
     }
 
     SATLYX_NO_DISPATCH
@@ -419,6 +431,8 @@ class VideoRendererStandin : public StandinFilter,
             sample->GetActualDataLength() < static_cast<long>(width) * height * 2) {
             return S_OK;
         }
+        const HANDLE released[] = {running_, stopping_};
+        if (::WaitForMultipleObjects(2, released, FALSE, INFINITE) != WAIT_OBJECT_0) return S_FALSE;
         REFERENCE_TIME start = 0, stop = 0;
         if (SUCCEEDED(sample->GetTime(&start, &stop)) && !WaitForTime(start)) return S_FALSE;
         {
@@ -428,6 +442,9 @@ class VideoRendererStandin : public StandinFilter,
         const long frames = ++frames_;
         // When this renderer showed its first picture, for scripts/bench-viewer.
         if (frames == 1) Log(kFirstFrameMarker + std::to_string(UnixMilliseconds()));
+        if (FlushPending().exchange(false)) {
+            Log(kPictureAfterFlushMarker + std::to_string(UnixMilliseconds()));
+        }
         if (frames == 1 || frames % 50 == 0) {
             Log("video-renderer frames " + std::to_string(frames));
         }
@@ -568,6 +585,7 @@ class VideoRendererStandin : public StandinFilter,
     int pixelHeight_ = 0;
     std::atomic<long> frames_{0};
     HANDLE stopping_ = nullptr;
+    HANDLE running_ = nullptr;
     // Touched by the delivering thread only, and by Pause while nothing is delivered.
     bool scheduled_ = false;
     Clock::time_point base_;
