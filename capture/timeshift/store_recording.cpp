@@ -37,13 +37,13 @@ DiskError StoreRecording::Start(const std::string& path, uint64_t position)
     return DiskError::None;
 }
 
-size_t StoreRecording::Pump(size_t maxBytes)
+size_t StoreRecording::Pump(size_t maxBytes, uint64_t upTo)
 {
     size_t copied = 0;
     while (active_ && copied < maxBytes) {
         // Whole pictures only: the file then ends where a player expects a picture to end,
         // whenever the recording stops.
-        const uint64_t end = store_.PictureStart(store_.ReadableEnd());
+        const uint64_t end = store_.PictureStart(std::min(store_.ReadableEnd(), upTo));
         if (cursor_.position >= end) break;
         const uint64_t wanted = std::min<uint64_t>(end - cursor_.position,
                                                    std::min(kCopyBytes, maxBytes - copied));
@@ -79,10 +79,10 @@ void StoreRecording::Fail(DiskError error)
     error_ = error;
 }
 
-void StoreRecording::Stop()
+void StoreRecording::Stop(uint64_t upTo)
 {
     if (!active_) return;
-    while (Pump() > 0) {
+    while (Pump(kPumpBytes, upTo) > 0) {
     }
     if (!active_) return;
     if (file_->WriteAt(fileSize_, kProgramEndCode, sizeof kProgramEndCode) != DiskError::None) {

@@ -23,12 +23,13 @@ class StoreRecording {
 
     // Creates the file at path and starts at the picture that contains position.
     DiskError Start(const std::string& path, uint64_t position);
-    // Copies at most maxBytes of the whole pictures the store holds beyond the recording's end;
-    // returns the bytes written. A disk error ends the recording (see Error).
-    size_t Pump(size_t maxBytes = kPumpBytes);
-    // Copies the rest up to the newest whole picture, ends the stream with its end code and
-    // closes the file.
-    void Stop();
+    // Copies at most maxBytes of the whole pictures the store holds beyond the recording's end,
+    // none from the picture that contains upTo on; returns the bytes written. A disk error ends
+    // the recording (see Error).
+    size_t Pump(size_t maxBytes = kPumpBytes, uint64_t upTo = kNewest);
+    // Copies the rest up to the picture that contains upTo, ends the stream with its end code
+    // and closes the file.
+    void Stop(uint64_t upTo = kNewest);
 
     bool Active() const { return active_; }
     // Why the recording ended by itself; None while it runs or after Stop.
@@ -38,6 +39,7 @@ class StoreRecording {
     int64_t RecordedTicks() const;
 
     static constexpr size_t kPumpBytes = 1024 * 1024;
+    static constexpr uint64_t kNewest = UINT64_MAX;
 
    private:
     void Fail(DiskError error);

@@ -1,5 +1,7 @@
 #include "capture/timeshift/timeshift_output.h"
 
+#include <algorithm>
+
 #include "capture/pipeline/program_stream_format.h"
 #include "capture/queue/sample_queue.h"
 
@@ -55,12 +57,14 @@ void TimeshiftOutput::SetMark()
 void TimeshiftOutput::PumpRecording()
 {
     if (!recordingActive_) return;
-    const uint64_t end = store_.ReadableEnd();
+    // The recording follows the picture the pin stands at, not live: it holds what was watched,
+    // paused where the picture paused.
+    const uint64_t end = std::min(store_.ReadableEnd(), position_.load());
     if (end == pumpedUpTo_) return;
     // A stop on another thread copies the rest itself; the stream thread does not wait for it.
     std::unique_lock lock(recordingLock_, std::try_to_lock);
     if (!lock.owns_lock()) return;
-    if (recording_.Pump() < StoreRecording::kPumpBytes) pumpedUpTo_ = end;
+    if (recording_.Pump(StoreRecording::kPumpBytes, end) < StoreRecording::kPumpBytes) pumpedUpTo_ = end;
     recordingActive_ = recording_.Active();
 }
 
@@ -191,7 +195,7 @@ DiskError TimeshiftOutput::StartRecording(const std::string& path)
 void TimeshiftOutput::StopRecording()
 {
     std::lock_guard guard(recordingLock_);
-    recording_.Stop();
+    recording_.Stop(position_);
     recordingActive_ = false;
 }
 

@@ -44,7 +44,7 @@ inline constexpr GUID CLSID_SATLYXCapturePropertyPage{
 //   29 set      back to live.
 //   30 set      records from the picture the output is at into the file named by value (a
 //               UTF-8 text); never replaces a file. E_FAIL when it cannot be made.
-//   31 set      ends the recording.
+//   31 set      ends the recording at the picture the output is at (it follows the output).
 //   32 get      out1: 0 idle, 1 recording, or why it ended by itself: 2 disk full, 3 cannot be
 //               made, 4 exists, 5 write error; out2 (may be null): how long it has recorded.
 struct ISATLYXCapture : public IUnknown {

@@ -130,22 +130,27 @@ TEST_F(TimeshiftOutputTest, PinBehindAFailedStoreGoesLiveWhenItHasReadWhatWasKep
     EXPECT_TRUE(output->TakeDiscontinuity());
 }
 
-TEST_F(TimeshiftOutputTest, RecordingStartsAtThePictureOnScreenAndFollowsTheStream)
+TEST_F(TimeshiftOutputTest, RecordingHoldsWhatThePinReadFromItsPictureToTheStop)
 {
     StreamUnits(0, 10);
     output->SeekBy(-2 * kTicksPerSecond);  // from unit 0 (the queue's start): the oldest picture
     PinReads(kPacksPerUnit + 5);           // the pin is in unit 1
     ASSERT_EQ(output->StartRecording("rec/a.mpg"), DiskError::None);
     EXPECT_TRUE(output->Recording());
-    StreamUnits(10, 3);  // the stream thread copies while it writes
     const auto& file = disk.files.at("rec/a.mpg")->bytes;
-    EXPECT_GE(file.size(), PackPosition(10 * kPacksPerUnit));
+    StreamUnits(10, 2);
+    EXPECT_EQ(file.size(), 0u) << "nothing beyond the picture on screen while the pin stands";
+    PinReads(3 * kPacksPerUnit);  // the pin is in unit 4
+    StreamUnits(12, 1);           // the stream thread copies while it writes
+    EXPECT_EQ(file.size(), PackPosition(3 * kPacksPerUnit));
+    StreamUnits(13, 2);
     output->StopRecording();
     EXPECT_FALSE(output->Recording());
     EXPECT_EQ(output->RecordingError(), DiskError::None);
-    ASSERT_EQ(file.size() % kPackSize, 4u);
+    // Units 1 to 3: the picture the pin was in at the stop, and all after it, are left out.
+    ASSERT_EQ(file.size(), PackPosition(3 * kPacksPerUnit) + 4);
     EXPECT_EQ(SerialOf(file.data()), kPacksPerUnit);
-    EXPECT_EQ(output->RecordedTicks(), 11 * kUnitTicks);
+    EXPECT_EQ(output->RecordedTicks(), 3 * kUnitTicks);
 
     disk.readOnlyFolders.insert("readonly/");
     EXPECT_EQ(output->StartRecording("readonly/b.mpg"), DiskError::CannotCreate);

@@ -653,8 +653,8 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
     EXPECT_LE(on, 50) << "paused at " << atPause.picture << ", continued at " << afterPause.picture;
 
     // The recording: as long as it ran (the wall clock between the keys), picture and sound,
-    // without a decoding error. It starts at the picture on screen and ends at the newest the
-    // stream brought, so it may hold the moment the screen was behind live at its start too.
+    // without a decoding error. It follows the picture on screen from key to key; Page Down and
+    // End skip nothing of it, so it holds the broadcast's minute whole.
     FileDecode video, audio;
     std::thread sound([&] { audio = DecodeFile(recording, L"-map 0:a:0 -f s16le -ac 2 -ar 48000", 3840); });
     video = DecodeFile(recording, L"-map 0:v:0 -vsync 0 -s 720x576 -pix_fmt yuyv422 -f rawvideo", kFrameBytes);
