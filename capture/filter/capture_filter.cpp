@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "capture/filter/filter_parameters.h"
+#include "common/time/timeline.h"
 
 namespace satlyx::capture {
 namespace {
@@ -200,6 +201,7 @@ CallResult CaptureFilter::Stop(const BaseStep& baseStop)
 
 CallResult CaptureFilter::StartStep(const PinConnections& pins)
 {
+    timeline::Mark("start step");
     streaming_.SetAudioMarkerSeen(0);
     restorePlayback_ = 1;
     {
@@ -221,6 +223,7 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     } else if (receiver_.RequestPids(host, WebPort(), pids) != CallResult::Ok) {
         return CallResult::Failed;
     }
+    timeline::Mark("pids known");
     pids.video = UsablePid(pids.video);
     pids.audio = UsablePid(pids.audio);
     if (!pins.programStream) {
@@ -243,6 +246,7 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     if (receiver_.RequestPlaybackControl(host, WebPort(), silence) != CallResult::Ok) {
         return CallResult::Failed;
     }
+    timeline::Mark("receiver silenced");
     if (skipPreparation_ == 0 &&
         receiver_.RunTelnetSession(kPrepareCommand, texts.login, texts.password, host,
                                    TelnetPort()) != CallResult::Ok) {

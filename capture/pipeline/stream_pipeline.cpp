@@ -59,7 +59,27 @@ void StreamPipeline::ResetPipeline()
 
 void StreamPipeline::WriteOutput(const uint8_t* data, size_t n)
 {
+    Reached(kFirstOutput);
     if (output_ && n > 0) output_->Write(data, n);
+}
+
+void StreamPipeline::ReportMilestone(Milestone step)
+{
+    milestonesReached_ |= step;
+    switch (step) {
+        case kFirstSequenceHeader:
+            hooks_.milestone("first sequence header");
+            break;
+        case kFirstPictureQueued:
+            hooks_.milestone("first picture queued");
+            break;
+        case kSyncPoint:
+            hooks_.milestone("sync point");
+            break;
+        case kFirstOutput:
+            hooks_.milestone("first output");
+            break;
+    }
 }
 
 void StreamPipeline::Sleep(std::chrono::milliseconds duration)

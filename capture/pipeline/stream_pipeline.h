@@ -34,6 +34,9 @@ struct PipelineHooks {
     // The audio elementary hand-over met the marker frame: stands in for setting
     // audioMarkerSeen and signalling audioMarkerEvent. Null ignores it.
     std::function<void()> audioMarker;
+    // A step of the stream's start, the first time the pipeline reaches it (the steps of
+    // Milestone); null ignores them. Only timing measurements set it.
+    std::function<void(std::string_view)> milestone;
 };
 
 // Hooks for tests and benchmarks: no sleeping, no output.
@@ -188,6 +191,18 @@ class StreamPipeline {
     void KeepOpenPack();
     void WriteOutput(const uint8_t* data, size_t n);
     void Sleep(std::chrono::milliseconds duration);
+    enum Milestone : uint8_t {
+        kFirstSequenceHeader = 1,
+        kFirstPictureQueued = 2,
+        kSyncPoint = 4,
+        kFirstOutput = 8,
+    };
+    // Reports the step to the milestone hook, once per pipeline.
+    void Reached(Milestone step)
+    {
+        if (hooks_.milestone && (milestonesReached_ & step) == 0) ReportMilestone(step);
+    }
+    void ReportMilestone(Milestone step);
 
     SampleQueueOutput queueOutput_;
     PipelineOutput* output_;  // null: output is built and dropped
@@ -238,6 +253,7 @@ class StreamPipeline {
     size_t rejectedUnitStarts_ = 0;
 
     UnitScan unitScan_;
+    uint8_t milestonesReached_ = 0;
 
     // What a video loss still throws away from the incoming bytes: up to the next start code
     // (the picture whose slice of row damagedSliceRow_ was cut goes on with a later row), or up

@@ -79,6 +79,7 @@ void StreamPipeline::SearchSync()
         }
         lineEnd_ = kUnknownPts;
         if (hooks_.debugLine) hooks_.debugLine("ReSync !!!\r\n");
+        Reached(kSyncPoint);
         syncBase_ = lastOut_ = videoPts;
         resyncCount_.store(resyncCount_.load(std::memory_order_relaxed) + 1,
                            std::memory_order_relaxed);

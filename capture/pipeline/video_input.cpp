@@ -132,6 +132,7 @@ StreamPipeline::UnitSearch StreamPipeline::FindVideoUnit(size_t offset, size_t l
                 result.start = s;
                 return result;
             }
+            Reached(kFirstSequenceHeader);
             result.start = s;
             result.unitLength = ScanUnit(offset + s, rem);
             return result;
@@ -188,6 +189,7 @@ void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
                          static_cast<int64_t>(std::trunc(90000.0 * done / frameRate_));
         // The payload stays in the input buffer until the packet is written.
         videoQueue_.AppendView(0xE0, first, pts, {unit + pos, d});
+        Reached(kFirstPictureQueued);
         const auto clockStep = static_cast<uint64_t>(std::trunc(done * 10000000.0 / frameRate_));
         sampleClock_.store(sampleClock_.load(std::memory_order_relaxed) + clockStep,
                            std::memory_order_relaxed);

@@ -2,10 +2,16 @@
 // picture, then favourite switches (F5 and F7 in turn) until the first picture of the new
 // channel. A picture counts when the stand-in renderer logs its first frame ("video-renderer
 // first frame at MS", wall-clock milliseconds); every rebuild makes a new renderer. Prints one
-// line per figure ("launch S", "switch S") and ends the viewer.
+// line per figure ("launch S", "switch S") and ends the viewer. With SATLYX_TIMELINE set, the
+// launch, each key and each first picture also go into that file beside the steps the viewer
+// and the filter mark there.
+//
+// SATLYX_BENCH_WATCH_MS is how long the user watches each picture before the next key (default
+// 1500; 0 zaps on the moment the picture shows).
 //
 //   viewer_bench_driver [SWITCHES [VIEWER-OPTIONS]]
-//   (VISTREL_TEST_RECEIVER=address:port, SATLYX_STANDIN_LOG)
+//   (VISTREL_TEST_RECEIVER=address:port, SATLYX_STANDIN_LOG, SATLYX_TIMELINE,
+//    SATLYX_BENCH_WATCH_MS)
 
 #include <windows.h>
 
@@ -24,7 +30,7 @@ namespace {
 
 constexpr DWORD kPictureWaitMs = 60000;
 // A user watches a moment before the next key.
-constexpr DWORD kWatchMs = 1500;
+constexpr DWORD kDefaultWatchMs = 1500;
 
 std::string LogPath()
 {
@@ -58,6 +64,17 @@ long long WaitForFirstFrame(size_t count)
     return 0;
 }
 
+// A step the driver sees, at the wall-clock time it happened, in the viewer's timeline file.
+void MarkTimeline(long long at, const char* step)
+{
+    char path[MAX_PATH] = {};
+    if (::GetEnvironmentVariableA("SATLYX_TIMELINE", path, MAX_PATH) == 0) return;
+    std::FILE* file = std::fopen(path, "ab");
+    if (!file) return;
+    std::fprintf(file, "%lld %s\n", at, step);
+    std::fclose(file);
+}
+
 void WriteText(HKEY key, const char* name, const std::string& text, DWORD size)
 {
     std::string bytes = text;
@@ -80,7 +97,7 @@ bool WriteBenchSettings(const std::string& address, int port)
     return true;
 }
 
-int Run(int switches, const std::string& viewerOptions)
+int Run(int switches, const std::string& viewerOptions, DWORD watchMs)
 {
     auto receiver = SimulatedReceiver();
     if (!receiver) {
@@ -93,6 +110,7 @@ int Run(int switches, const std::string& viewerOptions)
     }
     ::DeleteFileA(LogPath().c_str());
     const long long launched = standins::UnixMilliseconds();
+    MarkTimeline(launched, "launch");
     ViewerProcess viewer(viewerOptions);
     if (!viewer.Started()) {
         std::fprintf(stderr, "viewer_bench_driver: vistrel.exe did not start\n");
@@ -103,6 +121,7 @@ int Run(int switches, const std::string& viewerOptions)
         std::fprintf(stderr, "viewer_bench_driver: no picture after the launch\n");
         return 1;
     }
+    MarkTimeline(first, "first picture shown");
     std::printf("launch %.3f\n", static_cast<double>(first - launched) / 1000.0);
     std::fflush(stdout);
     HWND main = WaitForMainWindow(viewer.Id(), kPictureWaitMs);
@@ -112,8 +131,9 @@ int Run(int switches, const std::string& viewerOptions)
     }
     int result = 0;
     for (int i = 0; i < switches; ++i) {
-        ::Sleep(kWatchMs);
+        if (watchMs > 0) ::Sleep(watchMs);
         const long long pressed = standins::UnixMilliseconds();
+        MarkTimeline(pressed, "key");
         PostKey(main, i % 2 == 0 ? VK_F5 : VK_F7);
         const long long shown = WaitForFirstFrame(static_cast<size_t>(i) + 2);
         if (shown == 0) {
@@ -121,6 +141,7 @@ int Run(int switches, const std::string& viewerOptions)
             result = 1;
             break;
         }
+        MarkTimeline(shown, "first picture shown");
         std::printf("switch %.3f\n", static_cast<double>(shown - pressed) / 1000.0);
         std::fflush(stdout);
     }
@@ -135,5 +156,10 @@ int Run(int switches, const std::string& viewerOptions)
 int main(int argc, char** argv)
 {
     const int switches = argc > 1 ? std::atoi(argv[1]) : 5;
-    return satlyx::viewer::testing::Run(switches < 0 ? 0 : switches, argc > 2 ? argv[2] : "");
+    const char* watch = std::getenv("SATLYX_BENCH_WATCH_MS");
+    const int watchMs = watch && *watch
+                            ? std::atoi(watch)
+                            : static_cast<int>(satlyx::viewer::testing::kDefaultWatchMs);
+    return satlyx::viewer::testing::Run(switches < 0 ? 0 : switches, argc > 2 ? argv[2] : "",
+                                        static_cast<DWORD>(watchMs < 0 ? 0 : watchMs));
 }

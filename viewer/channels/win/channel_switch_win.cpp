@@ -1,5 +1,6 @@
 #include "viewer/channels/win/channel_switch_win.h"
 
+#include "common/time/timeline.h"
 #include "viewer/channels/channel_dialog_model.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/playback/win/playback_win.h"
@@ -44,17 +45,24 @@ void SwitchToFavourite(HWND owner, const std::string& serviceText)
 {
     ViewerState& viewer = Viewer();
     PlaybackRestart restart;
+    timeline::Mark("switch begun");
     OpenSyncDialog();
     CurrentTransponderPids() = {};
     StopAndWait();
+    timeline::Mark("stop done");
     // The reply is not looked at: the graph is rebuilt and started whatever the receiver said.
     SwitchToService(viewer.receiver, serviceText);
+    timeline::Mark("zap answered");
     RebuildPlaybackGraph(owner);
+    timeline::Mark("graph rebuilt");
     Playback().Run();
+    timeline::Mark("run returned");
     CloseSyncDialog();
     RestoreVolume();
     RefreshServiceDisplay();
+    timeline::Mark("service display refreshed");
     RebuildAudioMenu(owner);
+    timeline::Mark("audio menu rebuilt");
     // The quick guide asks the receiver itself, so it opens after the restart.
     restart.End();
     if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, 'Q', 0);

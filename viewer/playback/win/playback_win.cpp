@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "common/time/timeline.h"
 #include "viewer/playback/win/direct_show_framework_win.h"
 #include "viewer/settings/viewer_settings.h"
 #include "viewer/shell/win/messages_win.h"
@@ -144,7 +145,9 @@ void StartPlayback()
     // The capture filter pumps messages while it starts: a break the graph reports meanwhile is
     // handled once the start is over, not by a stop in the middle of it.
     PlaybackRestart restart;
+    timeline::Mark("run called");
     Playback().Run();
+    timeline::Mark("run returned");
 }
 
 void ReleasePlaybackGraph()
