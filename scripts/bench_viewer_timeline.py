@@ -34,6 +34,8 @@ STEPS = [
     ("first output", "output"),
     ("first sample delivered", "sample"),
     ("first picture shown", "PICTURE"),
+    ("sync dialog closed", "dialog"),
+    ("volume restored", "volume"),
     ("service display refreshed", "display"),
     ("audio menu rebuilt", "menu"),
 ]

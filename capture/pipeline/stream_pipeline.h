@@ -154,6 +154,12 @@ class StreamPipeline {
         // PTS of a source PES header behind the unit's last picture start: it belongs to the
         // picture that starts the next unit, -1 when there is none.
         double nextUnitPts = -1;
+        // Whole pictures of the unit are queued as soon as the next one starts, so that the
+        // picture does not wait for the unit's end: how many, the offset where the next one
+        // begins, and the smallest of them (0 while none).
+        size_t queuedPictures = 0;
+        size_t queuedUpTo = 0;
+        size_t smallestQueued = 0;
     };
     struct UnitSearch {
         size_t start = 0;
@@ -163,7 +169,13 @@ class StreamPipeline {
     // Searches on for the sequence header that ends the unit at unit (an offset in videoInput)
     // of rem buffered bytes; returns its length, 0 while the end is not there yet.
     size_t ScanUnit(size_t unit, size_t rem);
+    // Queues the pictures of the unit at unit (an offset in videoInput) that its scan has not
+    // queued yet: all of them when the unit is complete (length bytes), else those whose end
+    // has arrived.
     void PacketizeVideoUnit(size_t unit, size_t length);
+    void QueueWholePictures(size_t unit);
+    // One picture of the unit, bytes [from, to), as packets with stepped timestamps.
+    void QueuePicture(const uint8_t* unit, size_t from, size_t to);
     // After a video loss: drops the bytes from the cut up to the start code the stream goes on
     // from; false while that start code has not arrived.
     bool SkipDamagedVideo();

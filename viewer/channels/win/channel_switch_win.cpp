@@ -58,7 +58,9 @@ void SwitchToFavourite(HWND owner, const std::string& serviceText)
     Playback().Run();
     timeline::Mark("run returned");
     CloseSyncDialog();
+    timeline::Mark("sync dialog closed");
     RestoreVolume();
+    timeline::Mark("volume restored");
     RefreshServiceDisplay();
     timeline::Mark("service display refreshed");
     RebuildAudioMenu(owner);
