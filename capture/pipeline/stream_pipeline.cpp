@@ -53,7 +53,6 @@ void StreamPipeline::ResetPipeline()
     videoSeen_.store(false, std::memory_order_relaxed);
     audioSeen_.store(false, std::memory_order_relaxed);
     discontinuity_ = false;
-    rejectedUnitStarts_ = 0;
     waitingForSync_.store(true, std::memory_order_relaxed);
 }
 

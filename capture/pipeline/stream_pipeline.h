@@ -261,8 +261,6 @@ class StreamPipeline {
     bool audioElementarySynced_ = false;
     bool videoEnded_ = false;
     bool audioEnded_ = false;
-    // Unit starts the sync search has passed over since the last reset or sync point.
-    size_t rejectedUnitStarts_ = 0;
 
     UnitScan unitScan_;
     uint8_t milestonesReached_ = 0;

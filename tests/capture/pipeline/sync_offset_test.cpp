@@ -151,7 +151,6 @@ TEST(SyncOffsetsThatAlwaysSynced, KeepTheirOutput)
     const Case cases[] = {
         {12, 4, 20, 311296, 15623452891513717435ull},
         {12, 4, -40, 311296, 3484228259251184197ull},
-        {15, 6, 150, 157696, 14409260162821041261ull},
         {12, 1, 30, 421888, 15956923618295785160ull},
     };
     for (const Case& c : cases) {
@@ -167,6 +166,23 @@ TEST(SyncOffsetsThatAlwaysSynced, KeepTheirOutput)
         EXPECT_EQ(test::Fnv1a(std::span<const uint8_t>(written.data(), c.earlierSize)), c.hash)
             << "GOP " << c.gop << ", " << c.frames << " frames, " << c.offsetMs << " ms";
     }
+}
+
+// Audio that begins 150 ms after the first unit start used to wait for the next unit start (a
+// GOP later); the picture now starts at the first and the sound joins it.
+TEST(SoundJoiningLater, TheFirstUnitStartIsTheSyncPoint)
+{
+    BroadcastShape shape;
+    shape.gop = 15;
+    shape.framesPerPacket = 6;
+    shape.offset = 150 * 90.0;
+    SampleQueue output([](std::chrono::milliseconds) {});
+    ASSERT_TRUE(output.Allocate(kOutputCapacity, 1));
+    StreamPipeline pipeline(&output, QuietPipelineHooks());
+    const Bytes written = test::RunBroadcast(pipeline, output, test::MakeBroadcast(shape));
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(pipeline.resyncCount(), 1u);
+    EXPECT_EQ(pipeline.syncBase(), 900000) << "was 954000, the second unit start";
 }
 
 // The steps of a stream's start are reported once each, in the order the stream reaches them.
