@@ -217,7 +217,8 @@ void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
     };
 
     size_t pos = scan.queuedUpTo;
-    size_t end = scan.queuedPictures == 0 ? pictureStart(pictureStart(0) + 1) : pictureStart(pos + 1);
+    size_t end =
+        scan.queuedPictures == 0 ? pictureStart(pictureStart(0) + 1) : pictureStart(pos + 1);
     while (pos < length) {
         QueuePicture(unit, pos, end);
         pos = end;

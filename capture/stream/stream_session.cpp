@@ -151,7 +151,9 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
             audioMarkerSeen_ = 1;
             services_.SignalEvent(audioMarkerEvent_);
         };
-        if (timeline::Enabled()) hooks.milestone = [](std::string_view step) { timeline::Mark(step); };
+        if (timeline::Enabled()) {
+            hooks.milestone = [](std::string_view step) { timeline::Mark(step); };
+        }
         // Only a multiplexed program stream is kept: its packs are what a seek can land on.
         PipelineOutput* shifted = nullptr;
         if (options_.timeshift && videoPid > 0 && audioPid > 0 && programStreamConnected_) {

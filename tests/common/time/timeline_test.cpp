@@ -20,8 +20,9 @@ std::string ReadAll(const std::filesystem::path& path)
 
 TEST(TimelineTest, MarksAppendTimedLinesOnlyWhileConfigured)
 {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("timeline-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ("timeline-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove(path);
     int64_t now = 1700000000123;
     Configure(path.string(), [&] { return now; });
