@@ -2,6 +2,7 @@
 
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace satlyx::capture {
 
@@ -64,20 +65,15 @@ void StreamPipeline::WriteOutput(const uint8_t* data, size_t n)
 
 void StreamPipeline::ReportMilestone(Milestone step)
 {
+    static constexpr std::pair<Milestone, const char*> kSteps[] = {
+        {kFirstSequenceHeader, "first sequence header"},
+        {kFirstPictureQueued, "first picture queued"},
+        {kSyncPoint, "sync point"},
+        {kFirstOutput, "first output"},
+    };
     milestonesReached_ |= step;
-    switch (step) {
-        case kFirstSequenceHeader:
-            hooks_.milestone("first sequence header");
-            break;
-        case kFirstPictureQueued:
-            hooks_.milestone("first picture queued");
-            break;
-        case kSyncPoint:
-            hooks_.milestone("sync point");
-            break;
-        case kFirstOutput:
-            hooks_.milestone("first output");
-            break;
+    for (const auto& [milestone, name] : kSteps) {
+        if (milestone == step) hooks_.milestone(name);
     }
 }
 
