@@ -156,7 +156,8 @@ CallResult CaptureFilter::Pause(const PinConnections& pins, const BaseStep& base
         }
         CallResult step = StartStep(pins);
         if (step != CallResult::Ok) {
-            return step == CallResult::Unsupported ? step : CallResult::Failed;
+            const bool told = step == CallResult::Unsupported || step == CallResult::Refused;
+            return told ? step : CallResult::Failed;
         }
         started = true;
     }
@@ -226,6 +227,10 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     timeline::Mark("pids known");
     pids.video = UsablePid(pids.video);
     pids.audio = UsablePid(pids.audio);
+    // The receiver answered and named no stream (an "error" for the PIDs): asking again at once
+    // will not change its mind, and its host should know. A reply too late to be read is no
+    // answer.
+    const bool receiverNamedNone = pids.answered && pids.video == 0 && pids.audio == 0;
     if (!pins.programStream) {
         if (!pins.videoElementary) pids.video = 0;
         if (!pins.audioElementary) pids.audio = 0;
@@ -233,7 +238,7 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     if (pids.video == 0 && pids.audio == 0) {
         services_.DebugLine("No valid pid(s), ABORTED !\n");
         restorePlayback_ = 0;
-        return CallResult::Failed;
+        return receiverNamedNone ? CallResult::Refused : CallResult::Failed;
     }
     // A program stream needs both streams: with one the pin would get an elementary stream.
     if (pins.programStream && (pids.video == 0 || pids.audio == 0)) {
@@ -258,9 +263,10 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     services_.DebugLine(line);
     streaming_.SetPidLookup(
         ReconnectPidLookup(pins, host, forcedVideo != 0 && forcedAudio != 0));
+    // The control API has answered by now: a stream that cannot be opened is refused.
     return streaming_.StartStreaming(pids.video, pids.audio, host, StreamPort()) == CallResult::Ok
                ? CallResult::Ok
-               : CallResult::Failed;
+               : CallResult::Refused;
 }
 
 CallResult CaptureFilter::StopStep(bool withTelnet)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/bytes/byte_order.h"
+#include "common/media/mpeg2_video_format.h"
 
 namespace satlyx::pins {
 namespace {
@@ -19,6 +20,8 @@ constexpr size_t kBitmapImageSize = kBitmapHeader + 20;
 constexpr size_t kBitmapHeaderEnd = kBitmapHeader + 40;
 
 constexpr uint32_t kFourCcYuy2 = 0x32595559;
+constexpr int32_t kBroadcastWidth = 720;
+constexpr int32_t kBroadcastHeight = 576;
 
 void PutUInt64LE(uint8_t* p, uint64_t v)
 {
@@ -88,7 +91,12 @@ PinMediaType OfferedMediaType(PinKind kind, int32_t width, int32_t height)
         case PinKind::VideoElementary:
             type.major = kMediaTypeVideo;
             type.subtype = kSubtypeMpeg2Video;
+            // The decoders want the whole MPEG2VIDEOINFO block behind this format type. Before
+            // the receiver has named the picture size, the broadcast size stands in: the
+            // decoder takes the real one from the sequence header.
             type.formatType = kFormatMpeg2Video;
+            type.format = media::Mpeg2VideoFormat(width > 0 ? width : kBroadcastWidth,
+                                                  height > 0 ? height : kBroadcastHeight);
             break;
         case PinKind::AudioElementary:
             type.major = kMediaTypeAudio;

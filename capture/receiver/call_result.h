@@ -17,6 +17,8 @@ enum class CallResult {
     Busy,          // HRESULT_FROM_WIN32(ERROR_BUSY): a receiver request asked for while one runs
     OutOfMemory,   // E_OUTOFMEMORY, from the framework
     NoAllocator,   // VFW_E_NO_ALLOCATOR, from the framework: a pin without its allocator
+    Refused,       // HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED): the receiver answered but
+                   // named no stream or refused the stream connection
 };
 
 inline constexpr int32_t ToHResult(CallResult result)
@@ -42,6 +44,8 @@ inline constexpr int32_t ToHResult(CallResult result)
             return static_cast<int32_t>(0x8007000Eu);
         case CallResult::NoAllocator:
             return static_cast<int32_t>(0x8004020Au);
+        case CallResult::Refused:
+            return static_cast<int32_t>(0x800704C9u);
     }
     return static_cast<int32_t>(0x80004005u);
 }

@@ -10,6 +10,7 @@ StreamPids ParsePids(std::optional<std::string_view> body)
 {
     StreamPids pids;
     if (body) {
+        pids.answered = !body->empty();
         pids.video = ReadDecimal(LineAt(*body, 0).value_or(""));
         pids.audio = ReadDecimal(LineAt(*body, 1).value_or(""));
     }

@@ -14,6 +14,8 @@ namespace satlyx::capture {
 struct StreamPids {
     int32_t video = 0;
     int32_t audio = 0;
+    // The reply had a body: the receiver said something (a late or empty reply says nothing).
+    bool answered = false;
 };
 
 struct PictureInfo {

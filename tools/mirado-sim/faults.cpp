@@ -167,6 +167,14 @@ const std::vector<FaultEntry>& Table()
          "every service moves to PIDs 0x10 higher (0 moves them back), as a receiver comes back "
          "from an update; streams of the old PIDs end",
          [](Faults& f, const std::string& v) { return ParseFlag(v, f.newPids); }},
+        {"refuse-stream", "1",
+         "the receiver answers but will not stream: the PID request is answered with \"error\", "
+         "the stream connections open now are reset and new ones are reset at once",
+         [](Faults& f, const std::string& v) {
+             if (!ParseFlag(v, f.refuseStream)) return false;
+             if (f.refuseStream) ++f.streamResets;
+             return true;
+         }},
         {"telnet-no-prompt", "shell|login",
          "the telnet shell never shows its prompt (shell), or not even \"login: \" (login)",
          [](Faults& f, const std::string& v) {

@@ -48,6 +48,7 @@ struct Faults {
     uint32_t streamResets = 0;  // raised by reset-streams; kept by clear
     std::chrono::steady_clock::time_point udpSilentUntil;
     bool newPids = false;  // every service's PIDs moved, as after a firmware update
+    bool refuseStream = false;  // the receiver answers but names no PIDs and streams nothing
 
     // Every connection is reset at once while the receiver is away.
     bool Gone() const { return std::chrono::steady_clock::now() < goneUntil; }

@@ -85,6 +85,11 @@ MediaLoop LiveLoop(const SimContext& ctx, const PesMedia& media)
 
 asio::awaitable<void> ServeStream(SimContext& ctx, tcp::socket socket)
 {
+    if (ctx.faults.refuseStream) {
+        ctx.Log("stream refused [fault: refuse-stream]");
+        ResetConnection(socket);
+        co_return;
+    }
     std::string head;
     {
         Deadline deadline(socket, 10000ms);

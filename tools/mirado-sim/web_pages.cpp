@@ -140,12 +140,12 @@ std::string TransponderPage(const ReceiverState& state)
             text += ServiceReference(c) + cache + ":" + c.name + "\n";
             continue;
         }
-        if (!c.radio) cache += Format(";00%04x", c.videoPid);
+        if (!c.radio) cache += Format(";00%04x", state.Shifted(c.videoPid));
         for (const auto& a : c.audio)
-            if (!a.ac3) cache += Format(";01%04x", a.pid);
-        if (c.pcrPid) cache += Format(";03%04x", c.pcrPid);
+            if (!a.ac3) cache += Format(";01%04x", state.Shifted(a.pid));
+        if (c.pcrPid) cache += Format(";03%04x", state.Shifted(c.pcrPid));
         for (const auto& a : c.audio)
-            if (a.ac3) cache += Format(";04%04x", a.pid);
+            if (a.ac3) cache += Format(";04%04x", state.Shifted(a.pid));
         text += ServiceReference(c) + cache + ":" + c.name + "\n";
     }
     return text;
@@ -166,8 +166,10 @@ std::string AudioPage(const ReceiverState& state)
     if (tuned.sub) {
         option(tuned.audioPid, "Deutsch", true, false);
     } else {
-        for (const auto& a : tuned.channel->audio)
-            option(a.pid, a.name, a.pid == tuned.audioPid, a.tableCode);
+        for (const auto& a : tuned.channel->audio) {
+            const uint16_t pid = state.Shifted(a.pid);
+            option(pid, a.name, pid == tuned.audioPid, a.tableCode);
+        }
     }
     return "<html><head><title>Audio</title></head><body>\n"
            "<form action=\"/cgi-bin/setAudio\" method=\"get\">\n<select name=\"audio\">\n" +
@@ -207,7 +209,7 @@ HttpReply ConfigFile(ReceiverState& state, const HttpRequest& request)
         return Text(state.TimerFile());
     }
     if (request.method != "GET") return Text("only the timer file can be written\n", 405);
-    if (name == "services") return Text(ServicesFile(config));
+    if (name == "services") return Text(ServicesFile(state));
     if (name == "userbouquets.tv.epl") return Text(BouquetIndexFile(config));
     for (const auto& b : config.bouquets)
         if (b.file == name) return Text(BouquetFile(config, b));
@@ -250,14 +252,16 @@ std::string StreamInfoPage(const ReceiverState& state)
     return page;
 }
 
-std::string ServicesFile(const SimConfig& config)
+std::string ServicesFile(const ReceiverState& state)
 {
+    const SimConfig& config = state.Config();
     std::string text = "mirado services format version 4\nservices\n";
     for (const auto& c : config.channels) {
         text += ServiceKey(c) + "\n" + c.name + "\n";
         // The provider stands last: readers take everything after "p:" to the line end.
-        if (!c.radio) text += Format("c:00%04x,", c.videoPid);
-        for (const auto& a : c.audio) text += Format(a.ac3 ? "c:04%04x," : "c:01%04x,", a.pid);
+        if (!c.radio) text += Format("c:00%04x,", state.Shifted(c.videoPid));
+        for (const auto& a : c.audio)
+            text += Format(a.ac3 ? "c:04%04x," : "c:01%04x,", state.Shifted(a.pid));
         text += "p:" + c.provider + "\n";
     }
     return config.servicesEnd ? text + "end\n" : text;

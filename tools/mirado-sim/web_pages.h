@@ -18,7 +18,7 @@ HttpReply HandleControlRequest(ReceiverState& state, const HttpRequest& request,
 
 // Single pages, exposed for tests.
 std::string StreamInfoPage(const ReceiverState& state);
-std::string ServicesFile(const SimConfig& config);
+std::string ServicesFile(const ReceiverState& state);
 std::string BouquetIndexFile(const SimConfig& config);
 std::string BouquetFile(const SimConfig& config, const Bouquet& bouquet);
 std::string EitPage(const ReceiverState& state, int64_t now);

@@ -177,6 +177,10 @@ asio::awaitable<void> ServeWeb(SimContext& ctx, tcp::socket socket)
         reply.extraHeaders.emplace_back("WWW-Authenticate", "Basic realm=\"mirado\"");
     } else if (faulty && faults.putFailStatus && request->method == "PUT") {
         reply = PutFailReply(*faults.putFailStatus);
+    } else if (faults.refuseStream && path == "/control/zapto" && request->Query() == "getpids") {
+        reply = {200, "error\n"};
+        reply.contentType = "text/plain; charset=utf-8";
+        note += " [fault: refuse-stream]";
     } else if (IsControlPath(path)) {
         reply = HandleControlRequest(ctx.state, *request, SimContext::UnixNow());
     } else {

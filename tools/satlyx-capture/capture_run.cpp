@@ -192,11 +192,14 @@ int RunCapture(const CaptureOptions& options, const std::atomic<bool>& interrupt
 
     CaptureSetup setup(options);
     CaptureFilter& filter = setup.filter;
-    if (filter.Pause(PinsFor(options.elementary), Framework) != CallResult::Ok) {
+    const CallResult started = filter.Pause(PinsFor(options.elementary), Framework);
+    if (started != CallResult::Ok) {
         if (setup.services.Said("No valid pid(s)")) {
             Error("the receiver named no usable PID (No valid pid(s), ABORTED !)");
         } else if (setup.services.Said("is in use, ABORTED")) {
             Error("another program holds the UDP port for the stream (--udp-port moves it)");
+        } else if (started == CallResult::Refused) {
+            Error("the receiver answered but refused the stream connection to " + options.host);
         } else {
             Error(
                 "the receiver did not start streaming (a control request or a stream "

@@ -133,7 +133,8 @@ class MediaFramework {
     virtual void SetVideoWindowVisible(bool visible) = 0;
     virtual void SetNotifyWindow(WindowHandle window, unsigned message, std::intptr_t data) = 0;
 
-    virtual void Run() = 0;
+    // False when a filter refused to start; LastError then has its HRESULT.
+    virtual bool Run() = 0;
     virtual void Pause() = 0;
     virtual void Stop() = 0;
     virtual void WaitForState(int timeoutMs) = 0;

@@ -329,11 +329,18 @@ void PlaybackGraph::Release()
     comStarted_ = false;
 }
 
-void PlaybackGraph::Run()
+StartResult PlaybackGraph::Run()
 {
-    if (!complete_) return;
-    framework_.Run();
-    state_ = PlaybackState::Running;
+    if (!complete_) return lastStart_ = StartResult::Failed;
+    if (framework_.Run()) {
+        state_ = PlaybackState::Running;
+        return lastStart_ = StartResult::Started;
+    }
+    state_ = PlaybackState::Stopped;
+    const long error = framework_.LastError();
+    const bool refused = error == capture_result::kReceiverRefused ||
+                         error == capture_result::kUnsupportedStream;
+    return lastStart_ = refused ? StartResult::Refused : StartResult::Failed;
 }
 
 void PlaybackGraph::Pause()

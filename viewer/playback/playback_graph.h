@@ -59,6 +59,11 @@ constexpr bool AnyPidSet(const TransponderPids& pids)
 // The state the graph was last put in by this object.
 enum class PlaybackState { Stopped, Paused, Running };
 
+// How the last start of the graph went. Refused: the capture filter reached the receiver, which
+// answered but named no stream it could serve or refused the stream connection, so starting
+// again soon will not help; Failed: anything else (a receiver that did not answer).
+enum class StartResult { Started, Failed, Refused };
+
 inline constexpr unsigned kGraphEventMessage = 0x8001;  // WM_GRAPHEVENT
 inline constexpr long kEventErrorAbort = 3;             // EC_ERRORABORT
 inline constexpr long kSilentVolume = -10000;
@@ -75,6 +80,12 @@ inline constexpr int kForcedPids = 19;
 inline constexpr int kUDPStreaming = 24;
 inline constexpr int kWebPort = 25;
 }  // namespace capture_code
+
+// The capture filter's start failures that come from a receiver that answered.
+namespace capture_result {
+inline constexpr long kReceiverRefused = static_cast<long>(0x800704C9);  // connection refused
+inline constexpr long kUnsupportedStream = static_cast<long>(0x80040265);
+}  // namespace capture_result
 
 // Parameter 19: the audio identifier in the low 32 bits, the video identifier in the high ones.
 int64_t ForcedPidsValue(const TransponderPids& pids);
@@ -102,7 +113,8 @@ class PlaybackGraph {
     // Whether the graph was built from the components Windows ships.
     bool SystemGraph() const { return systemGraph_; }
 
-    void Run();
+    StartResult Run();
+    StartResult LastStart() const { return lastStart_; }
     void Pause();
     // Stop, then wait up to 5000 ms for the state change; results are not used.
     void StopAndWait();
@@ -181,6 +193,7 @@ class PlaybackGraph {
     bool systemGraph_ = false;
     bool handlingEvents_ = false;
     PlaybackState state_ = PlaybackState::Stopped;
+    StartResult lastStart_ = StartResult::Started;
 };
 
 }  // namespace satlyx::viewer

@@ -56,6 +56,14 @@ void QuietRetry::RestartRunning(uint32_t nowMs)
     if (!retrying_) lastFlowMs_ = nowMs;
 }
 
+RetryStep QuietRetry::StartRefused()
+{
+    if (!retrying_) return RetryStep::Nothing;
+    retrying_ = false;
+    waiting_ = false;
+    return RetryStep::Ask;
+}
+
 void QuietRetry::KeepTrying(uint32_t nowMs)
 {
     retrying_ = false;

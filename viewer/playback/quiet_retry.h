@@ -4,7 +4,8 @@
 // be there to click. The capture filter bridges short breaks on its own; when it gives up (the
 // graph stops with an error), the graph is started again every two seconds, without the
 // synchronisation window, until the stream flows again. Only when the receiver has been away
-// for more than a minute is the user asked whether to go on trying.
+// for more than a minute, or when it answers but refuses the stream, is the user asked whether
+// to go on trying.
 
 #include <cstdint>
 
@@ -37,6 +38,10 @@ class QuietRetry {
     void GraphStopped(uint32_t nowMs);
     // One of the user's restarts runs (a switch, a resume): its pause of the stream is no break.
     void RestartRunning(uint32_t nowMs);
+    // A quiet start failed because the receiver answered but refused the stream (no PIDs, or the
+    // stream connection refused): starting again will not change its mind, so Ask at once while
+    // retrying; Nothing otherwise.
+    RetryStep StartRefused();
     // The user answered "yes" to the question: another round of quiet starts, counted from now.
     void KeepTrying(uint32_t nowMs);
     // The user answered "no", or playback was started in another way: nothing to retry.

@@ -26,6 +26,10 @@ inline constexpr GUID CLSID_SATLYXCapturePropertyPage{
 // with HRESULT_FROM_WIN32(ERROR_BUSY) (0x800700AA) and without writing any output. A WM_QUIT
 // posted meanwhile stays queued for the caller's own message loop.
 //
+// The graph's start (the filter's pause from stopped) fails with E_FAIL when the receiver does
+// not answer, and with HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED) (0x800704C9) when it
+// answered but named no PID or refused the stream connection: a host need not try again soon.
+//
 // Timeshift and recording (off unless a host sets 26; the codes fail with E_FAIL while nothing
 // is kept). Times are milliseconds.
 //   26 set/get  minutes of program stream kept for the next start (0, the default: off; at most

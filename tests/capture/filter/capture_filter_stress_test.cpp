@@ -163,7 +163,9 @@ TEST(CaptureFilterStress, ParametersFromTwoThreadsBesideStateChanges)
         EXPECT_TRUE(allowed.count(result)) << ToHResult(result);
     }
     for (CallResult result : stateResults) {
-        EXPECT_TRUE(result == CallResult::Ok || result == CallResult::Failed) << ToHResult(result);
+        EXPECT_TRUE(result == CallResult::Ok || result == CallResult::Failed ||
+                    result == CallResult::Refused)
+            << ToHResult(result);
     }
     // Still in order afterwards: a plain read and a request.
     char host[264];

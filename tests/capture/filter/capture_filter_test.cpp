@@ -194,6 +194,14 @@ std::pair<CallResult, std::vector<std::string>> StartedPids(CaptureFilter& filte
     return {result, pids};
 }
 
+// A filter with fakes of its own, for one row of a table.
+struct FreshFilter {
+    explicit FreshFilter(PlatformServices& services) : filter(receiver, streaming, services) {}
+    FakeReceiver receiver;
+    FakeStreaming streaming;
+    CaptureFilter filter;
+};
+
 class CaptureFilterTest : public ::testing::Test {
    protected:
     CallResult Start(const PinConnections& pins = kProgramStream)
@@ -411,15 +419,13 @@ TEST_F(CaptureFilterTest, StartStepChoosesPidsByPinConnections)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeReceiver fresh;
-        FakeStreaming stream;
-        CaptureFilter f(fresh, stream, services);
-        const auto [result, pids] = StartedPids(f, stream, c.forced, c.pins);
+        FreshFilter fresh(services);
+        const auto [result, pids] = StartedPids(fresh.filter, fresh.streaming, c.forced, c.pins);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(pids, c.starts);
-        EXPECT_EQ(fresh.calls.front(), "getpids");
-        EXPECT_EQ(f.PinsConnected().programStream, c.pins.programStream);
-        EXPECT_EQ(stream.programStream, c.pins.programStream);
+        EXPECT_EQ(fresh.receiver.calls.front(), "getpids");
+        EXPECT_EQ(fresh.filter.PinsConnected().programStream, c.pins.programStream);
+        EXPECT_EQ(fresh.streaming.programStream, c.pins.programStream);
     }
 }
 
@@ -441,6 +447,10 @@ TEST_F(CaptureFilterTest, PidsOutOfRangeCountAsNone)
         {"receiver's -1 video with the PS pin", {-1, 0x200}, 0, kProgramStream,
          CallResult::Unsupported, {}, true},
         {"receiver's null pid", {0x1FFF, 0x200}, 0, videoOnly, CallResult::Failed, {}, true},
+        {"receiver answers the PIDs with an error: refused", {0, 0, true}, 0, kProgramStream,
+         CallResult::Refused, {}, true},
+        {"no answer in time: not a refusal", {0, 0, false}, 0, kProgramStream,
+         CallResult::Failed, {}, true},
         {"receiver's pid past 13 bits", {0x1FF, 0x2000}, 0, audioOnly, CallResult::Failed, {},
          true},
         {"the edges", {0x1FFE, 1}, 0, kProgramStream, CallResult::Ok, {"8190,1"}, true},
@@ -453,14 +463,13 @@ TEST_F(CaptureFilterTest, PidsOutOfRangeCountAsNone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeReceiver fresh;
-        fresh.pids = c.fromReceiver;
-        FakeStreaming stream;
-        CaptureFilter f(fresh, stream, services);
-        const auto [result, pids] = StartedPids(f, stream, c.forced, c.pins);
+        FreshFilter fresh(services);
+        fresh.receiver.pids = c.fromReceiver;
+        const auto [result, pids] = StartedPids(fresh.filter, fresh.streaming, c.forced, c.pins);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(pids, c.starts);
-        EXPECT_EQ(!fresh.calls.empty() && fresh.calls.front() == "getpids", c.askedReceiver);
+        EXPECT_EQ(!fresh.receiver.calls.empty() && fresh.receiver.calls.front() == "getpids",
+                  c.askedReceiver);
     }
 }
 
@@ -511,40 +520,46 @@ TEST_F(CaptureFilterTest, AFailingStartStepStopsThereAndStaysStopped)
         std::string name;
         std::function<void(FakeReceiver&, FakeStreaming&)> breakIt;
         std::vector<std::string> calls;
+        CallResult result;
     };
     const Case cases[] = {
         {"pids",
          [](FakeReceiver& r, FakeStreaming&) { r.pidsResult = CallResult::Failed; },
-         {"getpids"}},
+         {"getpids"},
+         CallResult::Failed},
         {"playback",
          [](FakeReceiver& r, FakeStreaming&) { r.playbackResult = CallResult::Failed; },
-         {"getpids", "stopplayback"}},
+         {"getpids", "stopplayback"},
+         CallResult::Failed},
         {"telnet",
          [](FakeReceiver& r, FakeStreaming&) { r.telnetResult = CallResult::Failed; },
-         {"getpids", "stopplayback", "telnet"}},
+         {"getpids", "stopplayback", "telnet"},
+         CallResult::Failed},
+        // The control API answered, the stream port did not take the connection.
         {"streaming",
          [](FakeReceiver&, FakeStreaming& s) { s.startResult = CallResult::Failed; },
-         {"getpids", "stopplayback", "telnet"}},
+         {"getpids", "stopplayback", "telnet"},
+         CallResult::Refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeReceiver fresh;
-        FakeStreaming stream;
-        c.breakIt(fresh, stream);
-        CaptureFilter f(fresh, stream, services);
+        FreshFilter fresh(services);
+        c.breakIt(fresh.receiver, fresh.streaming);
         bool basePaused = false;
-        EXPECT_EQ(f.Pause(kProgramStream,
-                          [&] {
-                              basePaused = true;
-                              return CallResult::Ok;
-                          }),
-                  CallResult::Failed);
+        EXPECT_EQ(fresh.filter.Pause(kProgramStream,
+                                     [&] {
+                                         basePaused = true;
+                                         return CallResult::Ok;
+                                     }),
+                  c.result);
         std::vector<std::string> steps;
-        for (const auto& call : fresh.calls) steps.push_back(call.substr(0, call.find(' ')));
+        for (const auto& call : fresh.receiver.calls) {
+            steps.push_back(call.substr(0, call.find(' ')));
+        }
         EXPECT_EQ(steps, c.calls);
         EXPECT_FALSE(basePaused);
-        EXPECT_EQ(f.State(), FilterState::Stopped);
-        EXPECT_EQ(f.RestorePlayback(), 1);
+        EXPECT_EQ(fresh.filter.State(), FilterState::Stopped);
+        EXPECT_EQ(fresh.filter.RestorePlayback(), 1);
     }
 }
 
@@ -597,17 +612,16 @@ TEST_F(CaptureFilterTest, StopReportsTheFirstFailureAndReadsTheSkipFlagOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeReceiver fresh;
-        fresh.telnetResult = c.telnet;
-        FakeStreaming stream;
-        CaptureFilter f(fresh, stream, services);
+        FreshFilter fresh(services);
+        fresh.receiver.telnetResult = c.telnet;
+        CaptureFilter& f = fresh.filter;
         f.SetParameter(18, c.skip);
-        fresh.onCall = [&](const std::string& what) {
+        fresh.receiver.onCall = [&](const std::string& what) {
             if (what == "startplayback") f.SetParameter(18, c.skipSetDuringTheStop);
         };
         EXPECT_EQ(f.Stop([&] { return c.base; }), c.result);
         bool telnetRan = false;
-        for (const auto& call : fresh.calls) telnetRan |= call.rfind("telnet", 0) == 0;
+        for (const auto& call : fresh.receiver.calls) telnetRan |= call.rfind("telnet", 0) == 0;
         EXPECT_EQ(telnetRan, c.telnetRan);
     }
 }
@@ -783,22 +797,20 @@ TEST_F(CaptureFilterTest, PinsAndServicesTheStartCannotServeAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeReceiver fresh;
-        fresh.pids = c.pids;
-        FakeStreaming stream;
-        CaptureFilter f(fresh, stream, services);
-        f.SetParameter(18, 1);
+        FreshFilter fresh(services);
+        fresh.receiver.pids = c.pids;
+        fresh.filter.SetParameter(18, 1);
         bool basePaused = false;
-        EXPECT_EQ(f.Pause(c.pins,
-                          [&] {
-                              basePaused = true;
-                              return CallResult::Ok;
-                          }),
+        EXPECT_EQ(fresh.filter.Pause(c.pins,
+                                     [&] {
+                                         basePaused = true;
+                                         return CallResult::Ok;
+                                     }),
                   CallResult::Unsupported);
-        EXPECT_EQ(fresh.calls, c.calls);  // the receiver's playback was never touched
-        EXPECT_TRUE(stream.starts.empty());
+        EXPECT_EQ(fresh.receiver.calls, c.calls);  // the receiver's playback was never touched
+        EXPECT_TRUE(fresh.streaming.starts.empty());
         EXPECT_FALSE(basePaused);
-        EXPECT_EQ(f.State(), FilterState::Stopped);
+        EXPECT_EQ(fresh.filter.State(), FilterState::Stopped);
     }
     EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::Unsupported)), 0x80040265u);
 }
@@ -959,6 +971,7 @@ TEST(CallResult, HResultValues)
     EXPECT_EQ(ToHResult(CallResult::HelperFailed), -1);
     EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::OutOfMemory)), 0x8007000Eu);
     EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::NoAllocator)), 0x8004020Au);
+    EXPECT_EQ(static_cast<uint32_t>(ToHResult(CallResult::Refused)), 0x800704C9u);
 }
 
 }  // namespace

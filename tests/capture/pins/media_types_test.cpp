@@ -6,6 +6,7 @@
 
 #include "capture/pins/buffer_request.h"
 #include "common/bytes/byte_order.h"
+#include "common/media/mpeg2_video_format.h"
 
 namespace satlyx::pins {
 namespace {
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "{0F6417D6-C318-11D0-A43F-00A0C9223196}", 0},
                     OfferedCase{PinKind::VideoElementary, "{73646976-0000-0010-8000-00AA00389B71}",
                                 "{E06D8026-DB46-11CF-B4D1-00805F6CBBEA}",
-                                "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}", 0},
+                                "{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}", 132},
                     OfferedCase{PinKind::AudioElementary, "{73647561-0000-0010-8000-00AA00389B71}",
                                 "{E06D802B-DB46-11CF-B4D1-00805F6CBBEA}",
                                 "{E06D80E5-DB46-11CF-B4D1-00805F6CBBEA}", 40},
@@ -97,6 +98,21 @@ TEST(VideoInfo, OnlyTheListedFieldsAreSet)
     }
     EXPECT_EQ(OfferedMediaType(PinKind::ColourBars, 721, 576).sampleSize, imageSize);
     EXPECT_EQ(OfferedMediaType(PinKind::ColourBars, 0, 0).sampleSize, 0u);
+}
+
+// A decoder takes the video pin only with a complete MPEG2VIDEOINFO block; before the receiver
+// has named the picture size, the broadcast size stands in.
+TEST(VideoElementaryFormat, IsACompleteBlockOfThePictureSize)
+{
+    const struct {
+        int32_t width, height, blockWidth, blockHeight;
+    } cases[] = {{544, 576, 544, 576}, {0, 0, 720, 576}};
+    for (const auto& c : cases) {
+        const PinMediaType type = OfferedMediaType(PinKind::VideoElementary, c.width, c.height);
+        EXPECT_EQ(type.format, media::Mpeg2VideoFormat(c.blockWidth, c.blockHeight)) << c.width;
+        EXPECT_EQ(GetUInt32LE(&type.format[media::mpeg2_video_format::kBitmapHeader + 4]),
+                  static_cast<uint32_t>(c.blockWidth));
+    }
 }
 
 struct AcceptCase {

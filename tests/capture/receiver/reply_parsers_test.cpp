@@ -10,17 +10,20 @@ TEST(ParsePids, VideoFromTheFirstLineAudioFromTheSecond)
     struct Case {
         std::optional<std::string_view> body;
         int32_t video, audio;
+        bool answered;  // an "error" answers; nothing in time does not
     };
     const Case cases[] = {
-        {"511\n512\n", 511, 512},
-        {"511\n", 511, 0},
-        {"", 0, 0},
-        {std::nullopt, 0, 0},
+        {"511\n512\n", 511, 512, true},
+        {"511\n", 511, 0, true},
+        {"error\n", 0, 0, true},
+        {"", 0, 0, false},
+        {std::nullopt, 0, 0, false},
     };
     for (const auto& c : cases) {
         StreamPids pids = ParsePids(c.body);
         EXPECT_EQ(pids.video, c.video) << c.body.value_or("(none)");
         EXPECT_EQ(pids.audio, c.audio) << c.body.value_or("(none)");
+        EXPECT_EQ(pids.answered, c.answered) << c.body.value_or("(none)");
     }
 }
 

@@ -254,6 +254,23 @@ TEST_F(ReceiverPages, ServiceListsFollowTheirFileFormats)
     EXPECT_EQ(Web("/cgi-bin/currentTransponderServices").body, "no DVB service is running\n");
 }
 
+// A receiver back from an update names its new PIDs everywhere, not only to the control API.
+TEST_F(ReceiverPages, MovedPidsAreTheSameInEveryPage)
+{
+    ASSERT_TRUE(state.ZapToChannel(ChannelIndex("Hanse Eins")));
+    state.SetPidShift(0x10);
+    EXPECT_EQ(Control("/control/zapto?getpids"), "117\n118\n");
+    EXPECT_EQ(AtOffset(StreamInfoPage(state), "vpid:", 14, "h "), "0075");
+    EXPECT_EQ(AtOffset(StreamInfoPage(state), "apid:", 14, "h "), "0076");
+    EXPECT_NE(Web("/config/mirado/services").body.find("\nHanse Eins\nc:000075,c:010076,c:010077,"),
+              std::string::npos);
+    EXPECT_NE(Web("/cgi-bin/currentTransponderServices")
+                  .body.find("c;000075;010076;010077;030075:Hanse Eins\n"),
+              std::string::npos);
+    EXPECT_NE(Web("/cgi-bin/selectAudio").body.find("<option selected value=\"0x0076\">"),
+              std::string::npos);
+}
+
 TEST_F(ReceiverPages, SwitchServiceTakesTheServiceKeyLine)
 {
     EXPECT_EQ(Web("/cgi-bin/switchService?002f:00c00000:0441:0001:1:0").status, 200);

@@ -407,6 +407,32 @@ TEST_F(PlaybackGraphTest, StateVolumeAndAddressAreReadOnlyFromACompleteGraph)
     EXPECT_EQ(graph.Volume(), std::nullopt);
 }
 
+// A start the capture filter refused because the receiver answered without a stream is told
+// apart from one that found nobody; a failed start leaves the graph stopped.
+TEST_F(PlaybackGraphTest, AFailedStartSaysWhetherTheReceiverRefused)
+{
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    const struct {
+        const char* name;
+        long error;
+        StartResult result;
+    } cases[] = {
+        {"connection refused", static_cast<long>(0x800704C9), StartResult::Refused},
+        {"a service the filter cannot serve", static_cast<long>(0x80040265), StartResult::Refused},
+        {"the receiver did not answer", static_cast<long>(0x80004005), StartResult::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        framework.failAt = "Run";
+        framework.lastError = c.error;
+        EXPECT_EQ(graph.Run(), c.result);
+        EXPECT_EQ(graph.LastStart(), c.result);
+        EXPECT_EQ(graph.State(), PlaybackState::Stopped);
+    }
+    EXPECT_EQ(graph.Run(), StartResult::Started);
+    EXPECT_EQ(graph.State(), PlaybackState::Running);
+}
+
 constexpr char kOutsideDemultiplexer[] = "{AD119551-E651-4587-823E-B0AC997984AD}";
 
 TEST_F(PlaybackGraphTest, WithoutTheOutsideDemultiplexerTheSystemGraphIsBuilt)
@@ -550,8 +576,8 @@ TEST_F(PlaybackGraphTest, EachSystemGraphFailureShowsItsOwnMessage)
 
 TEST(StreamFormatTest, DemultiplexerPinsCarryCompleteFormatBlocks)
 {
-    namespace f = mpeg2_video_format;
-    const std::vector<uint8_t> video = Mpeg2VideoFormat(720, 576);
+    namespace f = media::mpeg2_video_format;
+    const std::vector<uint8_t> video = media::Mpeg2VideoFormat(720, 576);
     ASSERT_EQ(video.size(), f::kSize);
     const uint8_t* v = video.data();
     for (size_t rect : {f::kSourceRect, f::kTargetRect}) {

@@ -98,5 +98,21 @@ TEST(QuietRetry, StopWithoutAFlowCountsFromTheStopAndAStoppedGraphIsLeftAlone)
     EXPECT_EQ(retry.Tick(80001, false, false), RetryStep::Ask);
 }
 
+// A receiver that answers but refuses the stream is asked about at the first quiet start it
+// refuses, not after a minute of starts; one that did not answer is tried again.
+TEST(QuietRetry, AStartTheReceiverRefusesIsAskedAboutAtOnce)
+{
+    QuietRetry retry;
+    retry.Tick(1000, true, true);
+    retry.GraphStopped(16000);
+    EXPECT_EQ(retry.Tick(17000, false, false), RetryStep::StartAgain);  // nobody answered
+    EXPECT_EQ(retry.Tick(19000, false, false), RetryStep::StartAgain);
+    EXPECT_EQ(retry.StartRefused(), RetryStep::Ask);  // the receiver is back, refusing
+    EXPECT_FALSE(retry.Waiting());
+    EXPECT_EQ(retry.Tick(21000, false, false), RetryStep::Nothing);
+    // Not retrying (the user's own start was refused): nothing to ask here.
+    EXPECT_EQ(retry.StartRefused(), RetryStep::Nothing);
+}
+
 }  // namespace
 }  // namespace satlyx::viewer

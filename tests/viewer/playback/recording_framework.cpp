@@ -210,9 +210,9 @@ void RecordingFramework::SetNotifyWindow(WindowHandle window, unsigned message,
     Record("SetNotifyWindow " + std::to_string(window) + " " + std::to_string(message) + " " +
            std::to_string(data));
 }
-void RecordingFramework::Run()
+bool RecordingFramework::Run()
 {
-    Record("Run");
+    return Record("Run");
 }
 void RecordingFramework::Pause()
 {

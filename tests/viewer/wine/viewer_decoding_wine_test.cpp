@@ -87,22 +87,34 @@ class ScopedVariable {
     std::string old_;
 };
 
-double Psnr(const std::string& bitmap, const std::vector<uint8_t>& reference)
+// Over the picture's lines [first, first + count), counted from the top (the files are
+// bottom-up bitmaps of kWidth x kHeight).
+double Psnr(const std::string& bitmap, const std::vector<uint8_t>& reference, int first = 0,
+            int count = kHeight)
 {
     if (bitmap.size() != reference.size()) return 0;
+    const size_t row = static_cast<size_t>(kWidth) * 3;
     double squares = 0;
-    for (size_t i = kBitmapHeaderSize; i < bitmap.size(); ++i) {
-        const double d = static_cast<uint8_t>(bitmap[i]) - static_cast<double>(reference[i]);
-        squares += d * d;
+    for (int line = first; line < first + count; ++line) {
+        const size_t at = kBitmapHeaderSize + row * static_cast<size_t>(kHeight - 1 - line);
+        for (size_t i = at; i < at + row; ++i) {
+            const double d = static_cast<uint8_t>(bitmap[i]) - static_cast<double>(reference[i]);
+            squares += d * d;
+        }
     }
-    const double mean = squares / static_cast<double>(bitmap.size() - kBitmapHeaderSize);
+    const double mean = squares / static_cast<double>(row * static_cast<size_t>(count));
     return mean == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mean);
 }
+
+// A picture's edge lines, which a snapshot that loses or repeats a line gets wrong first.
+constexpr int kEdgeLines = 2;
 
 struct Match {
     double psnr = 0;
     long picture = -1;
     long pictures = 0;
+    double topPsnr = 0;     // the top kEdgeLines of the nearest picture
+    double bottomPsnr = 0;  // and its bottom ones
 };
 
 // The picture of one video stream of the media (source.ts) that is nearest to the snapshot,
@@ -123,7 +135,10 @@ Match NearestPicture(const std::string& bitmap, const std::string& media, int st
         [&](const uint8_t* frame, size_t size) {
             auto reference = EncodeSnapshotBitmap({frame, size}, kWidth, kHeight);
             const double psnr = reference ? Psnr(bitmap, *reference) : 0;
-            if (psnr > best.psnr) best = {psnr, best.pictures, best.pictures};
+            if (psnr > best.psnr) {
+                best = {psnr, best.pictures, best.pictures, Psnr(bitmap, *reference, 0, kEdgeLines),
+                        Psnr(bitmap, *reference, kHeight - kEdgeLines, kEdgeLines)};
+            }
             ++best.pictures;
         },
         [&](bool, DWORD) { ::SetEvent(done); });
@@ -308,8 +323,11 @@ TEST_F(ViewerSteadyPlaybackWineTest, PlaysTheProgrammeSteadilyAndSnapshotsADecod
         EXPECT_EQ(match.pictures, 750) << "stream " << stream;
         if (match.psnr > best.psnr) best = match;
     }
-    std::cout << "snapshot nearest picture " << best.picture << ": " << best.psnr << " dB\n";
+    std::cout << "snapshot nearest picture " << best.picture << ": " << best.psnr
+              << " dB; top lines " << best.topPsnr << " dB, bottom lines " << best.bottomPsnr
+              << " dB\n";
     EXPECT_GE(best.psnr, 30.0);
+    EXPECT_GE(best.topPsnr, 25.0) << "the snapshot's top edge is not the picture's";
 }
 
 // The graph of the system components through their strict stand-ins: a decoded picture at the
@@ -336,6 +354,8 @@ TEST_F(ViewerDecodingWineTest, TheSystemGraphPlaysADecodedPictureAndSound)
     ASSERT_EQ(bitmaps.size(), 1u);
     const std::string bitmap = ReadClosedFile(bitmaps[0]);
     EXPECT_TRUE(SaveScreenshot(main, ScreenshotPath("system-decoded.bmp")));
+    // The snapshot itself beside the screen, to be looked at.
+    std::ofstream(ScreenshotPath("system-snapshot.bmp"), std::ios::binary) << bitmap;
     CloseViewer();
     EXPECT_TRUE(WaitForNoFfmpeg(10000)) << "ffmpeg.exe outlived the viewer";
 
@@ -344,9 +364,11 @@ TEST_F(ViewerDecodingWineTest, TheSystemGraphPlaysADecodedPictureAndSound)
     std::thread second([&] { matches[1] = NearestPicture(bitmap, media, 1); });
     matches[0] = NearestPicture(bitmap, media, 0);
     second.join();
-    const double psnr = std::max(matches[0].psnr, matches[1].psnr);
-    std::cout << "system graph snapshot: " << psnr << " dB\n";
-    EXPECT_GE(psnr, 30.0);
+    const Match& best = matches[0].psnr >= matches[1].psnr ? matches[0] : matches[1];
+    std::cout << "system graph snapshot: " << best.psnr << " dB; top lines " << best.topPsnr
+              << " dB, bottom lines " << best.bottomPsnr << " dB\n";
+    EXPECT_GE(best.psnr, 30.0);
+    EXPECT_GE(best.topPsnr, 25.0) << "the snapshot's top edge is not the picture's";
 }
 
 TEST_F(ViewerDecodingWineTest, DecodersThatDieAskToResumeAndNoneOutlivesTheViewer)

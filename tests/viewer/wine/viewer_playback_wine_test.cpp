@@ -142,7 +142,7 @@ class ReceiverAwayWineTest : public ViewerPlaybackWineTest {
     }
     static bool SaysWaiting(HWND bar)
     {
-        return ReadStatusBarPart(bar, 0).value_or("").rfind(" Verbindung unterbrochen", 0) == 0;
+        return ReadStatusBarPart(bar, 0).value_or("").rfind(" Neuer Versuch", 0) == 0;
     }
 };
 
@@ -216,6 +216,26 @@ TEST_F(ReceiverAwayWineTest, MoreThanAMinuteAwayIsAskedAbout)
     ::Sleep(4000);
     EXPECT_EQ(CountOf(SimulatorLog(), "stream TCP"), streamsAfterNo);
     EXPECT_FALSE(WaitForMessageBox(Id(), 0).has_value());
+    CloseViewer();
+}
+
+// A receiver that answers but refuses the stream: the question comes at the first start it
+// refuses, once the filter has given up its own attempts, not after a minute of quiet starts.
+TEST_F(ReceiverAwayWineTest, AReceiverThatRefusesTheStreamIsAskedAboutAtOnce)
+{
+    HWND main = StartViewer("-t");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForStandinLog("video-renderer frames 50", 30000)) << StandinLog();
+    const DWORD refused = ::GetTickCount();
+    ASSERT_EQ(SimulatorBody("/sim/fault?refuse-stream=1"), "ok\n");
+    auto box = WaitForMessageBox(Id(), 30000);
+    const DWORD took = ::GetTickCount() - refused;
+    std::printf("asked %.1f s after the receiver began to refuse\n", took / 1000.0);
+    EXPECT_TRUE(SavePaintedScreenshot(main, "receiver-refuses.bmp"));
+    ASSERT_TRUE(box.has_value()) << "no question within 30 s";
+    EXPECT_EQ(box->text, kInterrupted);
+    PressButton(box->window, IDNO);
+    EXPECT_EQ(SimulatorBody("/sim/fault?refuse-stream=0"), "ok\n");
     CloseViewer();
 }
 

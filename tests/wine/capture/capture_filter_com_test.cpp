@@ -8,6 +8,7 @@
 #include <strmif.h>
 #include <amvideo.h>
 #include <uuids.h>
+#include <dvdmedia.h>
 // clang-format on
 
 #include <string>
@@ -300,6 +301,17 @@ TEST_F(CaptureFilterTest, FivePinsInOrderWithTheirTypes)
         ASSERT_EQ(types->Next(1, &type, &fetched), S_OK);
         EXPECT_EQ(type->majortype, pinCase.major);
         EXPECT_FALSE(type->bTemporalCompression);
+        if (type->formattype == FORMAT_MPEG2Video) {
+            // What a strict decoder reads of the block, through the platform's own layout.
+            ASSERT_GE(type->cbFormat, offsetof(MPEG2VIDEOINFO, dwSequenceHeader));
+            const auto* video = reinterpret_cast<const MPEG2VIDEOINFO*>(type->pbFormat);
+            EXPECT_EQ(video->hdr.bmiHeader.biWidth, 720);
+            EXPECT_EQ(video->hdr.bmiHeader.biHeight, 576);
+            EXPECT_EQ(video->hdr.rcSource.right, 720);
+            EXPECT_EQ(video->hdr.AvgTimePerFrame, 400000);
+            EXPECT_EQ(video->dwProfile, 2u);  // main profile at main level
+            EXPECT_EQ(video->dwLevel, 2u);
+        }
         CoTaskMemFree(type->pbFormat);
         CoTaskMemFree(type);
         EXPECT_EQ(types->Next(1, &type, &fetched), S_FALSE);

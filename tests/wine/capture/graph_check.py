@@ -83,12 +83,24 @@ class Simulator:
                 self.process.wait()
 
 
-def send_away(sim, seconds):
-    """Once the stream flows, the receiver goes away for the given seconds."""
-    if sim.wait_for("stream TCP", 60):
-        time.sleep(3)
-        url = "http://%s:%d/sim/fault?gone=%d" % (sim.address, WEB_PORT, seconds)
-        urllib.request.urlopen(url, timeout=5).read()
+def sink_has_bytes(work):
+    """Whether a sink of the graph has written stream bytes (its first sample is far larger than
+    the file buffer, so it reaches the file at once)."""
+    for name in os.listdir(work):
+        if name.endswith(".bin") and os.path.getsize(os.path.join(work, name)) > 0:
+            return True
+    return False
+
+
+def send_away(sim, work, seconds):
+    """Once the stream reaches the graph's sink, the receiver goes away for the given seconds."""
+    deadline = time.time() + 90
+    while not sink_has_bytes(work):
+        if time.time() > deadline or sim.process.poll() is not None:
+            return
+        time.sleep(0.1)
+    url = "http://%s:%d/sim/fault?gone=%d" % (sim.address, WEB_PORT, seconds)
+    urllib.request.urlopen(url, timeout=5).read()
 
 
 def ffmpeg_errors(path, input_format=None):
@@ -252,8 +264,8 @@ def main():
         if case.get("abort"):
             command.append("--until-abort")
         if case.get("gone_after_stream"):
-            threading.Thread(target=send_away, args=(sim, case["gone_after_stream"]),
-                             daemon=True).start()
+            away = (sim, args.work, case["gone_after_stream"])
+            threading.Thread(target=send_away, args=away, daemon=True).start()
         run = subprocess.run(command, capture_output=True, text=True,
                              timeout=case["seconds"] + 120)
         print(run.stdout.strip())

@@ -4,6 +4,7 @@
 #include "viewer/app/volume_step.h"
 #include "viewer/app/win/context_menu_win.h"
 #include "viewer/app/win/main_window_win.h"
+#include "viewer/app/win/part_contexts_win.h"
 #include "viewer/app/win/playback_commands_win.h"
 #include "viewer/app/win/settings_dialog_win.h"
 #include "viewer/channels/win/channel_dialog_win.h"
@@ -70,7 +71,7 @@ constexpr HandlerRow kHandlers[] = {
     {Command::Snapshot, [](HWND w, int) { TakeSnapshot(w); }},
     {Command::ToggleDeinterlacer, [](HWND, int) { ToggleDeinterlacer(); }},
     {Command::ToggleMute, [](HWND w, int) { ToggleMute(w); }},
-    {Command::QuickGuide, [](HWND w, int) { ShowQuickGuide(w); }},
+    {Command::QuickGuide, [](HWND w, int) { ShowQuickGuide(w, GuideContextOf(Viewer())); }},
     {Command::Resynchronise, [](HWND, int) { Resynchronise(); }},
     {Command::Favourite, [](HWND w, int position) { SwitchToFavouriteKey(w, position); }},
     {Command::Close, [](HWND w, int) { ::SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
@@ -85,10 +86,15 @@ constexpr HandlerRow kHandlers[] = {
     {Command::Settings, [](HWND w, int) { OnSettingsCommand(w); }},
     {Command::Help, [](HWND w, int) { OnHelpCommand(w); }},
     {Command::About, [](HWND w, int) { ShowAboutDialog(w); }},
-    {Command::Channels, [](HWND w, int) { ShowChannelDialog(w, SetFavouriteMenuEntry); }},
-    {Command::ProgrammeGuide, [](HWND w, int) { OpenProgrammeGuide(w); }},
-    {Command::TransponderChannels, [](HWND w, int) { ShowTransponderDialog(w); }},
-    {Command::Reminder, [](HWND w, int) { ShowReminderDialog(w); }},
+    {Command::Channels,
+     [](HWND w, int) {
+         ShowChannelDialog(w, ChannelsContextOf(Viewer()), SetFavouriteMenuEntry);
+     }},
+    {Command::ProgrammeGuide,
+     [](HWND w, int) { OpenProgrammeGuide(w, GuideContextOf(Viewer())); }},
+    {Command::TransponderChannels,
+     [](HWND w, int) { ShowTransponderDialog(w, ChannelsContextOf(Viewer())); }},
+    {Command::Reminder, [](HWND w, int) { ShowReminderDialog(w, GuideContextOf(Viewer())); }},
     {Command::Exit, [](HWND w, int) { ::PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     {Command::StatusBarOn, [](HWND w, int) { ShowStatusBar(w); }},
     {Command::StatusBarOff, [](HWND w, int) { HideStatusBar(w); }},
@@ -131,8 +137,8 @@ void RunCommand(HWND window, const CommandCall& call)
 void ToggleMute(HWND)
 {
     ViewerState& viewer = Viewer();
-    viewer.Muted = !viewer.Muted;
-    if (viewer.Muted) {
+    viewer.muted = !viewer.muted;
+    if (viewer.muted) {
         SetPlaybackVolume(kSilentVolume);
         ShowMutedInStatusBar();
     } else {
@@ -144,7 +150,7 @@ void ToggleMute(HWND)
 void StepVolume(HWND window, int wheelDelta)
 {
     ViewerState& viewer = Viewer();
-    if (viewer.Muted) ToggleMute(window);
+    if (viewer.muted) ToggleMute(window);
     if (auto current = Playback().Volume()) viewer.settings.Volume = static_cast<int32_t>(*current);
     viewer.settings.Volume = VolumeAfterStep(viewer.settings.Volume, wheelDelta);
     SetPlaybackVolume(viewer.settings.Volume);
@@ -203,7 +209,7 @@ bool HandleCommandMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case WM_INITMENUPOPUP:
             // Only the menu that opens: the audio menu keeps the track the user chose.
             if (IsVideoSelectionMenu(reinterpret_cast<HMENU>(wParam))) {
-                RebuildSubServiceMenu();
+                RebuildSubServiceMenu(ChannelsContextOf(Viewer()));
                 return true;
             }
             return false;

@@ -1,5 +1,6 @@
 #include "viewer/app/win/playback_commands_win.h"
 
+#include "viewer/app/win/part_contexts_win.h"
 #include "viewer/channels/win/channel_switch_win.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/playback/win/playback_win.h"
@@ -28,7 +29,7 @@ void SwitchToFavouriteKey(HWND window, int position)
         return;
     }
     std::string service(TextOf(viewer.settings.FavoriteData[static_cast<size_t>(position - 1)]));
-    SwitchToFavourite(window, service);
+    SwitchToFavourite(window, ChannelsContextOf(viewer), service);
 }
 
 void RestartWithOtherAudioDecoder(HWND window)
@@ -93,9 +94,9 @@ void OnTrackCommand(HWND window, int command)
 {
     PlaybackRestart restart;
     if (command >= IDM_AUDIO_FIRST && command <= IDM_AUDIO_LAST) {
-        OnAudioCommand(window, command);
+        OnAudioCommand(window, ChannelsContextOf(Viewer()), command);
     } else if (command >= IDM_SUBSERVICE_FIRST && command <= IDM_SUBSERVICE_LAST) {
-        OnSubServiceCommand(window, command);
+        OnSubServiceCommand(window, ChannelsContextOf(Viewer()), command);
     }
 }
 

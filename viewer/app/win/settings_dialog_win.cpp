@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "viewer/app/win/part_contexts_win.h"
 #include "viewer/app/win/settings_dialog_win.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/playback/win/playback_win.h"
@@ -151,7 +152,7 @@ class ViewerSettingsEffects : public SettingsDialogEffects {
             SetStatusBarText(kPartVideoPid, texts.videoPid);
             SetStatusBarText(kPartAudioPid, texts.audioPid);
         }
-        RebuildAudioMenu(dialog_);
+        RebuildAudioMenu(dialog_, ChannelsContextOf(viewer));
     }
     void ApplyAlwaysOnTop(bool on) override
     {

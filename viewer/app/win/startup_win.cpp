@@ -7,6 +7,7 @@
 #include "common/time/timeline.h"
 #include "viewer/app/startup_rules.h"
 #include "viewer/app/win/main_window_win.h"
+#include "viewer/app/win/part_contexts_win.h"
 #include "viewer/app/win/settings_dialog_win.h"
 #include "viewer/app/win/system_power_win.h"
 #include "viewer/channels/win/selection_menus_win.h"
@@ -83,7 +84,7 @@ void ShowReceiversService(HWND progress)
         SetStatusBarText(7, texts.videoPid);
         SetStatusBarText(8, texts.audioPid);
     }
-    RebuildAudioMenu(progress);
+    RebuildAudioMenu(progress, ChannelsContextOf(g));
 }
 
 void WakeReceiverAndReadStreamInfo(HWND progress)

@@ -13,7 +13,6 @@
 #include "viewer/shell/win/dialog_controls_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -36,11 +35,11 @@ ChannelHistory& History()
 }
 
 struct ChannelDialogState {
+    const ChannelsContext& channels;
     FavouriteMenuEntrySetter setFavouriteMenuEntry = nullptr;
     std::unique_ptr<ChannelDialogModel> model;
     HWND tooltip = nullptr;
 };
-
 
 ChannelMode Mode(HWND dialog)
 {
@@ -107,10 +106,10 @@ void FillLists(HWND dialog, const ChannelDialogModel& model)
                    [](const ListEntry& key) -> const std::string& { return key.text; });
 }
 
-void ApplyMode(HWND dialog)
+void ApplyMode(HWND dialog, ViewerSettings& settings)
 {
     bool bouquets = IsChecked(dialog, IDC_CHANNEL_USER_BOUQUETS);
-    Viewer().settings.UserBouquets.Set(bouquets);
+    settings.UserBouquets.Set(bouquets);
     for (int id : kWholeListControls) ::ShowWindow(::GetDlgItem(dialog, id), bouquets ? SW_HIDE : SW_SHOW);
     for (int id : kBouquetControls) ::ShowWindow(::GetDlgItem(dialog, id), bouquets ? SW_SHOW : SW_HIDE);
 }
@@ -122,7 +121,7 @@ void CreateFavouriteTooltips(HWND dialog, ChannelDialogState& state)
                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr,
                                       nullptr, nullptr);
     if (!state.tooltip) return;
-    const ViewerSettings& settings = Viewer().settings;
+    const ViewerSettings& settings = state.channels.settings;
     for (int n = 1; n <= kFavoriteCount; ++n) {
         HWND button = ::GetDlgItem(dialog, IDC_CHANNEL_FAVORITE_BASE + 2 * n);
         std::string name(TextOf(settings.FavoriteName[static_cast<size_t>(n - 1)]));
@@ -150,10 +149,10 @@ void UpdateFavouriteTooltip(HWND dialog, const ChannelDialogState& state, int po
 }
 
 // The mode check box: bouquet mode only while bouquets were read; then the mode follows it.
-void ApplyInitialMode(HWND dialog, int bouquetCount)
+void ApplyInitialMode(HWND dialog, ViewerSettings& settings, int bouquetCount)
 {
     HWND box = ::GetDlgItem(dialog, IDC_CHANNEL_USER_BOUQUETS);
-    if (Viewer().settings.UserBouquets.on) {
+    if (settings.UserBouquets.on) {
         if (bouquetCount > 0)
             ::CheckDlgButton(dialog, IDC_CHANNEL_USER_BOUQUETS, BST_CHECKED);
         else
@@ -161,46 +160,45 @@ void ApplyInitialMode(HWND dialog, int bouquetCount)
     } else if (bouquetCount == 0) {
         ::EnableWindow(box, FALSE);
     }
-    ApplyMode(dialog);
+    ApplyMode(dialog, settings);
 }
 
-void CloseChannelDialog(HWND dialog)
+void CloseChannelDialog(HWND dialog, const ChannelsContext& channels)
 {
-    ViewerState& viewer = Viewer();
-    viewer.settings.CloseAfterZap.Set(IsChecked(dialog, IDC_CHANNEL_CLOSE_AFTER_ZAP));
-    viewer.settings.UserBouquets.Set(IsChecked(dialog, IDC_CHANNEL_USER_BOUQUETS));
-    viewer.persistence.Write(viewer.settings, kChannelDialogValues);
+    channels.settings.CloseAfterZap.Set(IsChecked(dialog, IDC_CHANNEL_CLOSE_AFTER_ZAP));
+    channels.settings.UserBouquets.Set(IsChecked(dialog, IDC_CHANNEL_USER_BOUQUETS));
+    channels.persistence.Write(channels.settings, kChannelDialogValues);
     ::EndDialog(dialog, 0);
 }
 
 bool OpenChannelDialog(HWND dialog, ChannelDialogState& state)
 {
-    ViewerState& viewer = Viewer();
+    const ChannelsContext& channels = state.channels;
     CreateFavouriteTooltips(dialog, state);
-    CenterOverOwner(dialog, viewer.mainWindow);
+    CenterOverOwner(dialog, channels.mainWindow);
     ApplyButtonRegions(IDD_CHANNELS, dialog);
-    if (viewer.settings.CloseAfterZap.on)
+    if (channels.settings.CloseAfterZap.on)
         ::CheckDlgButton(dialog, IDC_CHANNEL_CLOSE_AFTER_ZAP, BST_CHECKED);
 
     WorkingFolderCache cache;
-    FetchReceiverFile fetch = [&viewer](std::string_view path) -> std::optional<std::string> {
-        auto reply = viewer.receiver.SendReceiverRequest(RequestKind::GetFile, path);
+    FetchReceiverFile fetch = [&channels](std::string_view path) -> std::optional<std::string> {
+        auto reply = channels.receiver.SendReceiverRequest(RequestKind::GetFile, path);
         if (!reply) return std::nullopt;
         return std::string(reply->Text());
     };
     ChannelListsLoad load = LoadChannelDialogLists(fetch, cache);
     for (const ListMessage& message : load.messages) {
-        ShowMessage(viewer.mainWindow, message.id, kMessageCaption,
+        ShowMessage(channels.mainWindow, message.id, kMessageCaption,
                     message.icon == MessageIcon::Warning ? kStyleWarning : kStyleInformation);
     }
     if (!load.usable) return false;
 
     state.model = std::make_unique<ChannelDialogModel>(load.lists);
     FillLists(dialog, *state.model);
-    state.model->SelectCurrentService(viewer.streamInfo.Reference, History());
+    state.model->SelectCurrentService(channels.streamInfo.Reference, History());
     ShowModel(dialog, *state.model);
-    ApplyInitialMode(dialog, load.lists.bouquetCount);
-    if (viewer.options.AlternativeAudioDecoder)
+    ApplyInitialMode(dialog, channels.settings, load.lists.bouquetCount);
+    if (channels.options.AlternativeAudioDecoder)
         ::CheckDlgButton(dialog, IDC_CHANNEL_ALT_AUDIO, BST_CHECKED);
     return true;
 }
@@ -214,11 +212,11 @@ void SwitchChannel(HWND dialog, ChannelDialogState& state)
         return;
     }
     if (plan.check != SwitchCheck::Ok) return;
-    if (RunChannelSwitch(dialog, plan.key, IsChecked(dialog, IDC_CHANNEL_ALT_AUDIO)))
+    if (RunChannelSwitch(dialog, state.channels, plan.key, IsChecked(dialog, IDC_CHANNEL_ALT_AUDIO)))
         History().RecordSwitch(mode, plan.position);
     if (IsChecked(dialog, IDC_CHANNEL_CLOSE_AFTER_ZAP)) {
-        ::SetForegroundWindow(Viewer().mainWindow);
-        CloseChannelDialog(dialog);
+        ::SetForegroundWindow(state.channels.mainWindow);
+        CloseChannelDialog(dialog, state.channels);
     } else {
         ::ShowWindow(dialog, SW_SHOW);
     }
@@ -244,13 +242,13 @@ void AssignFavourite(HWND dialog, ChannelDialogState& state, int position)
 {
     auto plan = state.model->PlanFavourite(Mode(dialog), position);
     if (!plan) return;
-    ViewerState& viewer = Viewer();
+    const ChannelsContext& channels = state.channels;
     auto index = static_cast<size_t>(position - 1);
-    SetText(viewer.settings.FavoriteData[index], plan->key);
-    SetText(viewer.settings.FavoriteName[index], plan->name);
+    SetText(channels.settings.FavoriteData[index], plan->key);
+    SetText(channels.settings.FavoriteName[index], plan->name);
     state.setFavouriteMenuEntry(plan->menuId, plan->menuText);
     UpdateFavouriteTooltip(dialog, state, position, plan->name);
-    viewer.persistence.WriteFavorite(viewer.settings, position);
+    channels.persistence.WriteFavorite(channels.settings, position);
     ShowMessageWithArg(dialog, kMessageFavouriteAssigned, kMessageCaption, kStyleInformation,
                        MessageArgument(plan->label));
 }
@@ -286,11 +284,11 @@ void OnCommand(HWND dialog, ChannelDialogState& state, int id, int code)
         return;
     }
     switch (id) {
-        case IDC_CHANNEL_USER_BOUQUETS: ApplyMode(dialog); break;
+        case IDC_CHANNEL_USER_BOUQUETS: ApplyMode(dialog, state.channels.settings); break;
         case IDC_CHANNEL_SWITCH: SwitchChannel(dialog, state); break;
         case IDC_CHANNEL_PREVIOUS: SwitchToPrevious(dialog, state); break;
         case IDC_CHANNEL_CLOSE: ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-        case IDCANCEL: CloseChannelDialog(dialog); break;
+        case IDCANCEL: CloseChannelDialog(dialog, state.channels); break;
         default: break;
     }
 }
@@ -305,7 +303,7 @@ INT_PTR CALLBACK ChannelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         return TRUE;
     }
     if (IsCloseRequest(message, wParam)) {
-        CloseChannelDialog(dialog);
+        CloseChannelDialog(dialog, state->channels);
         return TRUE;
     }
     if (message == WM_COMMAND) {
@@ -317,11 +315,11 @@ INT_PTR CALLBACK ChannelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-void ShowChannelDialog(HWND owner, FavouriteMenuEntrySetter setFavouriteMenuEntry)
+void ShowChannelDialog(HWND owner, const ChannelsContext& channels,
+                       FavouriteMenuEntrySetter setFavouriteMenuEntry)
 {
-    ChannelDialogState state;
-    state.setFavouriteMenuEntry = setFavouriteMenuEntry;
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_CHANNELS), owner,
+    ChannelDialogState state{channels, setFavouriteMenuEntry, nullptr, nullptr};
+    ::DialogBoxParamA(channels.ResourceModule, MAKEINTRESOURCEA(IDD_CHANNELS), owner,
                       ChannelDialogProc, reinterpret_cast<LPARAM>(&state));
 }
 

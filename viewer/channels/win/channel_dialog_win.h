@@ -6,12 +6,15 @@
 
 #include <string>
 
+#include "viewer/channels/win/channels_context_win.h"
+
 namespace satlyx::viewer {
 
 // Shows a favourite just assigned in the main window's context menu.
 using FavouriteMenuEntrySetter = void (*)(int menuId, const std::string& text);
 
 // Modal over `owner`; returns when the dialog is closed.
-void ShowChannelDialog(HWND owner, FavouriteMenuEntrySetter setFavouriteMenuEntry);
+void ShowChannelDialog(HWND owner, const ChannelsContext& channels,
+                       FavouriteMenuEntrySetter setFavouriteMenuEntry);
 
 }  // namespace satlyx::viewer

@@ -6,7 +6,6 @@
 #include "viewer/playback/win/playback_win.h"
 #include "viewer/receiver/power_commands.h"
 #include "viewer/shell/win/sync_dialog_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -16,9 +15,9 @@ constexpr WPARAM kQuickGuideKey = 'Q';
 
 }  // namespace
 
-bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternativeAudioDecoder)
+bool RunChannelSwitch(HWND dialog, const ChannelsContext& channels, const std::string& serviceKey,
+                      bool alternativeAudioDecoder)
 {
-    ViewerState& viewer = Viewer();
     PlaybackRestart restart;
     CurrentTransponderPids() = {};
     ::ShowWindow(dialog, SW_HIDE);
@@ -26,24 +25,24 @@ bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternati
     StopAndWait();
 
     std::optional<ReceiverReply> reply =
-        viewer.receiver.SendReceiverRequest(RequestKind::SwitchService, serviceKey);
+        channels.receiver.SendReceiverRequest(RequestKind::SwitchService, serviceKey);
     bool accepted = SwitchAccepted(reply ? std::optional<std::string>(reply->Text()) : std::nullopt);
 
-    viewer.options.AlternativeAudioDecoder = alternativeAudioDecoder;
+    channels.options.AlternativeAudioDecoder = alternativeAudioDecoder;
     RebuildPlaybackGraph(dialog);
     Playback().Run();
     CloseSyncDialog();
     RestoreVolume();
     RefreshServiceDisplay();
-    RebuildAudioMenu(dialog);
+    RebuildAudioMenu(dialog, channels);
     restart.End();
-    if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, kQuickGuideKey, 0);
+    if (channels.settings.QuickEPG.on)
+        ::SendMessageA(channels.mainWindow, WM_KEYDOWN, kQuickGuideKey, 0);
     return accepted;
 }
 
-void SwitchToFavourite(HWND owner, const std::string& serviceText)
+void SwitchToFavourite(HWND owner, const ChannelsContext& channels, const std::string& serviceText)
 {
-    ViewerState& viewer = Viewer();
     PlaybackRestart restart;
     timeline::Mark("switch begun");
     OpenSyncDialog();
@@ -51,7 +50,7 @@ void SwitchToFavourite(HWND owner, const std::string& serviceText)
     StopAndWait();
     timeline::Mark("stop done");
     // The reply is not looked at: the graph is rebuilt and started whatever the receiver said.
-    SwitchToService(viewer.receiver, serviceText);
+    SwitchToService(channels.receiver, serviceText);
     timeline::Mark("zap answered");
     RebuildPlaybackGraph(owner);
     timeline::Mark("graph rebuilt");
@@ -63,11 +62,12 @@ void SwitchToFavourite(HWND owner, const std::string& serviceText)
     timeline::Mark("volume restored");
     RefreshServiceDisplay();
     timeline::Mark("service display refreshed");
-    RebuildAudioMenu(owner);
+    RebuildAudioMenu(owner, channels);
     timeline::Mark("audio menu rebuilt");
     // The quick guide asks the receiver itself, so it opens after the restart.
     restart.End();
-    if (viewer.settings.QuickEPG.on) ::SendMessageA(viewer.mainWindow, WM_KEYDOWN, 'Q', 0);
+    if (channels.settings.QuickEPG.on)
+        ::SendMessageA(channels.mainWindow, WM_KEYDOWN, kQuickGuideKey, 0);
 }
 
 }  // namespace satlyx::viewer

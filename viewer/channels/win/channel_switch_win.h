@@ -5,14 +5,17 @@
 
 #include <string>
 
+#include "viewer/channels/win/channels_context_win.h"
+
 namespace satlyx::viewer {
 
 // Hides the dialog, shows the synchronisation window, stops playback, sends the receiver the
 // switch request with `serviceKey`, rebuilds and restarts the graph, restores the volume and the
 // service display, rebuilds the audio menu and opens the quick guide when that is on. The dialog
 // stays hidden. True when the receiver accepted the switch.
-bool RunChannelSwitch(HWND dialog, const std::string& serviceKey, bool alternativeAudioDecoder);
+bool RunChannelSwitch(HWND dialog, const ChannelsContext& channels, const std::string& serviceKey,
+                      bool alternativeAudioDecoder);
 // The favourite switch of the F keys: the whole restart with the service text.
-void SwitchToFavourite(HWND owner, const std::string& serviceText);
+void SwitchToFavourite(HWND owner, const ChannelsContext& channels, const std::string& serviceText);
 
 }  // namespace satlyx::viewer

@@ -16,7 +16,6 @@
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/sync_dialog_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -42,40 +41,41 @@ SubServiceMenu& TheSubServiceMenu()
     return menu;
 }
 
-HMENU SubmenuAt(int position)
-{
-    HMENU context = Viewer().ContextMenu;
-    return context ? ::GetSubMenu(context, position) : nullptr;
-}
-
-HBITMAP CheckMarkBitmap()
-{
-    static HBITMAP bitmap = ::LoadBitmapA(Viewer().programInstance, MAKEINTRESOURCEA(IDB_CHECK_MARK));
-    return bitmap;
-}
-
 std::string StringTableText(int id)
 {
-    char text[256] = {};
-    int length = ::LoadStringA(Viewer().ResourceModule, static_cast<UINT>(id), text, sizeof text);
-    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+    return LoadText(id).value_or(std::string());
 }
 
-void Clear(HMENU menu)
+// A submenu of the context menu, emptied; its entries carry the program's own check mark.
+struct SelectionMenu {
+    HMENU handle = nullptr;
+    HBITMAP checkMark = nullptr;
+};
+
+SelectionMenu EmptySubmenuAt(const ChannelsContext& channels, int position)
 {
-    while (::GetMenuItemCount(menu) > 0) ::DeleteMenu(menu, 0, MF_BYPOSITION);
+    static HBITMAP checkMark =
+        ::LoadBitmapA(channels.programInstance, MAKEINTRESOURCEA(IDB_CHECK_MARK));
+    HMENU menu = channels.ContextMenu ? ::GetSubMenu(channels.ContextMenu, position) : nullptr;
+    if (menu) {
+        while (::GetMenuItemCount(menu) > 0) ::DeleteMenu(menu, 0, MF_BYPOSITION);
+    }
+    return {menu, checkMark};
 }
 
-void AddEntry(HMENU menu, int command, const std::string& text, bool grayed, bool checked)
+void AddEntry(const SelectionMenu& menu, int command, const std::string& text, bool grayed,
+              bool checked)
 {
     UINT flags = MF_STRING | (grayed ? MF_GRAYED : 0u) | (checked ? MF_CHECKED : 0u);
-    ::AppendMenuA(menu, flags, static_cast<UINT_PTR>(command), text.c_str());
-    ::SetMenuItemBitmaps(menu, static_cast<UINT>(command), MF_BYCOMMAND, nullptr, CheckMarkBitmap());
+    ::AppendMenuA(menu.handle, flags, static_cast<UINT_PTR>(command), text.c_str());
+    ::SetMenuItemBitmaps(menu.handle, static_cast<UINT>(command), MF_BYCOMMAND, nullptr,
+                         menu.checkMark);
 }
 
-void ShowAudioMenu(HMENU menu, const AudioMenu& model)
+void ShowAudioMenu(const ChannelsContext& channels, const AudioMenu& model)
 {
-    Clear(menu);
+    SelectionMenu menu = EmptySubmenuAt(channels, kAudioMenuPosition);
+    if (!menu.handle) return;
     switch (model.Kind()) {
         case AudioMenuKind::Unavailable:
             AddEntry(menu, IDM_AUDIO_FIRST, StringTableText(kTextNotAvailable), true, false);
@@ -90,9 +90,10 @@ void ShowAudioMenu(HMENU menu, const AudioMenu& model)
     }
 }
 
-void ShowSubServiceMenu(HMENU menu, const SubServiceMenu& model)
+void ShowSubServiceMenu(const ChannelsContext& channels, const SubServiceMenu& model)
 {
-    Clear(menu);
+    SelectionMenu menu = EmptySubmenuAt(channels, kSubServiceMenuPosition);
+    if (!menu.handle) return;
     switch (model.Kind()) {
         case SubServiceMenuKind::Initial:
             AddEntry(menu, IDM_SUBSERVICE_FIRST, kUnknownEntry, true, false);
@@ -110,9 +111,10 @@ void ShowSubServiceMenu(HMENU menu, const SubServiceMenu& model)
     }
 }
 
-std::optional<std::string> ReplyText(RequestKind kind, std::string_view argument = {})
+std::optional<std::string> ReplyText(const ChannelsContext& channels, RequestKind kind,
+                                     std::string_view argument = {})
 {
-    auto reply = Viewer().receiver.SendReceiverRequest(kind, argument);
+    auto reply = channels.receiver.SendReceiverRequest(kind, argument);
     if (!reply) return std::nullopt;
     return std::string(reply->Text());
 }
@@ -124,49 +126,48 @@ bool TransponderChannelPlays()
 
 }  // namespace
 
-void BuildAudioMenu(bool unavailable, HWND owner)
+void BuildAudioMenu(bool unavailable, HWND owner, const ChannelsContext& channels)
 {
     AudioMenu& model = TheAudioMenu();
     bool dolbyPlays = false;
     if (unavailable) {
         model.ShowUnavailable();
     } else {
-        std::optional<std::string> page = ReplyText(RequestKind::SelectAudio);
+        std::optional<std::string> page = ReplyText(channels, RequestKind::SelectAudio);
         dolbyPlays = model.ShowTracks(page ? ParseAudioTracks(*page) : std::vector<AudioTrack>{},
-                                      Viewer().streamInfo.AudioPid);
+                                      channels.streamInfo.AudioPid);
     }
-    if (HMENU menu = SubmenuAt(kAudioMenuPosition)) ShowAudioMenu(menu, model);
+    ShowAudioMenu(channels, model);
     if (dolbyPlays) ShowMessage(owner, kMessageDolbyDigital, kMessageCaption, kStyleWarning);
 }
 
-void RebuildSubServiceMenu()
+void RebuildSubServiceMenu(const ChannelsContext& channels)
 {
     SubServiceMenu& model = TheSubServiceMenu();
-    const ViewerState& viewer = Viewer();
     if (BothPidsSet(CurrentTransponderPids())) {
         model.ShowUnavailable();
     } else {
-        std::optional<std::string> eit = ReplyText(RequestKind::CurrentEit);
+        std::optional<std::string> eit = ReplyText(channels, RequestKind::CurrentEit);
         if (!eit) return;
         if (TransponderChannelPlays()) {
             model.ShowUnavailable();
         } else {
             std::string text = DecodeReceiverText(*eit);
-            model.ShowEntries(ParseSubServices(text, viewer.streamInfo.Reference),
-                              ReplyText(RequestKind::CurrentService));
+            model.ShowEntries(ParseSubServices(text, channels.streamInfo.Reference),
+                              ReplyText(channels, RequestKind::CurrentService));
         }
     }
-    if (HMENU menu = SubmenuAt(kSubServiceMenuPosition)) ShowSubServiceMenu(menu, model);
+    ShowSubServiceMenu(channels, model);
 }
 
-void RebuildAudioMenu(HWND owner)
+void RebuildAudioMenu(HWND owner, const ChannelsContext& channels)
 {
     // The sub-service menu is rebuilt as it opens: reading it here as well would double the
     // requests of every switch.
-    BuildAudioMenu(TransponderChannelPlays(), owner);
+    BuildAudioMenu(TransponderChannelPlays(), owner, channels);
 }
 
-void OnAudioCommand(HWND, int command)
+void OnAudioCommand(HWND, const ChannelsContext& channels, int command)
 {
     AudioMenu& model = TheAudioMenu();
     std::optional<uint32_t> pid = model.PlanCommand(command);
@@ -174,35 +175,34 @@ void OnAudioCommand(HWND, int command)
     OpenSyncDialog();
     StopAndWait();
     std::optional<std::string> reply =
-        ReplyText(RequestKind::SetAudio, FormatAudioPidArgument(static_cast<int>(*pid)));
+        ReplyText(channels, RequestKind::SetAudio, FormatAudioPidArgument(static_cast<int>(*pid)));
     Playback().Run();
     CloseSyncDialog();
     // The mark moves only once the receiver took the track, so it never names one not playing.
     if (!SwitchAccepted(reply)) return;
     model.Accept(command);
-    if (HMENU menu = SubmenuAt(kAudioMenuPosition)) ShowAudioMenu(menu, model);
+    ShowAudioMenu(channels, model);
     char text[32];
     std::snprintf(text, sizeof text, " AudioPid: 0x%.4X", *pid);
     SetStatusBarText(kAudioPidPart, text);
 }
 
-void OnSubServiceCommand(HWND owner, int command)
+void OnSubServiceCommand(HWND owner, const ChannelsContext& channels, int command)
 {
     SubServiceMenu& model = TheSubServiceMenu();
     std::optional<std::string> reference = model.PlanCommand(command);
     if (!reference) return;
-    ViewerState& viewer = Viewer();
     OpenSyncDialog();
     StopAndWait();
-    bool accepted = SwitchAccepted(ReplyText(RequestKind::ZapToPath, *reference));
-    RebuildPlaybackGraph(viewer.mainWindow);
+    bool accepted = SwitchAccepted(ReplyText(channels, RequestKind::ZapToPath, *reference));
+    RebuildPlaybackGraph(channels.mainWindow);
     Playback().Run();
     CloseSyncDialog();
     RestoreVolume();
     RefreshServiceDisplay();
     if (accepted) model.Accept(command);
-    if (HMENU menu = SubmenuAt(kSubServiceMenuPosition)) ShowSubServiceMenu(menu, model);
-    BuildAudioMenu(TransponderChannelPlays(), owner);
+    ShowSubServiceMenu(channels, model);
+    BuildAudioMenu(TransponderChannelPlays(), owner, channels);
 }
 
 }  // namespace satlyx::viewer

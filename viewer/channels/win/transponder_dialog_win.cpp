@@ -16,7 +16,6 @@
 #include "viewer/shell/win/messages_win.h"
 #include "viewer/shell/win/status_bar_win.h"
 #include "viewer/shell/win/sync_dialog_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -34,6 +33,7 @@ ChannelHistory& History()
 }
 
 struct TransponderDialogState {
+    const ChannelsContext& channels;
     TransponderLists lists;
 };
 
@@ -84,38 +84,39 @@ void SelectName(HWND dialog, const TransponderLists& lists, int position)
 
 bool OpenTransponderDialog(HWND dialog, TransponderDialogState& state)
 {
-    ViewerState& viewer = Viewer();
-    CenterOverOwner(dialog, viewer.mainWindow);
+    const ChannelsContext& channels = state.channels;
+    CenterOverOwner(dialog, channels.mainWindow);
     ApplyButtonRegions(IDD_TRANSPONDER, dialog);
 
     WorkingFolderCache cache;
-    FetchReceiverFile fetchFile = [&viewer](std::string_view path) -> std::optional<std::string> {
-        auto reply = viewer.receiver.SendReceiverRequest(RequestKind::GetFile, path);
+    FetchReceiverFile fetchFile = [&channels](std::string_view path) -> std::optional<std::string> {
+        auto reply = channels.receiver.SendReceiverRequest(RequestKind::GetFile, path);
         if (!reply) return std::nullopt;
         return std::string(reply->Text());
     };
-    auto fetchTransponder = [&viewer]() -> std::optional<std::string> {
-        auto reply = viewer.receiver.SendReceiverRequest(RequestKind::TransponderServices);
+    auto fetchTransponder = [&channels]() -> std::optional<std::string> {
+        auto reply = channels.receiver.SendReceiverRequest(RequestKind::TransponderServices);
         if (!reply) return std::nullopt;
         return std::string(reply->Text());
     };
     TransponderLoad load =
-        LoadTransponderLists(fetchFile, fetchTransponder, cache, viewer.streamInfo.Reference);
+        LoadTransponderLists(fetchFile, fetchTransponder, cache, channels.streamInfo.Reference);
     for (const ListMessage& message : load.messages) {
-        ShowMessage(viewer.mainWindow, message.id, kMessageCaption,
+        ShowMessage(channels.mainWindow, message.id, kMessageCaption,
                     message.icon == MessageIcon::Warning ? kStyleWarning : kStyleInformation);
     }
     if (!load.usable) {
-        ShowMessage(viewer.mainWindow, kMessageTransponderListFailed, kMessageCaption, kStyleWarning);
+        ShowMessage(channels.mainWindow, kMessageTransponderListFailed, kMessageCaption,
+                    kStyleWarning);
         return false;
     }
     state.lists = std::move(load.lists);
     FillLists(dialog, state.lists);
     SelectName(dialog, state.lists, state.lists.selected);
     History().RecordCurrent(kSlots, state.lists.selected);
-    if (viewer.settings.CloseAfterZap.on)
+    if (channels.settings.CloseAfterZap.on)
         ::CheckDlgButton(dialog, IDC_TRANSPONDER_CLOSE_AFTER_ZAP, BST_CHECKED);
-    if (viewer.options.AlternativeAudioDecoder)
+    if (channels.options.AlternativeAudioDecoder)
         ::CheckDlgButton(dialog, IDC_TRANSPONDER_ALT_AUDIO, BST_CHECKED);
     return true;
 }
@@ -135,7 +136,7 @@ void SwitchTransponderChannel(HWND dialog, TransponderDialogState& state)
         case TransponderSwitchCheck::Ok:
             break;
     }
-    ViewerState& viewer = Viewer();
+    const ChannelsContext& channels = state.channels;
     CurrentTransponderPids() = {plan.videoPid, plan.audioPid};
     History().RecordSwitch(kSlots, plan.position);
 
@@ -144,24 +145,24 @@ void SwitchTransponderChannel(HWND dialog, TransponderDialogState& state)
     ::ShowWindow(dialog, SW_HIDE);
     OpenSyncDialog();
     StopAndWait();
-    viewer.options.AlternativeAudioDecoder = IsChecked(dialog, IDC_TRANSPONDER_ALT_AUDIO);
+    channels.options.AlternativeAudioDecoder = IsChecked(dialog, IDC_TRANSPONDER_ALT_AUDIO);
     RebuildPlaybackGraph(dialog);
     // No request to the receiver: it keeps its tuning and the filter streams the other PIDs.
     Playback().SetCaptureParameter(capture_code::kForcedPids, ForcedPidsValue(CurrentTransponderPids()));
     Playback().Run();
-    BuildAudioMenu(true, dialog);
+    BuildAudioMenu(true, dialog, channels);
     CloseSyncDialog();
     RestoreVolume();
 
-    viewer.streamInfo.Reference = plan.reference;
-    viewer.streamInfo.Name = plan.name;
+    channels.streamInfo.Reference = plan.reference;
+    channels.streamInfo.Name = plan.name;
     SetStatusBarText(0, plan.serviceText);
     SetStatusBarText(7, plan.videoText);
     SetStatusBarText(8, plan.audioText);
     restart.End();
 
     if (IsChecked(dialog, IDC_TRANSPONDER_CLOSE_AFTER_ZAP)) {
-        ::SetForegroundWindow(viewer.mainWindow);
+        ::SetForegroundWindow(channels.mainWindow);
         ::EndDialog(dialog, 0);
     } else {
         ::ShowWindow(dialog, SW_SHOW);
@@ -216,10 +217,10 @@ INT_PTR CALLBACK TransponderDialogProc(HWND dialog, UINT message, WPARAM wParam,
 
 }  // namespace
 
-void ShowTransponderDialog(HWND owner)
+void ShowTransponderDialog(HWND owner, const ChannelsContext& channels)
 {
-    TransponderDialogState state;
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_TRANSPONDER), owner,
+    TransponderDialogState state{channels, {}};
+    ::DialogBoxParamA(channels.ResourceModule, MAKEINTRESOURCEA(IDD_TRANSPONDER), owner,
                       TransponderDialogProc, reinterpret_cast<LPARAM>(&state));
 }
 

@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include "viewer/channels/win/channels_context_win.h"
+
 namespace satlyx::viewer {
 
 // Key 'T': modal over `owner`.
-void ShowTransponderDialog(HWND owner);
+void ShowTransponderDialog(HWND owner, const ChannelsContext& channels);
 
 }  // namespace satlyx::viewer

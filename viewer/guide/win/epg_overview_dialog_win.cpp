@@ -12,7 +12,6 @@
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -83,14 +82,13 @@ void SetCell(HWND list, int row, int column, const std::string& text)
 
 // Fills the list from the receiver; false (after message 400 when the receiver has no guide)
 // when there is nothing to show.
-bool FillEpgList(HWND dialog)
+bool FillEpgList(HWND dialog, const GuideContext& guide)
 {
-    const ViewerState& viewer = Viewer();
     // A transponder channel played with its own PIDs is not the receiver's current service.
     std::string query = EpgQueryFor(static_cast<int>(CurrentTransponderPids().video),
                                     static_cast<int>(CurrentTransponderPids().audio),
-                                    viewer.streamInfo.Reference);
-    auto reply = Viewer().receiver.SendReceiverRequest(RequestKind::CurrentEpg, query);
+                                    guide.streamInfo.Reference);
+    auto reply = guide.receiver.SendReceiverRequest(RequestKind::CurrentEpg, query);
     if (!reply) return false;
     EpgOverview overview = ParseEpgOverview(reply->Text());
     if (overview.notReady) {
@@ -124,7 +122,7 @@ void ShowClock(HWND dialog)
     SetControlText(dialog, IDC_EPG_CLOCK, ClockText(*now, ResourceText(WeekdayTextId(now->weekday))));
 }
 
-void OpenSelectedEntry(HWND dialog)
+void OpenSelectedEntry(HWND dialog, const GuideContext& guide)
 {
     HWND list = ::GetDlgItem(dialog, IDC_EPG_LIST);
     auto selected = static_cast<int>(::SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
@@ -139,8 +137,8 @@ void OpenSelectedEntry(HWND dialog)
                    reinterpret_cast<LPARAM>(&item));
     TheSelectedEvent().eventId = id;
     ::ShowWindow(dialog, SW_HIDE);
-    auto text = FetchEventDetails(Viewer().receiver, id, Viewer().streamInfo.Reference);
-    OpenEventDetails(dialog, text);
+    auto text = FetchEventDetails(guide.receiver, id, guide.streamInfo.Reference);
+    OpenEventDetails(dialog, guide, text);
     ::ShowWindow(dialog, SW_SHOW);
 }
 
@@ -152,22 +150,24 @@ void CloseOverview(HWND dialog)
 
 INT_PTR CALLBACK EpgOverviewProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const auto* guide = DialogState<const GuideContext>(dialog, message, lParam);
+    if (!guide) return FALSE;
     if (IsCloseRequest(message, wParam)) {
         CloseOverview(dialog);
         return TRUE;
     }
     switch (message) {
         case WM_INITDIALOG: {
-            CenterOverOwner(dialog, Viewer().mainWindow);
+            CenterOverOwner(dialog, guide->mainWindow);
             SizePictureButton(dialog, IDC_EPG_RELOAD, 80, 40);
             SizePictureButton(dialog, IDC_EPG_CLOSE, 80, 40);
             ApplyButtonRegions(IDD_EPG_OVERVIEW, dialog);
             SetUpColumns(::GetDlgItem(dialog, IDC_EPG_LIST));
-            if (!FillEpgList(dialog)) {
+            if (!FillEpgList(dialog, *guide)) {
                 ::EndDialog(dialog, 0);
                 return TRUE;
             }
-            SetControlText(dialog, IDC_EPG_SERVICE_NAME, Viewer().streamInfo.Name);
+            SetControlText(dialog, IDC_EPG_SERVICE_NAME, guide->streamInfo.Name);
             ShowClock(dialog);
             ::SetTimer(dialog, kClockTimer, kClockIntervalMs, nullptr);
             return TRUE;
@@ -178,7 +178,7 @@ INT_PTR CALLBACK EpgOverviewProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDC_EPG_RELOAD:
-                    FillEpgList(dialog);
+                    FillEpgList(dialog, *guide);
                     return TRUE;
                 case IDC_EPG_CLOSE:
                     ::PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -193,7 +193,7 @@ INT_PTR CALLBACK EpgOverviewProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         case WM_NOTIFY: {
             auto* header = reinterpret_cast<NMHDR*>(lParam);
             if (header->idFrom == IDC_EPG_LIST && header->code == NM_DBLCLK) {
-                OpenSelectedEntry(dialog);
+                OpenSelectedEntry(dialog, *guide);
                 return TRUE;
             }
             break;
@@ -212,10 +212,10 @@ SelectedEvent& TheSelectedEvent()
     return event;
 }
 
-void OpenProgrammeGuide(HWND mainWindow)
+void OpenProgrammeGuide(HWND mainWindow, const GuideContext& guide)
 {
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_EPG_OVERVIEW), mainWindow,
-                      EpgOverviewProc, 0);
+    ::DialogBoxParamA(guide.ResourceModule, MAKEINTRESOURCEA(IDD_EPG_OVERVIEW), mainWindow,
+                      EpgOverviewProc, reinterpret_cast<LPARAM>(&guide));
 }
 
 }  // namespace satlyx::viewer

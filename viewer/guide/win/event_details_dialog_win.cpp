@@ -7,7 +7,6 @@
 #include "viewer/guide/win/guide_dialogs_win.h"
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/dialog_skin_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -15,9 +14,10 @@ namespace {
 
 constexpr int kNoDescriptionText = 404;
 
-struct DetailsContext {
+struct DetailsDialogState {
     HWND overview;
-    const std::optional<std::string>* text;
+    const GuideContext& guide;
+    const std::optional<std::string>& text;
 };
 
 void ShowDetails(HWND dialog, const std::optional<std::string>& text)
@@ -36,9 +36,9 @@ void ShowDetails(HWND dialog, const std::optional<std::string>& text)
 
 // Selects the overview entry `step` places from the selected one and shows its details; nothing
 // happens before the first entry or after the last.
-void StepToNeighbour(HWND dialog, HWND overview, int step)
+void StepToNeighbour(HWND dialog, const DetailsDialogState& details, int step)
 {
-    HWND list = ::GetDlgItem(overview, IDC_EPG_LIST);
+    HWND list = ::GetDlgItem(details.overview, IDC_EPG_LIST);
     auto count = static_cast<size_t>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     auto selected = ::SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
     if (selected < 0) return;
@@ -60,46 +60,46 @@ void StepToNeighbour(HWND dialog, HWND overview, int step)
     item.cchTextMax = sizeof id;
     ::SendMessageA(list, LVM_GETITEMTEXTA, *next, reinterpret_cast<LPARAM>(&item));
     TheSelectedEvent().eventId = id;
-    ShowDetails(dialog, FetchEventDetails(Viewer().receiver, id, Viewer().streamInfo.Reference));
+    const GuideContext& guide = details.guide;
+    ShowDetails(dialog, FetchEventDetails(guide.receiver, id, guide.streamInfo.Reference));
 }
 
 INT_PTR CALLBACK EventDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* context = DialogState<DetailsContext>(dialog, message, lParam);
-    if (!context) return FALSE;
+    const auto* state = DialogState<const DetailsDialogState>(dialog, message, lParam);
+    if (!state) return FALSE;
     if (IsCloseRequest(message, wParam)) {
         ::EndDialog(dialog, 0);
         return TRUE;
     }
     switch (message) {
         case WM_INITDIALOG: {
-            CenterOverOwner(dialog, context->overview);
+            CenterOverOwner(dialog, state->overview);
             for (int id : {IDC_DETAILS_PREVIOUS, IDC_DETAILS_ADD_TIMER, IDC_DETAILS_CLOSE,
                            IDC_DETAILS_NEXT}) {
                 SizePictureButton(dialog, id, 80, 40);
             }
             ApplyButtonRegions(IDD_EVENT_DETAILS, dialog);
-            ShowDetails(dialog, *context->text);
-            SetControlText(dialog, IDC_DETAILS_SERVICE_NAME, Viewer().streamInfo.Name);
+            ShowDetails(dialog, state->text);
+            SetControlText(dialog, IDC_DETAILS_SERVICE_NAME, state->guide.streamInfo.Name);
             return TRUE;
         }
         case WM_COMMAND: {
             // A double click on a picture button sends BN_DOUBLECLICKED after BN_CLICKED: it
             // would arrive inside the timer editor's loop and open a second one.
             if (HIWORD(wParam) != BN_CLICKED) break;
-            HWND overview = context->overview;
             switch (LOWORD(wParam)) {
                 case IDC_DETAILS_PREVIOUS:
-                    StepToNeighbour(dialog, overview, -1);
+                    StepToNeighbour(dialog, *state, -1);
                     return TRUE;
                 case IDC_DETAILS_NEXT:
-                    StepToNeighbour(dialog, overview, 1);
+                    StepToNeighbour(dialog, *state, 1);
                     return TRUE;
                 case IDC_DETAILS_ADD_TIMER:
                     if (!::IsWindowVisible(dialog)) return TRUE;  // its editor is open
                     ::ShowWindow(dialog, SW_HIDE);
                     TheSelectedEvent().kindIndex = 0;
-                    OpenTimerEditor(dialog, TheSelectedEvent());
+                    OpenTimerEditor(dialog, state->guide, TheSelectedEvent());
                     ::EndDialog(dialog, 0);
                     return TRUE;
                 case IDC_DETAILS_CLOSE:
@@ -121,11 +121,12 @@ INT_PTR CALLBACK EventDetailsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-void OpenEventDetails(HWND overview, const std::optional<std::string>& text)
+void OpenEventDetails(HWND overview, const GuideContext& guide,
+                      const std::optional<std::string>& text)
 {
-    DetailsContext context{overview, &text};
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_EVENT_DETAILS), overview,
-                      EventDetailsProc, reinterpret_cast<LPARAM>(&context));
+    DetailsDialogState state{overview, guide, text};
+    ::DialogBoxParamA(guide.ResourceModule, MAKEINTRESOURCEA(IDD_EVENT_DETAILS), overview,
+                      EventDetailsProc, reinterpret_cast<LPARAM>(&state));
 }
 
 }  // namespace satlyx::viewer

@@ -1,15 +1,12 @@
 #include "viewer/guide/win/guide_controls_win.h"
 
-#include "viewer/shell/win/viewer_state_win.h"
+#include "viewer/shell/win/messages_win.h"
 
 namespace satlyx::viewer {
 
 std::string ResourceText(int textId)
 {
-    char buffer[512] = {};
-    int length = ::LoadStringA(Viewer().ResourceModule, static_cast<UINT>(textId), buffer,
-                               sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+    return LoadText(textId).value_or(std::string());
 }
 
 void SetControlText(HWND dialog, int id, const std::string& text)

@@ -7,20 +7,22 @@
 #include <string>
 
 #include "viewer/guide/event_details.h"
+#include "viewer/guide/win/guide_context_win.h"
 
 namespace satlyx::viewer {
 
 // The overview, modal over the main window; closes at once when the receiver gives no guide.
-void OpenProgrammeGuide(HWND mainWindow);
+void OpenProgrammeGuide(HWND mainWindow, const GuideContext& guide);
 // The details of an event, modal over the overview, with the converted EventEpg reply (none
 // shows the placeholders).
-void OpenEventDetails(HWND overview, const std::optional<std::string>& text);
+void OpenEventDetails(HWND overview, const GuideContext& guide,
+                      const std::optional<std::string>& text);
 // The timer editor, modal over `owner`, starting from the event.
-void OpenTimerEditor(HWND owner, SelectedEvent& event);
+void OpenTimerEditor(HWND owner, const GuideContext& guide, const SelectedEvent& event);
 
 // Key 'Q': the quick guide's now and next, modal over `owner`; nothing while a transponder
 // channel plays, whose guide would be another service's.
-void ShowQuickGuide(HWND owner);
+void ShowQuickGuide(HWND owner, const GuideContext& guide);
 
 // The event last shown in detail, for the whole run.
 SelectedEvent& TheSelectedEvent();

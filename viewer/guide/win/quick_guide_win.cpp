@@ -10,7 +10,6 @@
 #include "viewer/resources/resource_ids.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -27,9 +26,9 @@ void ShowRow(HWND dialog, const NowNextRow& row, int startId, int titleId, int d
     SetControlText(dialog, durationId, row.duration);
 }
 
-bool OpenQuickGuide(HWND dialog)
+bool OpenQuickGuide(HWND dialog, const GuideContext& guide)
 {
-    auto reply = Viewer().receiver.SendReceiverRequest(RequestKind::CurrentEit);
+    auto reply = guide.receiver.SendReceiverRequest(RequestKind::CurrentEit);
     if (!reply) {
         ShowMessage(dialog, kMessageNoQuickGuide, kMessageCaption, kStyleInformation);
         return false;
@@ -37,7 +36,7 @@ bool OpenQuickGuide(HWND dialog)
     NowNext rows = ParseNowNext(DecodeReceiverText(reply->Text()), SystemLocalTime());
     ShowRow(dialog, rows.now, IDC_QUICK_NOW_START, IDC_QUICK_NOW_TITLE, IDC_QUICK_NOW_DURATION);
     ShowRow(dialog, rows.next, IDC_QUICK_NEXT_START, IDC_QUICK_NEXT_TITLE, IDC_QUICK_NEXT_DURATION);
-    CenterOverOwner(dialog, Viewer().mainWindow);
+    CenterOverOwner(dialog, guide.mainWindow);
     ::SetTimer(dialog, kCloseTimer, kShownMs, nullptr);
     return true;
 }
@@ -50,9 +49,11 @@ void CloseQuickGuide(HWND dialog)
 
 INT_PTR CALLBACK QuickGuideProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const auto* guide = DialogState<const GuideContext>(dialog, message, lParam);
+    if (!guide) return FALSE;
     switch (message) {
         case WM_INITDIALOG:
-            if (!OpenQuickGuide(dialog)) ::EndDialog(dialog, 0);
+            if (!OpenQuickGuide(dialog, *guide)) ::EndDialog(dialog, 0);
             return TRUE;
         case WM_TIMER:
             if (wParam != kCloseTimer) break;
@@ -73,11 +74,11 @@ INT_PTR CALLBACK QuickGuideProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-void ShowQuickGuide(HWND owner)
+void ShowQuickGuide(HWND owner, const GuideContext& guide)
 {
     if (BothPidsSet(CurrentTransponderPids())) return;
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_QUICK_GUIDE), owner,
-                      QuickGuideProc, 0);
+    ::DialogBoxParamA(guide.ResourceModule, MAKEINTRESOURCEA(IDD_QUICK_GUIDE), owner,
+                      QuickGuideProc, reinterpret_cast<LPARAM>(&guide));
 }
 
 }  // namespace satlyx::viewer

@@ -12,7 +12,6 @@
 #include "viewer/shell/win/dialog_controls_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -32,10 +31,10 @@ void EnableModeInputs(HWND dialog, bool atTime)
     ::EnableWindow(::GetDlgItem(dialog, IDC_REMINDER_TIME), atTime ? TRUE : FALSE);
 }
 
-void OpenReminderDialog(HWND dialog)
+void OpenReminderDialog(HWND dialog, const GuideContext& guide)
 {
     const Reminder& reminder = TheReminder();
-    CenterOverOwner(dialog, Viewer().mainWindow);
+    CenterOverOwner(dialog, guide.mainWindow);
     ApplyButtonRegions(IDD_REMINDER, dialog);
     bool atTime = reminder.mode == ReminderMode::At;
     ::CheckDlgButton(dialog, atTime ? IDC_REMINDER_AT : IDC_REMINDER_IN, BST_CHECKED);
@@ -75,7 +74,7 @@ ClockTime ChosenTime(HWND dialog)
     return {time.wHour, time.wMinute};
 }
 
-void ConfirmReminderDialog(HWND dialog)
+void ConfirmReminderDialog(HWND dialog, const GuideContext& guide)
 {
     BOOL read = FALSE;
     UINT minutes = ::GetDlgItemInt(dialog, IDC_REMINDER_MINUTES, &read, FALSE);
@@ -88,7 +87,7 @@ void ConfirmReminderDialog(HWND dialog)
             ShowMessage(dialog, result.messageId, kMessageCaption, kStyleWarning);
         return;
     }
-    ::SetTimer(Viewer().mainWindow, IDT_REMINDER, result.timerMs, nullptr);
+    ::SetTimer(guide.mainWindow, IDT_REMINDER, result.timerMs, nullptr);
     ::ShowWindow(dialog, SW_HIDE);
     if (result.messageId == kMessageReminderInMinutes) {
         ShowMessageWithArg(dialog, result.messageId, kMessageCaption, kStyleInformation,
@@ -100,10 +99,10 @@ void ConfirmReminderDialog(HWND dialog)
     ::EndDialog(dialog, 0);
 }
 
-void CancelReminderDialog(HWND dialog)
+void CancelReminderDialog(HWND dialog, const GuideContext& guide)
 {
     if (CancelReminder(TheReminder())) {
-        ::KillTimer(Viewer().mainWindow, IDT_REMINDER);
+        ::KillTimer(guide.mainWindow, IDT_REMINDER);
         ::ShowWindow(dialog, SW_HIDE);
         ShowMessage(dialog, kMessageReminderCancelled, kMessageCaption, kStyleInformation);
     }
@@ -112,9 +111,11 @@ void CancelReminderDialog(HWND dialog)
 
 INT_PTR CALLBACK ReminderDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const auto* guide = DialogState<const GuideContext>(dialog, message, lParam);
+    if (!guide) return FALSE;
     switch (message) {
         case WM_INITDIALOG:
-            OpenReminderDialog(dialog);
+            OpenReminderDialog(dialog, *guide);
             return TRUE;
         case WM_COMMAND:
             // Only BN_CLICKED: a double click adds BN_DOUBLECLICKED, which would act again.
@@ -122,9 +123,9 @@ INT_PTR CALLBACK ReminderDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             switch (LOWORD(wParam)) {
                 case IDC_REMINDER_IN: EnableModeInputs(dialog, false); break;
                 case IDC_REMINDER_AT: EnableModeInputs(dialog, true); break;
-                case IDC_REMINDER_CONFIRM: ConfirmReminderDialog(dialog); break;
+                case IDC_REMINDER_CONFIRM: ConfirmReminderDialog(dialog, *guide); break;
                 case IDC_REMINDER_CANCEL:
-                case IDCANCEL: CancelReminderDialog(dialog); break;
+                case IDCANCEL: CancelReminderDialog(dialog, *guide); break;
                 default: break;
             }
             return TRUE;
@@ -136,10 +137,10 @@ INT_PTR CALLBACK ReminderDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-void ShowReminderDialog(HWND owner)
+void ShowReminderDialog(HWND owner, const GuideContext& guide)
 {
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_REMINDER), owner,
-                      ReminderDialogProc, 0);
+    ::DialogBoxParamA(guide.ResourceModule, MAKEINTRESOURCEA(IDD_REMINDER), owner,
+                      ReminderDialogProc, reinterpret_cast<LPARAM>(&guide));
 }
 
 void OnReminderTimer(HWND mainWindow)

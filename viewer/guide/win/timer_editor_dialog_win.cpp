@@ -14,7 +14,6 @@
 #include "viewer/shell/win/dialog_controls_win.h"
 #include "viewer/shell/win/dialog_skin_win.h"
 #include "viewer/shell/win/messages_win.h"
-#include "viewer/shell/win/viewer_state_win.h"
 
 namespace satlyx::viewer {
 
@@ -77,21 +76,28 @@ void OnWeekdayClicked(HWND dialog)
     ::EnableWindow(::GetDlgItem(dialog, IDC_TIMER_END_DATE), !repeats);
 }
 
+struct TimerEditorState {
+    const GuideContext& guide;
+    const SelectedEvent& event;
+};
+
 UINT StyleOf(int message)
 {
     return message == kMessageTimerAdded ? kStyleInformation : kStyleWarning;
 }
 
-void OnConfirm(HWND dialog, const SelectedEvent& event)
+void OnConfirm(HWND dialog, const TimerEditorState& state)
 {
+    const GuideContext& guide = state.guide;
+    const SelectedEvent& event = state.event;
     // The pickers are read again: a value set without a change notification counts as well.
     TimerTimes times = ReadTimerTimes(dialog);
     auto kind = static_cast<int>(::SendDlgItemMessageA(dialog, IDC_TIMER_KIND, CB_GETCURSEL, 0, 0));
-    NewTimer timer{Viewer().streamInfo.Reference, event.name, event.eventId,
+    NewTimer timer{guide.streamInfo.Reference, event.name, event.eventId,
                    TimerType(kind, ReadWeekdays(dialog)), times.begin, times.duration};
     std::error_code ignored;
     std::filesystem::path folder = std::filesystem::current_path(ignored);
-    EngineTimerListReceiver receiver(Viewer().receiver, Viewer().uploadBuffer);
+    EngineTimerListReceiver receiver(guide.receiver, guide.uploadBuffer);
     // Hidden before the upload: nothing the user does to the editor can add the timer twice.
     TimerAddResult result =
         AddTimer(receiver, folder, timer, [dialog] { ::ShowWindow(dialog, SW_HIDE); });
@@ -106,28 +112,29 @@ void OnConfirm(HWND dialog, const SelectedEvent& event)
 
 INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* event = DialogState<SelectedEvent>(dialog, message, lParam);
-    if (!event) return FALSE;
+    const auto* state = DialogState<const TimerEditorState>(dialog, message, lParam);
+    if (!state) return FALSE;
+    const SelectedEvent& event = state->event;
     if (IsCloseRequest(message, wParam)) {
         ::EndDialog(dialog, 0);
         return TRUE;
     }
     switch (message) {
         case WM_INITDIALOG: {
-            CenterOverOwner(dialog, Viewer().mainWindow);
+            CenterOverOwner(dialog, state->guide.mainWindow);
             SizePictureButton(dialog, IDC_TIMER_CONFIRM, 80, 40);
             SizePictureButton(dialog, IDC_TIMER_CANCEL, 80, 40);
             ApplyButtonRegions(IDD_TIMER_EDITOR, dialog);
-            SetControlText(dialog, IDC_TIMER_TITLE, event->name);
-            SetControlText(dialog, IDC_TIMER_SERVICE_NAME, Viewer().streamInfo.Name);
+            SetControlText(dialog, IDC_TIMER_TITLE, event.name);
+            SetControlText(dialog, IDC_TIMER_SERVICE_NAME, state->guide.streamInfo.Name);
             for (int id : {IDC_TIMER_BEGIN_TIME, IDC_TIMER_END_TIME}) {
                 ::SendDlgItemMessageA(dialog, id, DTM_SETFORMATA, 0,
                                       reinterpret_cast<LPARAM>("HH:mm"));
             }
-            SetPicker(dialog, IDC_TIMER_BEGIN_DATE, event->begin);
-            SetPicker(dialog, IDC_TIMER_BEGIN_TIME, event->begin);
-            SetPicker(dialog, IDC_TIMER_END_DATE, event->end);
-            SetPicker(dialog, IDC_TIMER_END_TIME, event->end);
+            SetPicker(dialog, IDC_TIMER_BEGIN_DATE, event.begin);
+            SetPicker(dialog, IDC_TIMER_BEGIN_TIME, event.begin);
+            SetPicker(dialog, IDC_TIMER_END_DATE, event.end);
+            SetPicker(dialog, IDC_TIMER_END_TIME, event.end);
             ReadTimerTimes(dialog);
             for (int i = 0; i < kTimerKindCount; ++i) {
                 std::string text = ResourceText(kFirstKindText + i);
@@ -135,7 +142,7 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                                       reinterpret_cast<LPARAM>(text.c_str()));
             }
             ::SendDlgItemMessageA(dialog, IDC_TIMER_KIND, CB_SETCURSEL,
-                                  static_cast<WPARAM>(event->kindIndex), 0);
+                                  static_cast<WPARAM>(event.kindIndex), 0);
             for (int id : kWeekdayBoxes) ::CheckDlgButton(dialog, id, BST_UNCHECKED);
             return TRUE;
         }
@@ -160,7 +167,7 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             if (id == IDC_TIMER_CONFIRM) {
                 // Hidden once the upload begins: a click still queued then is not a new confirm.
                 if (!::IsWindowVisible(dialog)) return TRUE;
-                OnConfirm(dialog, *event);
+                OnConfirm(dialog, *state);
                 return TRUE;
             }
             if (id == IDC_TIMER_CANCEL) {
@@ -181,10 +188,11 @@ INT_PTR CALLBACK TimerEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-void OpenTimerEditor(HWND owner, SelectedEvent& event)
+void OpenTimerEditor(HWND owner, const GuideContext& guide, const SelectedEvent& event)
 {
-    ::DialogBoxParamA(Viewer().ResourceModule, MAKEINTRESOURCEA(IDD_TIMER_EDITOR), owner,
-                      TimerEditorProc, reinterpret_cast<LPARAM>(&event));
+    TimerEditorState state{guide, event};
+    ::DialogBoxParamA(guide.ResourceModule, MAKEINTRESOURCEA(IDD_TIMER_EDITOR), owner,
+                      TimerEditorProc, reinterpret_cast<LPARAM>(&state));
 }
 
 }  // namespace satlyx::viewer

@@ -192,11 +192,12 @@ void DirectShowFramework::SetBufferSamples(bool keep)
 namespace {
 
 // The portable format blocks are laid out as the platform's structures.
-static_assert(mpeg2_video_format::kSize == offsetof(MPEG2VIDEOINFO, dwSequenceHeader));
-static_assert(mpeg2_video_format::kAvgTimePerFrame == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame));
-static_assert(mpeg2_video_format::kBitmapHeader == offsetof(VIDEOINFOHEADER2, bmiHeader));
-static_assert(mpeg2_video_format::kProfile == offsetof(MPEG2VIDEOINFO, dwProfile));
-static_assert(mpeg2_video_format::kLevel == offsetof(MPEG2VIDEOINFO, dwLevel));
+namespace video_format = media::mpeg2_video_format;
+static_assert(video_format::kSize == offsetof(MPEG2VIDEOINFO, dwSequenceHeader));
+static_assert(video_format::kAvgTimePerFrame == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame));
+static_assert(video_format::kBitmapHeader == offsetof(VIDEOINFOHEADER2, bmiHeader));
+static_assert(video_format::kProfile == offsetof(MPEG2VIDEOINFO, dwProfile));
+static_assert(video_format::kLevel == offsetof(MPEG2VIDEOINFO, dwLevel));
 static_assert(sizeof(MPEG1WAVEFORMAT) == 40);
 
 constexpr int32_t kPictureWidth = 720;
@@ -213,7 +214,7 @@ bool DirectShowFramework::CreateStreamPin(const std::string& name, StreamKind ki
         type.majortype = MEDIATYPE_Video;
         type.subtype = MEDIASUBTYPE_MPEG2_VIDEO;
         type.formattype = FORMAT_MPEG2Video;
-        format = Mpeg2VideoFormat(kPictureWidth, kPictureHeight);
+        format = media::Mpeg2VideoFormat(kPictureWidth, kPictureHeight);
     } else if (kind == StreamKind::MpegAudio) {
         type.majortype = MEDIATYPE_Audio;
         type.subtype = MEDIASUBTYPE_MPEG2_AUDIO;
@@ -361,13 +362,15 @@ void DirectShowFramework::SetNotifyWindow(WindowHandle window, unsigned message,
     if (mediaEventEx_) mediaEventEx_->SetNotifyWindow(static_cast<OAHWND>(window), message, data);
 }
 
-void DirectShowFramework::Run()
+bool DirectShowFramework::Run()
 {
-    if (!mediaControl_ || SUCCEEDED(mediaControl_->Run())) return;
+    if (!mediaControl_) return false;
+    if (Succeeded(mediaControl_->Run())) return true;
     // A filter that refused to start (the capture filter while the receiver is away) can leave
     // the filters paused before it as they are, while the graph counts itself stopped: its Stop
     // would pass them by, and the graph's release would wait forever to disconnect them.
     StopFiltersLeftStarted();
+    return false;
 }
 
 void DirectShowFramework::StopFiltersLeftStarted()

@@ -52,7 +52,7 @@ class DirectShowFramework : public MediaFramework {
     void SetVideoWindowChildStyle() override;
     void SetVideoWindowVisible(bool visible) override;
     void SetNotifyWindow(WindowHandle window, unsigned message, std::intptr_t data) override;
-    void Run() override;
+    bool Run() override;
     void Pause() override;
     void Stop() override;
     void WaitForState(int timeoutMs) override;

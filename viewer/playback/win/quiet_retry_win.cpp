@@ -1,6 +1,6 @@
 // The quiet restarts after a broken stream: the graph error starts them, timer 1 looks at the
 // capture filter once a second and starts the graph again, says so in the status bar, and asks
-// message 5 only when the receiver has been away for more than a minute.
+// message 5 only when the receiver has been away for more than a minute or refuses the stream.
 
 #include "viewer/playback/quiet_retry.h"
 #include "viewer/playback/win/playback_win.h"
@@ -64,6 +64,17 @@ bool AskToResume(HWND mainWindow)
         CurrentTransponderPids());
 }
 
+// The quiet starts end: the service's text again and message 5; "Yes" starts another round.
+void AskAfterTheBreak(HWND mainWindow)
+{
+    PlaybackRestart restart;
+    SetStatusBarText(kPartService, StatusTextsFor(Viewer().streamInfo).service);
+    if (AskToResume(mainWindow)) {
+        Retry().KeepTrying(NowMs());
+        ShowWaitingText();
+    }
+}
+
 }  // namespace
 
 void OnPlaybackBroken(HWND mainWindow)
@@ -105,17 +116,16 @@ void OnQuietRetryTick(HWND mainWindow)
         case RetryStep::StartAgain: {
             PlaybackRestart restart;
             Playback().RecoverAfterErrorAbort([] { return true; }, CurrentTransponderPids());
-            break;
-        }
-        case RetryStep::Ask: {
-            PlaybackRestart restart;
-            SetStatusBarText(kPartService, StatusTextsFor(Viewer().streamInfo).service);
-            if (AskToResume(mainWindow)) {
-                Retry().KeepTrying(NowMs());
-                ShowWaitingText();
+            // A receiver that answered but refused the stream will refuse the next start too.
+            if (Playback().LastStart() == StartResult::Refused &&
+                Retry().StartRefused() == RetryStep::Ask) {
+                AskAfterTheBreak(mainWindow);
             }
             break;
         }
+        case RetryStep::Ask:
+            AskAfterTheBreak(mainWindow);
+            break;
         case RetryStep::Nothing:
             break;
     }

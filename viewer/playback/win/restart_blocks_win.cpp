@@ -51,7 +51,7 @@ void HandOverTransponderPids()
 void RestoreVolume()
 {
     ViewerState& viewer = Viewer();
-    Playback().RestoreVolume(viewer.Muted, viewer.settings.Volume);
+    Playback().RestoreVolume(viewer.muted, viewer.settings.Volume);
 }
 
 void RefreshServiceDisplay()

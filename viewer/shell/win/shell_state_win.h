@@ -23,7 +23,7 @@ struct ShellState {
     bool closing = false;
     bool WideFormat = false;
     // The viewer starts muted; the startup unmutes it once.
-    bool Muted = true;
+    bool muted = true;
 
     // Window size, frame metrics, status bar height and full-screen mode of the main window.
     MainWindowLayout layout;

@@ -1,7 +1,7 @@
 #pragma once
 // The viewer's state: one instance for the whole run, owned by the program (app/win), used on
-// the GUI thread only. The shell works on its slice alone (ShellState); the parts above it still
-// reach for the whole here until they too are handed what they need.
+// the GUI thread only. The shell, channels and the guide work on the slices they are handed
+// (ShellState, ChannelsContext, GuideContext); playback still reaches for the whole here.
 
 #include <windows.h>
 

@@ -25,10 +25,10 @@ int g_level = kHighestLevel;
 void ShowMuteState(HWND dialog)
 {
     static HBITMAP soundOn = ::LoadBitmapA(Shell().ResourceModule, MAKEINTRESOURCEA(IDB_VOLUME_ON));
-    static HBITMAP muted =
+    static HBITMAP mutedPicture =
         ::LoadBitmapA(Shell().ResourceModule, MAKEINTRESOURCEA(IDB_VOLUME_MUTED));
     ::SendDlgItemMessageA(dialog, IDC_VOLUME_MUTE, BM_SETIMAGE, IMAGE_BITMAP,
-                          reinterpret_cast<LPARAM>(Shell().Muted ? muted : soundOn));
+                          reinterpret_cast<LPARAM>(Shell().muted ? mutedPicture : soundOn));
 }
 
 // The main window's middle button toggles mute.
@@ -57,7 +57,7 @@ void InitVolumeDialog(HWND dialog, uint32_t clickPoint)
 
 void OnSliderMoved(HWND dialog)
 {
-    if (Shell().Muted) ToggleMuteFromDialog(dialog);
+    if (Shell().muted) ToggleMuteFromDialog(dialog);
     auto position =
         static_cast<int>(::SendDlgItemMessageA(dialog, IDC_VOLUME_SLIDER, TBM_GETPOS, 0, 0));
     WheelSteps steps = SliderWheelSteps(g_level, position);

@@ -33,7 +33,7 @@ LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, L
     if (message == WM_MOUSEWHEEL) g_seen.wheelDeltas.push_back(static_cast<short>(HIWORD(wParam)));
     if (message == WM_MBUTTONDOWN) {
         ++g_seen.middleButtons;
-        Shell().Muted = !Shell().Muted;
+        Shell().muted = !Shell().muted;
     }
     return ::DefWindowProcA(window, message, wParam, lParam);
 }
@@ -83,7 +83,7 @@ TEST(VolumeDialogWinTest, SliderToEightFromMinus1500PostsThreeStepsUpAfterUnmuti
                                          nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(shell.mainWindow, nullptr);
     shell.settings.Volume = -1500;
-    shell.Muted = true;
+    shell.muted = true;
 
     ::SetTimer(nullptr, 0, 200, DriveDialog);
     ShowVolumeDialog(shell.mainWindow, PackPoint(500, 400));
@@ -93,7 +93,7 @@ TEST(VolumeDialogWinTest, SliderToEightFromMinus1500PostsThreeStepsUpAfterUnmuti
     EXPECT_EQ(g_dialog.levelAtStart, 5);
     EXPECT_EQ(g_dialog.numberAfter, "8");
     EXPECT_EQ(g_seen.middleButtons, 1);  // unmuted first
-    EXPECT_FALSE(shell.Muted);
+    EXPECT_FALSE(shell.muted);
     EXPECT_EQ(g_seen.wheelDeltas, (std::vector<short>{-1, -1, -1}));
     int width = g_dialog.rect.right - g_dialog.rect.left;
     int height = g_dialog.rect.bottom - g_dialog.rect.top;
