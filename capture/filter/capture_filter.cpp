@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "capture/filter/filter_parameters.h"
+#include "common/time/timeline.h"
 
 namespace satlyx::capture {
 namespace {
@@ -201,6 +202,7 @@ CallResult CaptureFilter::Stop(const BaseStep& baseStop)
 
 CallResult CaptureFilter::StartStep(const PinConnections& pins)
 {
+    timeline::Mark("start step");
     streaming_.SetAudioMarkerSeen(0);
     restorePlayback_ = 1;
     {
@@ -222,6 +224,7 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     } else if (receiver_.RequestPids(host, WebPort(), pids) != CallResult::Ok) {
         return CallResult::Failed;
     }
+    timeline::Mark("pids known");
     pids.video = UsablePid(pids.video);
     pids.audio = UsablePid(pids.audio);
     // The receiver answered and named no stream (an "error" for the PIDs): asking again at once
@@ -248,6 +251,7 @@ CallResult CaptureFilter::StartStep(const PinConnections& pins)
     if (receiver_.RequestPlaybackControl(host, WebPort(), silence) != CallResult::Ok) {
         return CallResult::Failed;
     }
+    timeline::Mark("receiver silenced");
     if (skipPreparation_ == 0 &&
         receiver_.RunTelnetSession(kPrepareCommand, texts.login, texts.password, host,
                                    TelnetPort()) != CallResult::Ok) {

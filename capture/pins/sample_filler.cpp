@@ -5,6 +5,7 @@
 
 #include "capture/pins/buffer_request.h"
 #include "capture/pins/colour_bars.h"
+#include "common/time/timeline.h"
 
 namespace satlyx::pins {
 
@@ -114,6 +115,7 @@ FilledSample PinSampleFiller::FillProgramme(uint8_t* buffer, int32_t bufferSize)
         }
     }
 
+    if (firstSample_) timeline::Mark("first sample delivered");
     firstSample_ = false;
     const int64_t clock = source_.SampleClock();
     FilledSample sample;

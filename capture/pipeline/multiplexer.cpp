@@ -201,12 +201,26 @@ void StreamPipeline::MultiplexStep()
         SearchSync();
         if (waitingForSync()) return;
     }
-    // Two packets of each stream stay queued as look-ahead, unless that stream has ended.
-    const auto ready = [](const PacketQueue& queue, bool ended) {
-        return ended || queue.Size() >= 3;
+    // Two packets of the due stream stay queued as look-ahead, unless that stream has ended.
+    // The other stream needs only the two heads that the order and the loss-of-sync test look
+    // at: whichever comes later cannot change what is due now, so the picture after a sync point
+    // does not wait for the sound to collect its look-ahead (and the other way round).
+    const auto ready = [](const PacketQueue& queue, bool ended, size_t needed) {
+        return ended || queue.Size() >= needed;
     };
-    while (ready(audioQueue_, audioEnded_) && ready(videoQueue_, videoEnded_) &&
-           !(audioQueue_.Empty() && videoQueue_.Empty())) {
+    while (!(audioQueue_.Empty() && videoQueue_.Empty())) {
+        const bool bothReady =
+            ready(audioQueue_, audioEnded_, 3) && ready(videoQueue_, videoEnded_, 3);
+        if (!bothReady) {
+            if (audioQueue_.Size() < 2 || videoQueue_.Size() < 2) return;
+            const double a0 = audioQueue_.PtsAt(0);
+            const bool audioDue =
+                PtsDiff(a0 < 0 ? kUnknownPts : a0 + audioLead_, videoQueue_.PtsAt(0)) <= 0;
+            if (!ready(audioDue ? audioQueue_ : videoQueue_, audioDue ? audioEnded_ : videoEnded_,
+                       3)) {
+                return;
+            }
+        }
         if (!WriteNextDue()) return;
         MoveSyncBaseUp();
     }

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace satlyx::capture {
 
@@ -53,13 +54,27 @@ void StreamPipeline::ResetPipeline()
     videoSeen_.store(false, std::memory_order_relaxed);
     audioSeen_.store(false, std::memory_order_relaxed);
     discontinuity_ = false;
-    rejectedUnitStarts_ = 0;
     waitingForSync_.store(true, std::memory_order_relaxed);
 }
 
 void StreamPipeline::WriteOutput(const uint8_t* data, size_t n)
 {
+    Reached(kFirstOutput);
     if (output_ && n > 0) output_->Write(data, n);
+}
+
+void StreamPipeline::ReportMilestone(Milestone step)
+{
+    static constexpr std::pair<Milestone, const char*> kSteps[] = {
+        {kFirstSequenceHeader, "first sequence header"},
+        {kFirstPictureQueued, "first picture queued"},
+        {kSyncPoint, "sync point"},
+        {kFirstOutput, "first output"},
+    };
+    milestonesReached_ |= step;
+    for (const auto& [milestone, name] : kSteps) {
+        if (milestone == step) hooks_.milestone(name);
+    }
 }
 
 void StreamPipeline::Sleep(std::chrono::milliseconds duration)

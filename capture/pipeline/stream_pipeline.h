@@ -34,6 +34,9 @@ struct PipelineHooks {
     // The audio elementary hand-over met the marker frame: stands in for setting
     // audioMarkerSeen and signalling audioMarkerEvent. Null ignores it.
     std::function<void()> audioMarker;
+    // A step of the stream's start, the first time the pipeline reaches it (the steps of
+    // Milestone); null ignores them. Only timing measurements set it.
+    std::function<void(std::string_view)> milestone;
 };
 
 // Hooks for tests and benchmarks: no sleeping, no output.
@@ -151,6 +154,12 @@ class StreamPipeline {
         // PTS of a source PES header behind the unit's last picture start: it belongs to the
         // picture that starts the next unit, -1 when there is none.
         double nextUnitPts = -1;
+        // Whole pictures of the unit are queued as soon as the next one starts, so that the
+        // picture does not wait for the unit's end: how many, the offset where the next one
+        // begins, and the smallest of them (0 while none).
+        size_t queuedPictures = 0;
+        size_t queuedUpTo = 0;
+        size_t smallestQueued = 0;
     };
     struct UnitSearch {
         size_t start = 0;
@@ -160,7 +169,13 @@ class StreamPipeline {
     // Searches on for the sequence header that ends the unit at unit (an offset in videoInput)
     // of rem buffered bytes; returns its length, 0 while the end is not there yet.
     size_t ScanUnit(size_t unit, size_t rem);
+    // Queues the pictures of the unit at unit (an offset in videoInput) that its scan has not
+    // queued yet: all of them when the unit is complete (length bytes), else those whose end
+    // has arrived.
     void PacketizeVideoUnit(size_t unit, size_t length);
+    void QueueWholePictures(size_t unit);
+    // One picture of the unit, bytes [from, to), as packets with stepped timestamps.
+    void QueuePicture(const uint8_t* unit, size_t from, size_t to);
     // After a video loss: drops the bytes from the cut up to the start code the stream goes on
     // from; false while that start code has not arrived.
     bool SkipDamagedVideo();
@@ -188,6 +203,18 @@ class StreamPipeline {
     void KeepOpenPack();
     void WriteOutput(const uint8_t* data, size_t n);
     void Sleep(std::chrono::milliseconds duration);
+    enum Milestone : uint8_t {
+        kFirstSequenceHeader = 1,
+        kFirstPictureQueued = 2,
+        kSyncPoint = 4,
+        kFirstOutput = 8,
+    };
+    // Reports the step to the milestone hook, once per pipeline.
+    void Reached(Milestone step)
+    {
+        if (hooks_.milestone && (milestonesReached_ & step) == 0) ReportMilestone(step);
+    }
+    void ReportMilestone(Milestone step);
 
     SampleQueueOutput queueOutput_;
     PipelineOutput* output_;  // null: output is built and dropped
@@ -234,10 +261,9 @@ class StreamPipeline {
     bool audioElementarySynced_ = false;
     bool videoEnded_ = false;
     bool audioEnded_ = false;
-    // Unit starts the sync search has passed over since the last reset or sync point.
-    size_t rejectedUnitStarts_ = 0;
 
     UnitScan unitScan_;
+    uint8_t milestonesReached_ = 0;
 
     // What a video loss still throws away from the incoming bytes: up to the next start code
     // (the picture whose slice of row damagedSliceRow_ was cut goes on with a later row), or up

@@ -8,14 +8,14 @@
 namespace satlyx::capture {
 
 namespace {
-constexpr double kSyncWindow = 5400;
-// How far after a unit start the first audio chunk may lie when the narrow window has already
-// missed one unit start: with packets of several frames the chunk times repeat with the GOP, so
-// for some offsets of audio against video no chunk ever falls into the window. Output
-// timestamps keep each stream's distance to the sync point, so a later first chunk only makes
-// the sound start a little after the picture; it stays well inside the loss-of-sync limit.
-constexpr double kOverlapWindow = 21600;
+// How far after a unit start the first audio packet may lie. The picture starts at the unit
+// start and the sound joins at its own time: both keep their distance to the sync point on the
+// output time line, so they stay in step however late the sound comes. A receiver sends the
+// video from the last sequence header and the audio from the live position, so waiting for
+// audio that starts with the picture costs up to a GOP. The bound keeps the first audio within
+// the loss-of-sync limit of the picture it joins (audio is carried ahead by audioLead).
 constexpr double kSyncLostLimit = 45000;
+constexpr double kJoinWindow = kSyncLostLimit - StreamPipeline::kAudioLead;
 
 bool StartsWithDolbySync(std::span<const uint8_t> payload)
 {
@@ -62,16 +62,11 @@ void StreamPipeline::SearchSync()
             videoQueue_.DropHead();
             continue;
         }
-        const bool overlaps = rejectedUnitStarts_ > 0 && audioAfter <= kOverlapWindow;
-        if (audioAfter > kSyncWindow && !overlaps) {
-            // The first miss drops the audio head too, as the narrow search always did; after
-            // that the audio head may be the one the next unit start needs.
-            if (rejectedUnitStarts_ == 0) audioQueue_.DropHead();
-            ++rejectedUnitStarts_;
+        if (audioAfter > kJoinWindow) {
+            // The audio head may be the one the next unit start needs.
             videoQueue_.DropHead();
             continue;
         }
-        rejectedUnitStarts_ = 0;
         if (syncBase_ >= 0 && lastOut_ >= 0) {
             double length = PtsDiff(lastOut_, syncBase_);
             if (lineEnd_ >= 0) length = std::max(length, PtsDiff(lineEnd_, syncBase_));
@@ -79,6 +74,7 @@ void StreamPipeline::SearchSync()
         }
         lineEnd_ = kUnknownPts;
         if (hooks_.debugLine) hooks_.debugLine("ReSync !!!\r\n");
+        Reached(kSyncPoint);
         syncBase_ = lastOut_ = videoPts;
         resyncCount_.store(resyncCount_.load(std::memory_order_relaxed) + 1,
                            std::memory_order_relaxed);

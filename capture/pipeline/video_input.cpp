@@ -66,6 +66,9 @@ size_t StreamPipeline::ScanUnit(size_t unit, size_t rem)
         scan.pictures = 0;
         scan.sourcePtsJump = false;
         scan.nextUnitPts = kUnknownPts;
+        scan.queuedPictures = 0;
+        scan.queuedUpTo = 0;
+        scan.smallestQueued = 0;
         // The unit's end is only looked for from offset 12 on, but a picture may start earlier.
         for (size_t i = FindStartCodePrefix(u, 1, kMinUnitLength); i < kMinUnitLength;
              i = FindStartCodePrefix(u, i + 1, kMinUnitLength)) {
@@ -94,8 +97,10 @@ size_t StreamPipeline::ScanUnit(size_t unit, size_t rem)
             const double sourcePts = DecodePts(u + i, rem - i);
             scan.nextUnitPts = sourcePts;
             if (sourcePts >= 0 && currentVideoPts_ >= 0) {
+                // The clock has already moved on by the pictures queued from this unit.
                 const double clock =
-                    currentVideoPts_ + static_cast<double>(scan.pictures) * pictureStep;
+                    currentVideoPts_ +
+                    static_cast<double>(scan.pictures - scan.queuedPictures) * pictureStep;
                 if (std::fabs(PtsDiff(sourcePts, clock)) > kDiscontinuityLimit) {
                     scan.sourcePtsJump = true;
                 }
@@ -132,6 +137,7 @@ StreamPipeline::UnitSearch StreamPipeline::FindVideoUnit(size_t offset, size_t l
                 result.start = s;
                 return result;
             }
+            Reached(kFirstSequenceHeader);
             result.start = s;
             result.unitLength = ScanUnit(offset + s, rem);
             return result;
@@ -150,10 +156,52 @@ StreamPipeline::UnitSearch StreamPipeline::FindVideoUnit(size_t offset, size_t l
     }
 }
 
+void StreamPipeline::QueuePicture(const uint8_t* unit, size_t from, size_t to)
+{
+    UnitScan& scan = unitScan_;
+    const size_t pictureLength = to - from;
+    bool first = scan.queuedPictures == 0;
+    size_t pos = from;
+    size_t remaining = pictureLength;
+    while (pos < to) {
+        const size_t d = std::min(to - pos, kMaxVideoPayload);
+        const double done =
+            1.0 - static_cast<double>(remaining) / static_cast<double>(pictureLength);
+        const auto pts = static_cast<int64_t>(std::trunc(currentVideoPts_)) +
+                         static_cast<int64_t>(std::trunc(90000.0 * done / frameRate_));
+        // The payload stays in the input buffer until the packet is written.
+        videoQueue_.AppendView(0xE0, first, pts, {unit + pos, d});
+        Reached(kFirstPictureQueued);
+        const auto clockStep = static_cast<uint64_t>(std::trunc(done * 10000000.0 / frameRate_));
+        sampleClock_.store(sampleClock_.load(std::memory_order_relaxed) + clockStep,
+                           std::memory_order_relaxed);
+        first = false;
+        pos += d;
+        remaining -= d;
+    }
+    currentVideoPts_ += 90000.0 / frameRate_;
+    ++scan.queuedPictures;
+    scan.queuedUpTo = to;
+    scan.smallestQueued =
+        scan.smallestQueued > 0 ? std::min(scan.smallestQueued, pictureLength) : pictureLength;
+}
+
+void StreamPipeline::QueueWholePictures(size_t unitOffset)
+{
+    UnitScan& scan = unitScan_;
+    const uint8_t* const unit = videoInput_.get() + unitOffset;
+    const size_t known = std::min(scan.pictures, kRecordedPictures);
+    // The first picture runs from the sequence header to the second picture start; each later
+    // one to the start of the next.
+    while (scan.queuedPictures + 1 < known) {
+        QueuePicture(unit, scan.queuedUpTo, scan.pictureStarts[scan.queuedPictures + 1]);
+    }
+}
+
 void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
 {
     const uint8_t* const unit = videoInput_.get() + unitOffset;
-    const UnitScan& scan = unitScan_;
+    UnitScan& scan = unitScan_;
     const size_t recorded = std::min(scan.pictures, kRecordedPictures);
     const size_t limit = length - 4;
     size_t cursor = 0;
@@ -168,42 +216,18 @@ void StreamPipeline::PacketizeVideoUnit(size_t unitOffset, size_t length)
         return FindPictureStart(unit, length, std::max(from, lastRecorded + 1));
     };
 
-    bool first = true;
-    size_t pos = 0;
-    size_t end = pictureStart(pictureStart(0) + 1);
-    size_t pictureLength = end;
-    size_t remaining = end;
-    size_t smallest = pictureLength;
-    const auto notePictureSizes = [&] {
-        smallestPicture_ = lastUnitSmallestPicture_ > 0
-                               ? std::min(smallest, lastUnitSmallestPicture_)
-                               : smallest;
-        lastUnitSmallestPicture_ = smallest;
-    };
-    for (;;) {
-        const size_t d = std::min(end - pos, kMaxVideoPayload);
-        const double done =
-            1.0 - static_cast<double>(remaining) / static_cast<double>(pictureLength);
-        const auto pts = static_cast<int64_t>(std::trunc(currentVideoPts_)) +
-                         static_cast<int64_t>(std::trunc(90000.0 * done / frameRate_));
-        // The payload stays in the input buffer until the packet is written.
-        videoQueue_.AppendView(0xE0, first, pts, {unit + pos, d});
-        const auto clockStep = static_cast<uint64_t>(std::trunc(done * 10000000.0 / frameRate_));
-        sampleClock_.store(sampleClock_.load(std::memory_order_relaxed) + clockStep,
-                           std::memory_order_relaxed);
-        first = false;
-        pos += d;
-        remaining -= d;
-        if (remaining == 0) currentVideoPts_ += 90000.0 / frameRate_;
-        if (pos >= length) {
-            notePictureSizes();
-            return;
-        }
-        if (pos < end) continue;
-        end = pictureStart(pos + 1);
-        pictureLength = remaining = end - pos;
-        smallest = std::min(smallest, pictureLength);
+    size_t pos = scan.queuedUpTo;
+    size_t end =
+        scan.queuedPictures == 0 ? pictureStart(pictureStart(0) + 1) : pictureStart(pos + 1);
+    while (pos < length) {
+        QueuePicture(unit, pos, end);
+        pos = end;
+        if (pos < length) end = pictureStart(pos + 1);
     }
+    smallestPicture_ = lastUnitSmallestPicture_ > 0
+                           ? std::min(scan.smallestQueued, lastUnitSmallestPicture_)
+                           : scan.smallestQueued;
+    lastUnitSmallestPicture_ = scan.smallestQueued;
 }
 
 void StreamPipeline::CompactVideoInput()
@@ -275,6 +299,12 @@ void StreamPipeline::PushVideo(const uint8_t* data, size_t n)
         previousVideoPts_ = currentVideoPts_;
         if (unit.unitLength == 0) {
             pos += unit.start;
+            // A unit still growing: its pictures that are whole go now.
+            if (unitScan_.unit == pos && currentVideoPts_ >= 0) {
+                if (unitScan_.sourcePtsJump && !waitingForSync()) discontinuity_ = true;
+                QueueWholePictures(pos);
+                previousVideoPts_ = currentVideoPts_;
+            }
             break;
         }
         // Lost input inside the unit shows only in the source timestamps it carries.

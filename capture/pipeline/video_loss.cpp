@@ -90,9 +90,23 @@ void StreamPipeline::NoteVideoLoss(size_t lostBytes)
         // The loss hit a picture's or a unit's headers: the whole picture goes.
         cut = headersFrom;
     }
+    UnitScan& scan = unitScan_;
+    if (scan.unit != kNoUnit && scan.queuedPictures > 0) {
+        // Pictures of the unit are queued already: they were whole before the loss, and their
+        // bytes must stay. The unit is searched on from the cut.
+        cut = std::max(cut, scan.unit + scan.queuedUpTo);
+        const size_t cutInUnit = cut - scan.unit;
+        scan.pictures = std::min(scan.pictures, kRecordedPictures);
+        while (scan.pictures > scan.queuedPictures &&
+               scan.pictureStarts[scan.pictures - 1] >= cutInUnit) {
+            --scan.pictures;
+        }
+        scan.resume = std::min(scan.resume, cutInUnit);
+    } else {
+        // The unit being collected is searched again from its start.
+        scan.unit = kNoUnit;
+    }
     videoFill_ = cut - begin;
-    // The unit being collected is searched again from its start.
-    unitScan_.unit = kNoUnit;
 }
 
 bool StreamPipeline::SkipDamagedVideo()

@@ -9,6 +9,7 @@
 #include "capture/stream/receive_buffer.h"
 #include "capture/timeshift/timeshift_session.h"
 #include "common/net/socket_extras.h"
+#include "common/time/timeline.h"
 
 namespace satlyx::capture {
 namespace {
@@ -150,6 +151,9 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
             audioMarkerSeen_ = 1;
             services_.SignalEvent(audioMarkerEvent_);
         };
+        if (timeline::Enabled()) {
+            hooks.milestone = [](std::string_view step) { timeline::Mark(step); };
+        }
         // Only a multiplexed program stream is kept: its packs are what a seek can land on.
         PipelineOutput* shifted = nullptr;
         if (options_.timeshift && videoPid > 0 && audioPid > 0 && programStreamConnected_) {
@@ -174,6 +178,7 @@ CallResult StreamSession::StartStreaming(int32_t videoPid, int32_t audioPid, std
     streamBreaks_ = 0;
     reconnections_ = 0;
     thread_ = std::thread(&StreamSession::StreamThread, this);
+    timeline::Mark("stream connections open");
     return CallResult::Ok;
 }
 
@@ -444,6 +449,9 @@ void StreamSession::StreamThread()
             } else {
                 statistics_.AddAudioBytes(payload);
                 pipeline.PushAudio(data, payload);
+            }
+            if (!any && !stream.started && timeline::Enabled()) {
+                timeline::Mark(isVideo ? "first video bytes" : "first audio bytes");
             }
             any = true;
             stream.started = true;

@@ -169,13 +169,14 @@ TEST_F(MultiplexerTest, AudioWinsATieAndPacketsInterleaveByTime)
     for (const auto& pack : Output()) {
         for (const auto& pes : pack.pes) order.emplace_back(pes.streamId, pes.pts);
     }
-    // Output PTS = 21600 + (PTS - 96000): audio at 7200 and 9360 (carried 14400 ticks early),
-    // video at 21600; the second picture does not start a unit and gets no PTS. Two packets of
-    // each stream stay behind as look-ahead.
+    // Output PTS = 21600 + (PTS - 96000): audio at 7200, 9360 and 11520 (carried 14400 ticks
+    // early), video at 21600; the second picture does not start a unit and gets no PTS. The
+    // stream that is due keeps two packets as look-ahead: the third picture waits (its stream
+    // holds two), and so does the fourth audio chunk, due before it.
     const std::vector<std::pair<uint8_t, int64_t>> expected = {
-        {0xC0, 7200}, {0xE0, 21600}, {0xC0, 9360}, {0xE0, test::kNoPts}};
+        {0xC0, 7200}, {0xE0, 21600}, {0xC0, 9360}, {0xE0, test::kNoPts}, {0xC0, 11520}};
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(pipeline.AudioQueueSize(), 3u);
+    EXPECT_EQ(pipeline.AudioQueueSize(), 2u);
     EXPECT_EQ(pipeline.VideoQueueSize(), 2u);
 }
 

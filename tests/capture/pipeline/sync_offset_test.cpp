@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <vector>
 #include <sstream>
 
 #include "capture/pipeline/stream_pipeline.h"
@@ -136,20 +137,21 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Broadcasts whose sync point the search has always found come out exactly as they did
-// before the search learnt to bridge the others (hashes of the earlier output).
+// before the search learnt to bridge the others (hashes of the earlier output, which ended where
+// the last unit's end had not arrived); the whole pictures of that unit follow now.
 TEST(SyncOffsetsThatAlwaysSynced, KeepTheirOutput)
 {
     struct Case {
         size_t gop;
         size_t frames;
         int offsetMs;
+        size_t earlierSize;
         uint64_t hash;
     };
     const Case cases[] = {
-        {12, 4, 20, 15623452891513717435ull},
-        {12, 4, -40, 3484228259251184197ull},
-        {15, 6, 150, 14409260162821041261ull},
-        {12, 1, 30, 15956923618295785160ull},
+        {12, 4, 20, 311296, 15623452891513717435ull},
+        {12, 4, -40, 311296, 3484228259251184197ull},
+        {12, 1, 30, 421888, 15956923618295785160ull},
     };
     for (const Case& c : cases) {
         BroadcastShape shape;
@@ -160,9 +162,43 @@ TEST(SyncOffsetsThatAlwaysSynced, KeepTheirOutput)
         ASSERT_TRUE(output.Allocate(kOutputCapacity, 1));
         StreamPipeline pipeline(&output, QuietPipelineHooks());
         const Bytes written = test::RunBroadcast(pipeline, output, test::MakeBroadcast(shape));
-        EXPECT_EQ(test::Fnv1a(written), c.hash)
+        ASSERT_GT(written.size(), c.earlierSize);
+        EXPECT_EQ(test::Fnv1a(std::span<const uint8_t>(written.data(), c.earlierSize)), c.hash)
             << "GOP " << c.gop << ", " << c.frames << " frames, " << c.offsetMs << " ms";
     }
+}
+
+// Audio that begins 150 ms after the first unit start used to wait for the next unit start (a
+// GOP later); the picture now starts at the first and the sound joins it.
+TEST(SoundJoiningLater, TheFirstUnitStartIsTheSyncPoint)
+{
+    BroadcastShape shape;
+    shape.gop = 15;
+    shape.framesPerPacket = 6;
+    shape.offset = 150 * 90.0;
+    SampleQueue output([](std::chrono::milliseconds) {});
+    ASSERT_TRUE(output.Allocate(kOutputCapacity, 1));
+    StreamPipeline pipeline(&output, QuietPipelineHooks());
+    const Bytes written = test::RunBroadcast(pipeline, output, test::MakeBroadcast(shape));
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(pipeline.resyncCount(), 1u);
+    EXPECT_EQ(pipeline.syncBase(), 900000) << "was 954000, the second unit start";
+}
+
+// The steps of a stream's start are reported once each, in the order the stream reaches them.
+TEST(StartMilestones, ReportedOnceInOrder)
+{
+    BroadcastShape shape;
+    shape.gop = 12;
+    SampleQueue output([](std::chrono::milliseconds) {});
+    ASSERT_TRUE(output.Allocate(kOutputCapacity, 1));
+    std::vector<std::string> steps;
+    PipelineHooks hooks = QuietPipelineHooks();
+    hooks.milestone = [&](std::string_view step) { steps.emplace_back(step); };
+    StreamPipeline pipeline(&output, std::move(hooks));
+    test::RunBroadcast(pipeline, output, test::MakeBroadcast(shape));
+    EXPECT_EQ(steps, (std::vector<std::string>{"first sequence header", "first picture queued",
+                                               "sync point", "first output"}));
 }
 
 // A recording ends: the unit that no sequence header ends and the audio packet that no packet

@@ -72,6 +72,20 @@ TEST_F(VideoInputTest, TwelvePictureUnitStepsThePtsPerPicture)
     EXPECT_EQ(pipeline.VideoInputFill(), test::UnitTerminator().size()) << "the next unit waits";
 }
 
+TEST_F(VideoInputTest, WholePicturesGoBeforeTheirUnitEnds)
+{
+    // The picture must not wait for the next sequence header, half a second at a GOP of 12.
+    const Bytes unit = test::VideoUnit({1000, 1000, 1000});
+    Push(Stream({test::VideoPesHeader(kP), unit}));
+    ASSERT_EQ(pipeline.VideoQueueSize(), 2u) << "the third picture waits for what ends it";
+    EXPECT_TRUE(pipeline.VideoQueue().Head().UnitStart());
+    EXPECT_EQ(pipeline.VideoPts(1), kP + 3600);
+    Push(test::UnitTerminator());
+    EXPECT_EQ(pipeline.VideoQueueSize(), 3u);
+    EXPECT_EQ(QueuedPayload(), unit);
+    EXPECT_EQ(pipeline.currentVideoPts(), kP + 3 * 3600);
+}
+
 TEST_F(VideoInputTest, LargePictureIsSplitWithProportionalTimestamps)
 {
     // Sequence header and first picture together are 131042 bytes: two full packets.
@@ -206,7 +220,7 @@ TEST_F(VideoInputTest, QueuedPicturesOutliveTheInputBytesTheyCameFrom)
 TEST_F(VideoInputTest, QueuedPicturesMoveDownWithTheInput)
 {
     // Behind 2 MiB of consumed bytes, the bytes still in use move to the buffer's start while a
-    // unit is half scanned and two pictures of the unit before it are still queued.
+    // unit is half scanned, its first picture and two pictures of the unit before it queued.
     const Bytes filler = test::Filler(2 * 1024 * 1024);
     const Bytes units = Stream({test::VideoPesHeader(kP), test::VideoUnit({9000, 3000}, 1),
                                 test::VideoUnit({4000, 6000, 5000}, 2), test::UnitTerminator()});
@@ -219,7 +233,7 @@ TEST_F(VideoInputTest, QueuedPicturesMoveDownWithTheInput)
     Bytes first = filler;
     Append(first, {units.data(), cut});
     Push(first);
-    ASSERT_EQ(pipeline.VideoQueueSize(), 2u);
+    ASSERT_EQ(pipeline.VideoQueueSize(), 3u);
     const uint8_t* const before = pipeline.VideoQueue().Head().payload.data();
     pipeline.PushVideo(units.data() + cut, units.size() - cut);
     EXPECT_LT(pipeline.VideoQueue().Head().payload.data(), before) << "the input moved down";

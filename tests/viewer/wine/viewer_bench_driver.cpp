@@ -4,10 +4,16 @@
 // first frame at MS", wall-clock milliseconds); every rebuild makes a new renderer. With MOVES,
 // timeshift is on and the keys Page Up and End in turn move the picture in time, each until the
 // renderer's first picture after the capture filter flushed the graph. Prints one line per
-// figure ("launch S", "switch S", "move S") and ends the viewer.
+// figure ("launch S", "switch S", "move S") and ends the viewer. With SATLYX_TIMELINE set, the
+// launch, each key and each first picture also go into that file beside the steps the viewer
+// and the filter mark there.
+//
+// SATLYX_BENCH_WATCH_MS is how long the user watches each picture before the next key (default
+// 1500; 0 zaps on the moment the picture shows).
 //
 //   viewer_bench_driver [SWITCHES [VIEWER-OPTIONS [MOVES]]]
-//   (VISTREL_TEST_RECEIVER=address:port, SATLYX_STANDIN_LOG)
+//   (VISTREL_TEST_RECEIVER=address:port, SATLYX_STANDIN_LOG, SATLYX_TIMELINE,
+//    SATLYX_BENCH_WATCH_MS)
 
 #include <windows.h>
 
@@ -26,7 +32,7 @@ namespace {
 
 constexpr DWORD kPictureWaitMs = 60000;
 // A user watches a moment before the next key.
-constexpr DWORD kWatchMs = 1500;
+constexpr DWORD kDefaultWatchMs = 1500;
 
 std::string LogPath()
 {
@@ -63,6 +69,17 @@ long long WaitForFirstFrame(size_t count)
     return WaitForMarker(standins::kFirstFrameMarker, count);
 }
 
+// A step the driver sees, at the wall-clock time it happened, in the viewer's timeline file.
+void MarkTimeline(long long at, const char* step)
+{
+    char path[MAX_PATH] = {};
+    if (::GetEnvironmentVariableA("SATLYX_TIMELINE", path, MAX_PATH) == 0) return;
+    std::FILE* file = std::fopen(path, "ab");
+    if (!file) return;
+    std::fprintf(file, "%lld %s\n", at, step);
+    std::fclose(file);
+}
+
 void WriteText(HKEY key, const char* name, const std::string& text, DWORD size)
 {
     std::string bytes = text;
@@ -89,13 +106,13 @@ bool WriteBenchSettings(const std::string& address, int port, bool timeshift)
 }
 
 // Page Up and End in turn, each to the first picture after the flush it brings.
-int TimeMoves(HWND main, int moves)
+int TimeMoves(HWND main, int moves, DWORD watchMs)
 {
     // Something to go back into.
     ::Sleep(12000);
     const size_t before = MarkedTimes(standins::kPictureAfterFlushMarker).size();
     for (int i = 0; i < moves; ++i) {
-        ::Sleep(kWatchMs);
+        ::Sleep(watchMs);
         const long long pressed = standins::UnixMilliseconds();
         PostKey(main, i % 2 == 0 ? VK_PRIOR : VK_END);
         const long long shown =
@@ -110,7 +127,7 @@ int TimeMoves(HWND main, int moves)
     return 0;
 }
 
-int Run(int switches, const std::string& viewerOptions, int moves)
+int Run(int switches, const std::string& viewerOptions, DWORD watchMs, int moves)
 {
     auto receiver = SimulatedReceiver();
     if (!receiver) {
@@ -123,6 +140,7 @@ int Run(int switches, const std::string& viewerOptions, int moves)
     }
     ::DeleteFileA(LogPath().c_str());
     const long long launched = standins::UnixMilliseconds();
+    MarkTimeline(launched, "launch");
     ViewerProcess viewer(viewerOptions);
     if (!viewer.Started()) {
         std::fprintf(stderr, "viewer_bench_driver: vistrel.exe did not start\n");
@@ -133,6 +151,7 @@ int Run(int switches, const std::string& viewerOptions, int moves)
         std::fprintf(stderr, "viewer_bench_driver: no picture after the launch\n");
         return 1;
     }
+    MarkTimeline(first, "first picture shown");
     std::printf("launch %.3f\n", static_cast<double>(first - launched) / 1000.0);
     std::fflush(stdout);
     HWND main = WaitForMainWindow(viewer.Id(), kPictureWaitMs);
@@ -142,8 +161,9 @@ int Run(int switches, const std::string& viewerOptions, int moves)
     }
     int result = 0;
     for (int i = 0; i < switches; ++i) {
-        ::Sleep(kWatchMs);
+        if (watchMs > 0) ::Sleep(watchMs);
         const long long pressed = standins::UnixMilliseconds();
+        MarkTimeline(pressed, "key");
         PostKey(main, i % 2 == 0 ? VK_F5 : VK_F7);
         const long long shown = WaitForFirstFrame(static_cast<size_t>(i) + 2);
         if (shown == 0) {
@@ -151,10 +171,11 @@ int Run(int switches, const std::string& viewerOptions, int moves)
             result = 1;
             break;
         }
+        MarkTimeline(shown, "first picture shown");
         std::printf("switch %.3f\n", static_cast<double>(shown - pressed) / 1000.0);
         std::fflush(stdout);
     }
-    if (result == 0 && moves > 0) result = TimeMoves(main, moves);
+    if (result == 0 && moves > 0) result = TimeMoves(main, moves, watchMs);
     ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     viewer.WaitForExit(30000);
     return result;
@@ -167,6 +188,11 @@ int main(int argc, char** argv)
 {
     const int switches = argc > 1 ? std::atoi(argv[1]) : 5;
     const int moves = argc > 3 ? std::atoi(argv[3]) : 0;
+    const char* watch = std::getenv("SATLYX_BENCH_WATCH_MS");
+    const int watchMs = watch && *watch
+                            ? std::atoi(watch)
+                            : static_cast<int>(satlyx::viewer::testing::kDefaultWatchMs);
     return satlyx::viewer::testing::Run(switches < 0 ? 0 : switches, argc > 2 ? argv[2] : "",
+                                        static_cast<DWORD>(watchMs < 0 ? 0 : watchMs),
                                         moves < 0 ? 0 : moves);
 }

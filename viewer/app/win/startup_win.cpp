@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "common/net/socket.h"
+#include "common/time/timeline.h"
 #include "viewer/app/startup_rules.h"
 #include "viewer/app/win/main_window_win.h"
 #include "viewer/app/win/part_contexts_win.h"
@@ -185,6 +186,7 @@ int RunVistrel(HINSTANCE programInstance, const char* commandLine)
     }
 
     if (!BuildPlaybackGraph(progress)) return kExitFailure;
+    timeline::Mark("graph built");
 
     SavedPowerState savedPower = SwitchOffScreenSaverAndLowPower();
 

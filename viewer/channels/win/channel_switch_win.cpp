@@ -1,5 +1,6 @@
 #include "viewer/channels/win/channel_switch_win.h"
 
+#include "common/time/timeline.h"
 #include "viewer/channels/channel_dialog_model.h"
 #include "viewer/channels/win/selection_menus_win.h"
 #include "viewer/playback/win/playback_win.h"
@@ -43,17 +44,26 @@ bool RunChannelSwitch(HWND dialog, const ChannelsContext& channels, const std::s
 void SwitchToFavourite(HWND owner, const ChannelsContext& channels, const std::string& serviceText)
 {
     PlaybackRestart restart;
+    timeline::Mark("switch begun");
     OpenSyncDialog();
     CurrentTransponderPids() = {};
     StopAndWait();
+    timeline::Mark("stop done");
     // The reply is not looked at: the graph is rebuilt and started whatever the receiver said.
     SwitchToService(channels.receiver, serviceText);
+    timeline::Mark("zap answered");
     RebuildPlaybackGraph(owner);
+    timeline::Mark("graph rebuilt");
     Playback().Run();
+    timeline::Mark("run returned");
     CloseSyncDialog();
+    timeline::Mark("sync dialog closed");
     RestoreVolume();
+    timeline::Mark("volume restored");
     RefreshServiceDisplay();
+    timeline::Mark("service display refreshed");
     RebuildAudioMenu(owner, channels);
+    timeline::Mark("audio menu rebuilt");
     // The quick guide asks the receiver itself, so it opens after the restart.
     restart.End();
     if (channels.settings.QuickEPG.on)

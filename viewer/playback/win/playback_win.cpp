@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "common/time/timeline.h"
 #include "viewer/playback/timeshift_watch.h"
 #include "viewer/playback/win/direct_show_framework_win.h"
 #include "viewer/settings/viewer_settings.h"
@@ -146,7 +147,9 @@ void StartPlayback()
     // The capture filter pumps messages while it starts: a break the graph reports meanwhile is
     // handled once the start is over, not by a stop in the middle of it.
     PlaybackRestart restart;
+    timeline::Mark("run called");
     Playback().Run();
+    timeline::Mark("run returned");
 }
 
 void ReleasePlaybackGraph()
