@@ -106,8 +106,10 @@ bool SimulatorProcess::Launch(const std::string& address, std::string& error)
     address_ = address;
     reader_ = std::thread([this, fd = pipeFds[0]] { ReadOutput(fd); });
 
+    // A sanitizer build loads its media some ten times slower than a plain one (about 10 s on
+    // an idle machine), so the wait leaves room for a loaded one.
     std::unique_lock lock(mutex_);
-    const bool ready = changed_.wait_for(lock, std::chrono::seconds(15), [&] {
+    const bool ready = changed_.wait_for(lock, std::chrono::seconds(60), [&] {
         if (outputClosed_) return true;
         for (const auto& line : lines_)
             if (line.rfind("ready ", 0) == 0) return true;
