@@ -19,6 +19,7 @@ STEPS = [
     ("stop done", "stop"),
     ("zap answered", "zap"),
     ("graph built", "built"),
+    ("graph kept", "kept"),
     ("graph rebuilt", "rebuilt"),
     ("run called", "run"),
     ("start step", "start"),

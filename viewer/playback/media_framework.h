@@ -137,7 +137,8 @@ class MediaFramework {
     virtual bool Run() = 0;
     virtual void Pause() = 0;
     virtual void Stop() = 0;
-    virtual void WaitForState(int timeoutMs) = 0;
+    // False when the graph did not reach the state within the time.
+    virtual bool WaitForState(int timeoutMs) = 0;
     // The next queued graph event (no wait), or nullopt when none is queued.
     virtual std::optional<GraphEvent> GetEvent() = 0;
     virtual void FreeEventParams(const GraphEvent& event) = 0;

@@ -35,6 +35,12 @@ constexpr int32_t kDeinterlaceCommand = 2;
 
 }  // namespace
 
+GraphShape ShapeOf(const GraphBuildOptions& options)
+{
+    return {options.captureEnabled, options.alternativeAudioDecoder, options.udpStreaming,
+            options.timeshiftMinutes};
+}
+
 int64_t ForcedPidsValue(const TransponderPids& pids)
 {
     return static_cast<int64_t>((static_cast<uint64_t>(pids.video) << 32) | pids.audio);
@@ -153,6 +159,7 @@ bool PlaybackGraph::Build(WindowHandle owner, const GraphBuildOptions& options)
     complete_ = false;
     systemGraph_ = false;
     webPortUnsupported_ = false;
+    builtShape_ = ShapeOf(options);
 
     messages_.ShowStartupStep(kStepInitialise);
     if (framework_.InitializeCom() == ComStart::Failed) return Fail(owner, kMessageCoInitialize);
@@ -295,6 +302,7 @@ bool PlaybackGraph::SetUpSystemFilters(WindowHandle owner, const GraphBuildOptio
 void PlaybackGraph::Release()
 {
     complete_ = false;
+    stopFinished_ = false;
     state_ = PlaybackState::Stopped;
     if (HasGraphInterface(GraphInterface::VideoWindow)) {
         framework_.SetVideoWindowVisible(false);
@@ -334,6 +342,7 @@ void PlaybackGraph::Release()
 
 StartResult PlaybackGraph::Run()
 {
+    stopFinished_ = false;
     if (!complete_) return lastStart_ = StartResult::Failed;
     if (framework_.Run()) {
         state_ = PlaybackState::Running;
@@ -348,6 +357,7 @@ StartResult PlaybackGraph::Run()
 
 void PlaybackGraph::Pause()
 {
+    stopFinished_ = false;
     if (!complete_) return;
     framework_.Pause();
     state_ = PlaybackState::Paused;
@@ -356,9 +366,34 @@ void PlaybackGraph::Pause()
 void PlaybackGraph::StopAndWait()
 {
     state_ = PlaybackState::Stopped;
+    stopFinished_ = false;
     if (!complete_) return;
     framework_.Stop();
-    framework_.WaitForState(kStateChangeWaitMs);
+    stopFinished_ = framework_.WaitForState(kStateChangeWaitMs);
+}
+
+bool PlaybackGraph::CanKeepFor(const GraphBuildOptions& wanted) const
+{
+    // A stopped graph is one after a break or a failed start: the rebuild is its cure.
+    const bool healthy = complete_ && lastStart_ == StartResult::Started &&
+                         state_ != PlaybackState::Stopped;
+    return healthy && builtShape_ == ShapeOf(wanted);
+}
+
+bool PlaybackGraph::RunKept()
+{
+    if (!complete_) return false;
+    if (!stopFinished_) {
+        messages_.Log("graph kept: the stop did not finish, rebuilt");
+        return false;
+    }
+    // A break the old service's run reported must not stop the new one.
+    DiscardQueuedEvents();
+    messages_.Log("graph kept for the switch");
+    // A receiver that refused the new service refuses a rebuilt graph just as well.
+    if (Run() != StartResult::Failed) return true;
+    messages_.Log("graph kept: the start failed (" + ErrorDescription() + "), rebuilt");
+    return false;
 }
 
 bool PlaybackGraph::RestoreVolume(bool muted, int32_t volume)

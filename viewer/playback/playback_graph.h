@@ -40,6 +40,17 @@ struct GraphBuildOptions {
     WindowHandle mainWindow = 0;
 };
 
+// What of the build options fixes the graph's filters and the capture filter's settings at the
+// build; the rest (placement, deinterlacing, address and port) is changed on a built graph.
+struct GraphShape {
+    bool captureEnabled = true;
+    bool alternativeAudioDecoder = false;
+    bool udpStreaming = true;
+    int32_t timeshiftMinutes = 0;
+    bool operator==(const GraphShape&) const = default;
+};
+GraphShape ShapeOf(const GraphBuildOptions& options);
+
 // The video and audio packet identifiers of a transponder channel; 0 = none.
 struct TransponderPids {
     uint32_t video = 0;
@@ -128,6 +139,15 @@ class PlaybackGraph {
     void Pause();
     // Stop, then wait up to 5000 ms for the state change; results are not used.
     void StopAndWait();
+    // Asked before a switch to another service stops the graph: whether a build for `wanted`
+    // would have the same filters and the graph is healthy (complete, its last start went
+    // through, running or paused). Then the switch keeps it and only starts it again: the capture
+    // filter's start asks the receiver for the new service's PIDs anyway.
+    bool CanKeepFor(const GraphBuildOptions& wanted) const;
+    // After the switch's stop: drops what the old service's run still reported and starts the
+    // kept graph. False when it could not (the stop did not finish, or the start failed for
+    // another reason than the receiver's refusal): the graph is then to be rebuilt.
+    bool RunKept();
     // Stopped after a build, a release, a stop or a failed run.
     PlaybackState State() const { return state_; }
     // The volume for the mute state (-10000 when muted); false without a complete graph.
@@ -202,6 +222,8 @@ class PlaybackGraph {
     bool webPortUnsupported_ = false;
     bool systemGraph_ = false;
     bool handlingEvents_ = false;
+    bool stopFinished_ = false;
+    GraphShape builtShape_;
     PlaybackState state_ = PlaybackState::Stopped;
     StartResult lastStart_ = StartResult::Started;
 };

@@ -385,6 +385,99 @@ TEST_F(PlaybackGraphTest, RecoveryRestartsOnYesWithTheTransponderIdentifiers)
     EXPECT_EQ(framework.calls, (std::vector<std::string>{"Stop", "GetState 5000", "GetEvent"}));
 }
 
+// A switch to another service keeps a healthy graph whose filters a new build would repeat;
+// anything else is rebuilt.
+TEST_F(PlaybackGraphTest, ASwitchKeepsOnlyAHealthyGraphWithTheSameFilters)
+{
+    enum class Left { Running, Paused, StoppedAfterABreak, StartFailed, NeverStarted };
+    const struct {
+        const char* name;
+        Left left;
+        void (*change)(GraphBuildOptions&);
+        bool keep;
+    } cases[] = {
+        {"running, same options", Left::Running, [](GraphBuildOptions&) {}, true},
+        {"paused", Left::Paused, [](GraphBuildOptions&) {}, true},
+        {"what a built graph changes itself",
+         Left::Running,
+         [](GraphBuildOptions& o) {
+             o.deinterlacerOn = false;
+             o.address = "10.0.0.1";
+             o.webPort = 80;
+             o.placement.wideFormat = true;
+         },
+         true},
+        {"stopped after a break", Left::StoppedAfterABreak, [](GraphBuildOptions&) {}, false},
+        {"its start failed", Left::StartFailed, [](GraphBuildOptions&) {}, false},
+        {"built, never started", Left::NeverStarted, [](GraphBuildOptions&) {}, false},
+        {"the other audio decoder", Left::Running,
+         [](GraphBuildOptions& o) { o.alternativeAudioDecoder = true; }, false},
+        {"no sample grabber", Left::Running,
+         [](GraphBuildOptions& o) { o.captureEnabled = false; }, false},
+        {"TCP instead of UDP", Left::Running,
+         [](GraphBuildOptions& o) { o.udpStreaming = false; }, false},
+        {"timeshift on", Left::Running, [](GraphBuildOptions& o) { o.timeshiftMinutes = 30; },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFramework caseFramework;
+        PlaybackGraph caseGraph{caseFramework, messages};
+        ASSERT_TRUE(caseGraph.Build(kOwner, Options()));
+        if (c.left == Left::StartFailed) caseFramework.failAt = "Run";
+        if (c.left != Left::NeverStarted) caseGraph.Run();
+        if (c.left == Left::Paused) caseGraph.Pause();
+        if (c.left == Left::StoppedAfterABreak) caseGraph.StopAndWait();
+        GraphBuildOptions wanted = Options();
+        c.change(wanted);
+        EXPECT_EQ(caseGraph.CanKeepFor(wanted), c.keep);
+    }
+    // Nothing built: nothing to keep.
+    EXPECT_FALSE(graph.CanKeepFor(Options()));
+}
+
+// The kept graph after the switch's stop: the old run's events dropped, started again, nothing
+// released or built. A stop that did not finish or a start that failed asks for the rebuild; a
+// receiver that refused the new service is its answer, which a rebuild would not change.
+TEST_F(PlaybackGraphTest, AKeptGraphStartsAgainOrAsksForTheRebuild)
+{
+    const struct {
+        const char* name;
+        const char* failAt;
+        long error;
+        bool kept;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"kept", "", 0, true,
+         {"Stop", "GetState 5000", "GetEvent", "FreeEventParams 3", "GetEvent", "Run"}},
+        {"the stop did not finish", "GetState", 0, false, {"Stop", "GetState 5000"}},
+        {"the start failed", "Run", static_cast<long>(0x80004005), false,
+         {"Stop", "GetState 5000", "GetEvent", "FreeEventParams 3", "GetEvent", "Run"}},
+        {"the receiver refused", "Run", static_cast<long>(0x800704C9), true,
+         {"Stop", "GetState 5000", "GetEvent", "FreeEventParams 3", "GetEvent", "Run"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFramework caseFramework;
+        PlaybackGraph caseGraph{caseFramework, messages};
+        ASSERT_TRUE(caseGraph.Build(kOwner, Options()));
+        caseGraph.Run();
+        caseFramework.calls.clear();
+        caseFramework.events = {{3, 0x80004005, 0}};  // the old service's break
+        caseFramework.failAt = c.failAt;
+        caseFramework.lastError = c.error;
+        caseGraph.StopAndWait();
+        EXPECT_EQ(caseGraph.RunKept(), c.kept);
+        EXPECT_EQ(caseFramework.calls, c.calls);
+    }
+    // Without a stop before it there is nothing to start again.
+    ASSERT_TRUE(graph.Build(kOwner, Options()));
+    graph.Run();
+    framework.calls.clear();
+    EXPECT_FALSE(graph.RunKept());
+    EXPECT_TRUE(framework.calls.empty());
+}
+
 TEST_F(PlaybackGraphTest, VolumeFollowsTheMuteState)
 {
     ASSERT_TRUE(graph.Build(kOwner, Options()));

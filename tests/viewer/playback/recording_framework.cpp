@@ -222,9 +222,9 @@ void RecordingFramework::Stop()
 {
     Record("Stop");
 }
-void RecordingFramework::WaitForState(int timeoutMs)
+bool RecordingFramework::WaitForState(int timeoutMs)
 {
-    Record("GetState " + std::to_string(timeoutMs));
+    return Record("GetState " + std::to_string(timeoutMs));
 }
 std::optional<GraphEvent> RecordingFramework::GetEvent()
 {

@@ -77,7 +77,7 @@ class RecordingFramework : public MediaFramework {
     bool Run() override;
     void Pause() override;
     void Stop() override;
-    void WaitForState(int timeoutMs) override;
+    bool WaitForState(int timeoutMs) override;
     std::optional<GraphEvent> GetEvent() override;
     void FreeEventParams(const GraphEvent& event) override;
     bool PutVolume(long volume) override;

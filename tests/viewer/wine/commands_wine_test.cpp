@@ -87,7 +87,7 @@ TEST_F(CommandsWineTest, FavouriteKeysDeinterlacerAndEscape)
     const std::string request = std::string("web GET /cgi-bin/switchService?") + kHanseZwei;
     ASSERT_TRUE(WaitFor([&] { return SimulatorLog().find(request) != std::string::npos; },
                         kSwitchWaitMs));
-    // F7 arrives while the graph is rebuilt and started: it is dropped.
+    // F7 arrives while the graph is started again: it is dropped.
     PostKey(main, VK_F7);
     EXPECT_TRUE(WaitFor([&] { return CurrentService() == "Hanse Zwei"; }, kSwitchWaitMs));
     EXPECT_TRUE(WaitFor(
@@ -98,7 +98,7 @@ TEST_F(CommandsWineTest, FavouriteKeysDeinterlacerAndEscape)
     Simulator("/sim/fault?clear=1");
     EXPECT_EQ(CountOf(SimulatorLog(), "web GET /cgi-bin/switchService?"), switchesBefore + 1);
     EXPECT_EQ(CurrentService(), "Hanse Zwei");
-    // The new renderer got the muted volume, and the status bar still says so.
+    // The switch put the muted volume on the renderer again, and the status bar still says so.
     EXPECT_EQ(LastRendererVolume(), "-10000");
     EXPECT_GE(CountOf(StandinLog(), "audio-renderer volume -10000"), 2u);
     EXPECT_EQ(ReadStatusBarPart(bar, 1).value_or(""), kMutedText);

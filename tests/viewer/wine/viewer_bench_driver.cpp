@@ -1,7 +1,7 @@
 // Times vistrel.exe as its user sees it, for scripts/bench-viewer: the launch until the first
 // picture, then favourite switches (F5 and F7 in turn) until the first picture of the new
 // channel. A picture counts when the stand-in renderer logs its first frame ("video-renderer
-// first frame at MS", wall-clock milliseconds); every rebuild makes a new renderer. With MOVES,
+// first frame at MS", wall-clock milliseconds) once for every start of the graph. With MOVES,
 // timeshift is on and the keys Page Up and End in turn move the picture in time, each until the
 // renderer's first picture after the capture filter flushed the graph. Prints one line per
 // figure ("launch S", "switch S", "move S") and ends the viewer. With SATLYX_TIMELINE set, the

@@ -22,15 +22,16 @@ bool RunChannelSwitch(HWND dialog, const ChannelsContext& channels, const std::s
     CurrentTransponderPids() = {};
     ::ShowWindow(dialog, SW_HIDE);
     OpenSyncDialog();
+    // The check box's decoder is the one the graph is to have: asked before the stop.
+    channels.options.AlternativeAudioDecoder = alternativeAudioDecoder;
+    const bool keepGraph = CanKeepPlaybackGraph();
     StopAndWait();
 
     std::optional<ReceiverReply> reply =
         channels.receiver.SendReceiverRequest(RequestKind::SwitchService, serviceKey);
     bool accepted = SwitchAccepted(reply ? std::optional<std::string>(reply->Text()) : std::nullopt);
 
-    channels.options.AlternativeAudioDecoder = alternativeAudioDecoder;
-    RebuildPlaybackGraph(dialog);
-    Playback().Run();
+    StartSwitchedPlayback(dialog, keepGraph);
     CloseSyncDialog();
     RestoreVolume();
     RefreshServiceDisplay();
@@ -47,15 +48,13 @@ void SwitchToFavourite(HWND owner, const ChannelsContext& channels, const std::s
     timeline::Mark("switch begun");
     OpenSyncDialog();
     CurrentTransponderPids() = {};
+    const bool keepGraph = CanKeepPlaybackGraph();
     StopAndWait();
     timeline::Mark("stop done");
-    // The reply is not looked at: the graph is rebuilt and started whatever the receiver said.
+    // The reply is not looked at: the graph is started whatever the receiver said.
     SwitchToService(channels.receiver, serviceText);
     timeline::Mark("zap answered");
-    RebuildPlaybackGraph(owner);
-    timeline::Mark("graph rebuilt");
-    Playback().Run();
-    timeline::Mark("run returned");
+    StartSwitchedPlayback(owner, keepGraph);
     CloseSyncDialog();
     timeline::Mark("sync dialog closed");
     RestoreVolume();

@@ -395,10 +395,11 @@ void DirectShowFramework::Stop()
     if (mediaControl_) mediaControl_->Stop();
 }
 
-void DirectShowFramework::WaitForState(int timeoutMs)
+bool DirectShowFramework::WaitForState(int timeoutMs)
 {
     OAFilterState state;
-    if (mediaControl_) mediaControl_->GetState(timeoutMs, &state);
+    // S_OK only once every filter is there; VFW_S_STATE_INTERMEDIATE when the time ran out.
+    return mediaControl_ && mediaControl_->GetState(timeoutMs, &state) == S_OK;
 }
 
 std::optional<GraphEvent> DirectShowFramework::GetEvent()

@@ -142,6 +142,11 @@ bool BuildPlaybackGraph(HWND messageOwner)
     return Playback().Build(reinterpret_cast<WindowHandle>(messageOwner), CurrentBuildOptions());
 }
 
+bool CanKeepPlaybackGraph()
+{
+    return Playback().CanKeepFor(CurrentBuildOptions());
+}
+
 void StartPlayback()
 {
     // The capture filter pumps messages while it starts: a break the graph reports meanwhile is

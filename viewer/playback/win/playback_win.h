@@ -21,6 +21,9 @@ TransponderPids& CurrentTransponderPids();
 // Builds the graph with `messageOwner` as owner of its messages, showing the startup steps 502,
 // 503, 505, 504 and 506; false after it has shown its own failure message.
 bool BuildPlaybackGraph(HWND messageOwner);
+// Asked before a switch to another service stops the graph: whether the graph stays (the same
+// filters would be built, and it is healthy) and is only started again for the new service.
+bool CanKeepPlaybackGraph();
 // IMediaControl::Run as a restart of its own (graph events wait for its end); its result is not
 // used.
 void StartPlayback();
@@ -60,6 +63,9 @@ void StopAndWait();
 // video window to the main window again. False when the build failed: playback then stays
 // stopped until the next rebuild.
 bool RebuildPlaybackGraph(HWND owner);
+// After a switch's stop and the receiver's switch: starts the kept graph when `keepGraph` and it
+// can, else (or when that start fails) rebuilds it with `owner` for its messages and starts it.
+void StartSwitchedPlayback(HWND owner, bool keepGraph);
 // A transponder channel's PIDs to the capture filter before a start that does not switch the
 // receiver; the filter forgets them at every stop, and without them it would stream the
 // receiver's own service.

@@ -1,6 +1,8 @@
 // The building blocks of every playback restart and the graph events.
 
 #include "viewer/playback/win/playback_win.h"
+
+#include "common/time/timeline.h"
 #include "viewer/receiver/power_commands.h"
 #include "viewer/receiver/stream_info.h"
 #include "viewer/shell/win/messages_win.h"
@@ -39,6 +41,22 @@ bool RebuildPlaybackGraph(HWND owner)
     if (!BuildPlaybackGraph(owner)) return false;
     graph.AttachVideoWindow(reinterpret_cast<WindowHandle>(Viewer().mainWindow));
     return true;
+}
+
+void StartSwitchedPlayback(HWND owner, bool keepGraph)
+{
+    PlaybackGraph& graph = Playback();
+    if (keepGraph) {
+        timeline::Mark("graph kept");
+        if (graph.RunKept()) {
+            timeline::Mark("run returned");
+            return;
+        }
+    }
+    RebuildPlaybackGraph(owner);
+    timeline::Mark("graph rebuilt");
+    graph.Run();
+    timeline::Mark("run returned");
 }
 
 void HandOverTransponderPids()

@@ -164,6 +164,18 @@ class DemultiplexerStandin : public StandinFilter,
     }
     long OutputBufferSize() const override { return 512 * 1024; }
 
+    HRESULT STDMETHODCALLTYPE Pause() override
+    {
+        std::lock_guard state(StateLock());
+        // As a real demultiplexer: a start after a stop is a new stream (the graph kept for
+        // another service), and a packet the stopped stream left half is not its beginning.
+        if (State() == State_Stopped) {
+            std::lock_guard guard(lock_);
+            pending_.clear();
+        }
+        return StandinFilter::Pause();
+    }
+
     HRESULT OnSample(StandinInput&, IMediaSample* sample) override
     {
         BYTE* bytes = nullptr;

@@ -257,6 +257,7 @@ class VideoRendererStandin : public StandinFilter,
         const bool starting = State() == State_Stopped;
         if (starting) {
             ::ResetEvent(stopping_);
+            firstOfRun_ = true;
             scheduled_ = false;
             secondPictures_ = 0;
             second_ = 0;
@@ -440,8 +441,9 @@ class VideoRendererStandin : public StandinFilter,
             Convert(bytes, width, height);
         }
         const long frames = ++frames_;
-        // When this renderer showed its first picture, for scripts/bench-viewer.
-        if (frames == 1) Log(kFirstFrameMarker + std::to_string(UnixMilliseconds()));
+        // The first picture since the graph started, for scripts/bench-viewer: a switch that
+        // keeps the graph starts this renderer again rather than making a new one.
+        if (firstOfRun_.exchange(false)) Log(kFirstFrameMarker + std::to_string(UnixMilliseconds()));
         if (FlushPending().exchange(false)) {
             Log(kPictureAfterFlushMarker + std::to_string(UnixMilliseconds()));
         }
@@ -584,6 +586,7 @@ class VideoRendererStandin : public StandinFilter,
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     std::atomic<long> frames_{0};
+    std::atomic<bool> firstOfRun_{false};
     HANDLE stopping_ = nullptr;
     HANDLE running_ = nullptr;
     // Touched by the delivering thread only, and by Pause while nothing is delivered.
