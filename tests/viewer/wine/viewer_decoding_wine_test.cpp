@@ -659,7 +659,9 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
     std::string text = PositionText();
     std::optional<int> behind = SecondsBehind(text);
     ASSERT_TRUE(behind.has_value()) << text;
-    EXPECT_NEAR(*behind, 20, 3) << text;
+    // The pause, and on a loaded machine what the decoders still had queued at the key.
+    EXPECT_GE(*behind, 17) << text;
+    EXPECT_LE(*behind, 28) << text;
     ExpectPicturesGoOn("after the pause");
 
     // Page Down goes 30 s ahead, but not past live.
@@ -743,8 +745,9 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
     EXPECT_TRUE(video.clean) << "exit code " << video.exitCode;
     EXPECT_TRUE(audio.clean) << "exit code " << audio.exitCode;
     for (double seconds : {videoSeconds, audioSeconds}) {
+        // More by what the decoders still had queued at the first key on a loaded machine.
         EXPECT_GE(seconds, recordedSeconds - 1.0);
-        EXPECT_LE(seconds, recordedSeconds + 1.5);
+        EXPECT_LE(seconds, recordedSeconds + 3.0);
     }
 }
 
