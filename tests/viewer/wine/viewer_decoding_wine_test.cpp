@@ -47,8 +47,8 @@ std::vector<std::vector<long long>> LogNumbers(const std::string& log, const std
     return rows;
 }
 
-// The ffmpeg.exe processes of this prefix.
-std::vector<DWORD> FfmpegProcesses()
+// The processes of this prefix that run the program `name`.
+std::vector<DWORD> ProcessesNamed(const char* name)
 {
     std::vector<DWORD> ids;
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -57,10 +57,35 @@ std::vector<DWORD> FfmpegProcesses()
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32First(snapshot, &entry); more;
          more = ::Process32Next(snapshot, &entry)) {
-        if (::lstrcmpiA(entry.szExeFile, "ffmpeg.exe") == 0) ids.push_back(entry.th32ProcessID);
+        if (::lstrcmpiA(entry.szExeFile, name) == 0) ids.push_back(entry.th32ProcessID);
     }
     ::CloseHandle(snapshot);
     return ids;
+}
+
+std::vector<DWORD> FfmpegProcesses()
+{
+    return ProcessesNamed("ffmpeg.exe");
+}
+
+// The processes named `name` that are not among `before`.
+std::vector<DWORD> NewProcessesNamed(const char* name, const std::vector<DWORD>& before)
+{
+    std::vector<DWORD> added;
+    for (DWORD id : ProcessesNamed(name)) {
+        if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+    }
+    return added;
+}
+
+void EndProcesses(const std::vector<DWORD>& ids)
+{
+    for (DWORD id : ids) {
+        if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
+        }
+    }
 }
 
 bool WaitForNoFfmpeg(DWORD timeoutMs)
@@ -247,6 +272,58 @@ TEST_F(FfmpegProcessWineTest, ACrashIsAnUncleanEndAndTheInputRefusesMore)
     EXPECT_FALSE(Feed(1u << 20));
     child.Stop();
     EXPECT_TRUE(FfmpegProcesses().empty());
+}
+
+// A switch stops the decoders whenever it comes, also while an ffmpeg is still starting (the
+// sound's starts at the first sound, a moment before). Each stop must return at once and leave
+// no process behind, at every point of the start.
+TEST_F(FfmpegProcessWineTest, AStopWhileFfmpegStartsReturnsAtOnceAndLeavesNothingRunning)
+{
+    const std::vector<DWORD> hostsBefore = ProcessesNamed("conhost.exe");
+    for (DWORD delay = 0; delay <= 300; delay += 20) {
+        ASSERT_EQ(Start(standins::FfmpegPath()), 0u);
+        ::Sleep(delay);
+        HANDLE stopped = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread stopper([&] {
+            child.Stop();
+            ::SetEvent(stopped);
+        });
+        const bool returned = ::WaitForSingleObject(stopped, 10000) == WAIT_OBJECT_0;
+        // What holds a stop that hangs, so that the test can go on to say so.
+        const std::vector<DWORD> hosts = NewProcessesNamed("conhost.exe", hostsBefore);
+        if (!returned) EndProcesses(hosts);
+        stopper.join();
+        ::CloseHandle(stopped);
+        EXPECT_TRUE(returned) << "the stop " << delay << " ms after the start hung";
+        EXPECT_TRUE(WaitForNoFfmpeg(5000)) << delay << " ms";
+        if (!returned) break;
+    }
+    const DWORD settle = ::GetTickCount();
+    while (!NewProcessesNamed("conhost.exe", hostsBefore).empty() &&
+           ::GetTickCount() - settle < 5000) {
+        ::Sleep(100);
+    }
+    EXPECT_TRUE(NewProcessesNamed("conhost.exe", hostsBefore).empty())
+        << "a console host outlived its ffmpeg";
+}
+
+// The sound's decoder starts its ffmpeg on the streaming thread while the graph may stop it on
+// the window thread: the stop waits for the start, so a child that runs is one that takes input.
+TEST_F(FfmpegProcessWineTest, AStopFromAnotherThreadDuringTheStartLeavesTheChildWhole)
+{
+    for (DWORD delay = 0; delay <= 60; delay += 5) {
+        std::thread starter([&] { Start(standins::FfmpegPath()); });
+        ::Sleep(delay);
+        child.Stop();
+        starter.join();
+        if (child.Running()) {
+            EXPECT_TRUE(child.Write(reinterpret_cast<const uint8_t*>(source.data()), 188))
+                << "a child that runs refuses input, " << delay << " ms";
+        }
+        child.Stop();
+        EXPECT_FALSE(child.Running());
+        EXPECT_TRUE(WaitForNoFfmpeg(5000)) << delay << " ms";
+    }
 }
 
 TEST_F(FfmpegProcessWineTest, AMissingProgramDoesNotStart)

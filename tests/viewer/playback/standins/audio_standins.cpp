@@ -107,6 +107,9 @@ class AudioDecoderStandin : public StandinFilter {
     {
         std::lock_guard state(StateLock());
         HRESULT hr = StandinFilter::Stop();
+        // The first sound starts ffmpeg on the streaming thread: a start that saw the filter
+        // running ends first, and none begins after this.
+        std::lock_guard guard(lock_);
         decoder_.Stop();
         return hr;
     }
@@ -128,17 +131,22 @@ class AudioDecoderStandin : public StandinFilter {
             return S_OK;
         }
         if (!decoder_.Running()) {
-            std::lock_guard guard(lock_);
-            undetected_.insert(undetected_.end(), bytes, bytes + length);
-            const wchar_t* format = AudioFormatOf(undetected_);
-            if (!format) {
-                if (undetected_.size() > kMaxUndetected) undetected_.clear();
-                return S_OK;
+            std::vector<uint8_t> first;
+            {
+                std::lock_guard guard(lock_);
+                // A sample that passed the input before the stop starts nothing.
+                if (State() == State_Stopped) return S_FALSE;
+                undetected_.insert(undetected_.end(), bytes, bytes + length);
+                const wchar_t* format = AudioFormatOf(undetected_);
+                if (!format) {
+                    if (undetected_.size() > kMaxUndetected) undetected_.clear();
+                    return S_OK;
+                }
+                if (FAILED(StartDecoder(format))) return S_FALSE;
+                first.swap(undetected_);
             }
-            if (FAILED(StartDecoder(format))) return S_FALSE;
-            const bool written = decoder_.Write(undetected_.data(), undetected_.size());
-            undetected_.clear();
-            return written ? S_OK : S_FALSE;
+            // Outside the lock: a stop ends ffmpeg, and with it a write that waits for room.
+            return decoder_.Write(first.data(), first.size()) ? S_OK : S_FALSE;
         }
         return decoder_.Write(bytes, length) ? S_OK : S_FALSE;
     }

@@ -37,7 +37,8 @@ std::wstring FfmpegPath()
 DWORD FfmpegProcess::Start(const std::wstring& program, const std::wstring& arguments,
                            size_t chunkSize, Output output, Ended ended)
 {
-    Stop();
+    std::lock_guard life(lifeLock_);
+    StopLocked();
     stopping_ = false;
     onOutput_ = std::move(output);
     onEnded_ = std::move(ended);
@@ -83,8 +84,11 @@ DWORD FfmpegProcess::Start(const std::wstring& program, const std::wstring& argu
     startup.hStdError = nul;
     PROCESS_INFORMATION info{};
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    // No console: a console program given one starts a console host that inherits its pipe
+    // ends, and a host whose ffmpeg ended while it was starting outlives it and holds both
+    // pipes open, so that neither a reader nor a writer of ours would ever be let go.
     const BOOL created = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                          CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr,
+                                          DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr,
                                           &startup, &info);
     const DWORD error = created ? 0 : ::GetLastError();
     ::CloseHandle(childInput);
@@ -123,7 +127,25 @@ void FfmpegProcess::CloseInput()
     CloseIf(input_);
 }
 
+bool FfmpegProcess::Running() const
+{
+    std::lock_guard life(lifeLock_);
+    return process_ != nullptr;
+}
+
+DWORD FfmpegProcess::ProcessId() const
+{
+    std::lock_guard life(lifeLock_);
+    return processId_;
+}
+
 void FfmpegProcess::Stop()
+{
+    std::lock_guard life(lifeLock_);
+    StopLocked();
+}
+
+void FfmpegProcess::StopLocked()
 {
     stopping_ = true;
     // Ending the child first breaks both pipes: a writer blocked in WriteFile and the reader in

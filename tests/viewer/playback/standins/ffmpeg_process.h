@@ -36,17 +36,23 @@ class FfmpegProcess {
     // Starts `program` with the arguments; 0, or the Windows error why it could not start.
     DWORD Start(const std::wstring& program, const std::wstring& arguments, size_t chunkSize,
                 Output output, Ended ended);
-    bool Running() const { return process_ != nullptr; }
+    bool Running() const;
     // False once ffmpeg no longer reads (ended, crashed or stopped).
     bool Write(const uint8_t* bytes, size_t size);
     // The end of the input: ffmpeg decodes what it has, writes it and ends.
     void CloseInput();
-    // Ends ffmpeg at once and waits for the reader thread. Safe to call more than once.
+    // Ends ffmpeg at once and waits for the reader thread. Safe to call more than once, and
+    // from another thread while Start runs: it waits for the start and ends what it started.
     void Stop();
-    DWORD ProcessId() const { return processId_; }
+    DWORD ProcessId() const;
 
    private:
+    void StopLocked();
     void ReadOutput(size_t chunkSize);
+
+    // Start and Stop take turns: a stop that saw half a start (no process yet, the reader
+    // already there) would wait for a reader that no end of ffmpeg ever wakes.
+    mutable std::mutex lifeLock_;
 
     HANDLE process_ = nullptr;
     HANDLE job_ = nullptr;
