@@ -745,8 +745,9 @@ TEST_F(ViewerTimeshiftWineTest, PauseGoBackLiveAndRecord)
     EXPECT_TRUE(video.clean) << "exit code " << video.exitCode;
     EXPECT_TRUE(audio.clean) << "exit code " << audio.exitCode;
     for (double seconds : {videoSeconds, audioSeconds}) {
-        // More by what the decoders still had queued at the first key on a loaded machine.
-        EXPECT_GE(seconds, recordedSeconds - 1.0);
+        // It follows the picture on screen: on a loaded machine the decoders' lag behind live at
+        // either key makes it longer or shorter than the wall clock between them.
+        EXPECT_GE(seconds, recordedSeconds - 3.0);
         EXPECT_LE(seconds, recordedSeconds + 3.0);
     }
 }

@@ -204,7 +204,9 @@ TEST_F(ReceiverAwayWineTest, MoreThanAMinuteAwayIsAskedAbout)
     const DWORD away = ::GetTickCount();
     const DWORD back = ReceiverAway(90);
     EXPECT_FALSE(WaitForMessageBox(Id(), 55000).has_value()) << "asked before a minute was over";
-    auto box = WaitForMessageBox(Id(), 20000);
+    // The question comes with the first quiet start after the minute that fails, and a start
+    // lasts up to the filter's 15 s of attempts, longer on a loaded machine.
+    auto box = WaitForMessageBox(Id(), 40000);
     ASSERT_TRUE(box.has_value());
     EXPECT_GE(::GetTickCount() - away, 59000u);
     EXPECT_EQ(box->text, kInterrupted);
