@@ -143,6 +143,17 @@ TEST(SnapshotImageTest, FrameGeometryFromTheMediaType)
     }
 }
 
+// The 2 x 2 bitmap of a black top line over a white one: rows of 6 bytes padded to 8, the top
+// line (black) last.
+void ExpectWhiteOverBlackRows(const std::vector<uint8_t>& file)
+{
+    ASSERT_EQ(file.size(), 54u + 2 * 8);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 54, file.begin() + 60),
+              std::vector<uint8_t>(6, 254));
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 62, file.begin() + 68),
+              std::vector<uint8_t>(6, 0));
+}
+
 TEST(SnapshotImageTest, PaddedLinesLeaveThePaddingOut)
 {
     // Two lines of 2 pixels in a stride of 8 bytes: the last 4 bytes of each line are padding.
@@ -150,12 +161,7 @@ TEST(SnapshotImageTest, PaddedLinesLeaveThePaddingOut)
                                         235, 128, 235, 128, 0, 0, 0, 0};
     auto file = EncodeSnapshotBitmap(frame, 2, 2, 8);
     ASSERT_TRUE(file.has_value());
-    // Rows of 6 bytes padded to 8; the top line (black) is the last row.
-    ASSERT_EQ(file->size(), 54u + 2 * 8);
-    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 54, file->begin() + 60),
-              std::vector<uint8_t>(6, 254));
-    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 62, file->begin() + 68),
-              std::vector<uint8_t>(6, 0));
+    ExpectWhiteOverBlackRows(*file);
     EXPECT_FALSE(EncodeSnapshotBitmap(frame, 2, 2, 2).has_value());
 }
 
@@ -166,11 +172,7 @@ TEST(SnapshotImageTest, EachLineStartsAtThePicturesLeftEdge)
                                         255, 255, 255, 255, 235, 128, 235, 128};
     auto file = EncodeSnapshotBitmap(frame, FrameGeometry{2, 2, 8, 4});
     ASSERT_TRUE(file.has_value());
-    ASSERT_EQ(file->size(), 54u + 2 * 8);
-    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 54, file->begin() + 60),
-              std::vector<uint8_t>(6, 254));
-    EXPECT_EQ(std::vector<uint8_t>(file->begin() + 62, file->begin() + 68),
-              std::vector<uint8_t>(6, 0));
+    ExpectWhiteOverBlackRows(*file);
     // A picture reaching past its line, or starting inside a pair, is refused.
     EXPECT_FALSE(EncodeSnapshotBitmap(frame, FrameGeometry{2, 2, 8, 8}).has_value());
     EXPECT_FALSE(EncodeSnapshotBitmap(frame, FrameGeometry{2, 2, 8, 2}).has_value());
